@@ -1,0 +1,40 @@
+#include "InspectCommand.h"
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "extraction/Threshold.h"
+#include "image/Tiff.h"
+#include "platform/HeadlessPlatform.h"
+
+namespace quillon::cli {
+
+int runInspect(const std::vector<std::string>& pages, std::ostream& out, std::ostream& errors) {
+    HeadlessPlatform platform;  // the reader's notices are summed up in its lastProblem()
+    Tiff reader(platform);
+    int status = 0;
+    for (const std::string& page : pages) {
+        reader.SetInputName(page);
+        if (!reader.Read()) {
+            errors << "quillon inspect: " << page << ": " << reader.lastProblem() << "\n";
+            status = 1;
+            continue;
+        }
+        const TiffInfo info = reader.GetInfo();
+        const SharedRows rows = reader.GetRows();
+        const std::int32_t threshold = selectThreshold(rows->rows(), rows->height(), rows->width());
+        const nlohmann::json record = {
+            {"file", page},
+            {"width", info.imageWidth},
+            {"height", info.imageLength},
+            {"bitsPerSample", info.bitsPerSample},
+            {"byteOrder", info.byteOrder == 1 ? "little" : "big"},
+            {"threshold", threshold},
+            {"pageThreshold", adjustPageThreshold(threshold)},
+        };
+        out << record.dump() << "\n";
+    }
+    return status;
+}
+
+}  // namespace quillon::cli

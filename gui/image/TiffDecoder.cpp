@@ -1,0 +1,67 @@
+#include "image/TiffDecoder.h"
+
+#include <vector>
+
+#include "image/TiffLayout.h"
+#include "image/TiffTags.h"
+
+namespace quillon {
+
+namespace {
+
+void unpackFourBitRow(const std::uint8_t* packed, Pixel* row, std::uint32_t width) {
+    std::uint32_t x = 0;
+    for (; x + 1 < width; x += 2) {
+        row[x] = packed[x / 2] >> 4;
+        row[x + 1] = packed[x / 2] & 0x0F;
+    }
+    if (x < width) row[x] = packed[x / 2] >> 4;
+}
+
+bool readStrips(ByteSource& source, const TiffLayout& layout, RowArray& image) {
+    const auto height = static_cast<std::uint32_t>(image.height());
+    const auto width = static_cast<std::uint32_t>(image.width());
+    std::vector<std::uint8_t> packed;
+    for (std::uint32_t strip = 0; strip < layout.stripOffsets.size(); ++strip) {
+        const std::uint32_t firstRow = strip * layout.rowsPerStrip;
+        const std::uint32_t rows = std::min(layout.rowsPerStrip, height - firstRow);
+        const std::size_t bytes = std::size_t{rows} * layout.bytesPerRow;
+        if (layout.info.bitsPerSample == 8) {
+            // Rows of an image are stored one after another, so a strip lands in one read.
+            if (!source.readAt(layout.stripOffsets[strip], image[static_cast<std::int32_t>(firstRow)],
+                               bytes))
+                return false;
+            continue;
+        }
+        packed.resize(bytes);
+        if (!source.readAt(layout.stripOffsets[strip], packed.data(), bytes)) return false;
+        for (std::uint32_t r = 0; r < rows; ++r)
+            unpackFourBitRow(&packed[std::size_t{r} * layout.bytesPerRow],
+                             image[static_cast<std::int32_t>(firstRow + r)], width);
+    }
+    return true;
+}
+
+}  // namespace
+
+DecodedTiff decodeTiff(ByteSource& source) {
+    DecodedTiff result;
+    TiffTags tags;
+    if (!parseTiffTags(source, tags, result.problem)) return result;
+    result.structureBytes = tags.structureBytes;
+    TiffLayout layout;
+    if (!layOutTiff(tags, source, layout, result.problem)) return result;
+
+    auto image = std::make_shared<RowArray>(layout.info.imageLength, layout.info.imageWidth);
+    if (!readStrips(source, layout, *image)) {
+        result.problem = "its pixels could not be read";
+        return result;
+    }
+    result.ok = true;
+    result.info = layout.info;
+    result.rows = std::move(image);
+    result.pixelBytes = std::uint64_t{layout.bytesPerRow} * static_cast<std::uint32_t>(layout.info.imageLength);
+    return result;
+}
+
+}  // namespace quillon

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "InspectCommand.h"
+#include "TempDir.h"
+#include "TiffFileBuilder.h"
+
+namespace quillon::cli {
+namespace {
+
+TEST(Inspect, PrintsOneRecordAPageAndGoesOnPastUnreadableOnes) {
+    test::TempDir dir;
+    // Mostly paper at 230 with ink at 40: Otsu splits at 40, which needs no adjustment.
+    std::vector<std::uint8_t> pixels(12 * 10, 230);
+    for (int i = 0; i < 30; ++i) pixels[static_cast<std::size_t>(i * 4)] = 40;
+    test::writeFileBytes(dir.file("page.tif"),
+                         test::makeGrayPage({.width = 12, .height = 10, .littleEndian = false, .pixels = pixels}));
+    // Paper at 250 and faint strokes at 200: the high threshold is raised towards white.
+    std::vector<std::uint8_t> faint(6 * 4, 250);
+    faint[3] = faint[9] = 200;
+    test::writeFileBytes(dir.file("faint.tif"), test::makeGrayPage({.width = 6, .height = 4, .pixels = faint}));
+    test::writeFileBytes(dir.file("colour.tif"),
+                         test::makeGrayPage({.changes = {{277, {3, 1, 3}}}}));
+
+    std::ostringstream out, errors;
+    const int status = runInspect(
+        {dir.file("page.tif"), dir.file("missing.tif"), dir.file("colour.tif"), dir.file("faint.tif")},
+        out, errors);
+
+    EXPECT_EQ(status, 1);
+    std::istringstream lines(out.str());
+    std::string line;
+    std::vector<nlohmann::json> records;
+    while (std::getline(lines, line)) records.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], (nlohmann::json{{"file", dir.file("page.tif")}, {"width", 12}, {"height", 10},
+                                          {"bitsPerSample", 8}, {"byteOrder", "big"},
+                                          {"threshold", 40}, {"pageThreshold", 40}}));
+    EXPECT_EQ(records[1]["threshold"], 200);
+    EXPECT_EQ(records[1]["pageThreshold"], 227);
+    EXPECT_EQ(records[1]["byteOrder"], "little");
+    EXPECT_EQ(errors.str(), "quillon inspect: " + dir.file("missing.tif") + ": the file does not exist\n" +
+                                "quillon inspect: " + dir.file("colour.tif") +
+                                ": it has more than one sample per pixel (colour); only gray-scale "
+                                "pages can be read\n");
+}
+
+TEST(Inspect, EveryPageReadableMeansSuccess) {
+    test::TempDir dir;
+    test::writeFileBytes(dir.file("a.tif"), test::makeGrayPage({}));
+    std::ostringstream out, errors;
+    EXPECT_EQ(runInspect({dir.file("a.tif")}, out, errors), 0);
+    EXPECT_EQ(errors.str(), "");
+}
+
+}  // namespace
+}  // namespace quillon::cli

@@ -18,23 +18,36 @@ void unpackFourBitRow(const std::uint8_t* packed, Pixel* row, std::uint32_t widt
     if (x < width) row[x] = packed[x / 2] >> 4;
 }
 
-bool readStrips(ByteSource& source, const TiffLayout& layout, RowArray& image) {
+// 8-bit strips land straight in the image, whose rows follow one another; strips that also follow
+// one another in the file (as most writers store them) are taken in a single read.
+bool readEightBitStrips(ByteSource& source, const TiffLayout& layout, RowArray& image) {
+    const auto height = static_cast<std::uint32_t>(image.height());
+    const std::uint64_t stripBytes = std::uint64_t{layout.rowsPerStrip} * layout.bytesPerRow;
+    const auto strips = static_cast<std::uint32_t>(layout.stripOffsets.size());
+    for (std::uint32_t first = 0; first < strips;) {
+        std::uint32_t last = first;
+        while (last + 1 < strips &&
+               layout.stripOffsets[last + 1] == layout.stripOffsets[last] + stripBytes)
+            ++last;
+        const std::uint32_t firstRow = first * layout.rowsPerStrip;
+        const std::uint32_t endRow = std::min(height, (last + 1) * layout.rowsPerStrip);
+        const std::size_t bytes = std::size_t{endRow - firstRow} * layout.bytesPerRow;
+        if (!source.readAt(layout.stripOffsets[first], image[static_cast<std::int32_t>(firstRow)], bytes))
+            return false;
+        first = last + 1;
+    }
+    return true;
+}
+
+bool readFourBitStrips(ByteSource& source, const TiffLayout& layout, RowArray& image) {
     const auto height = static_cast<std::uint32_t>(image.height());
     const auto width = static_cast<std::uint32_t>(image.width());
     std::vector<std::uint8_t> packed;
     for (std::uint32_t strip = 0; strip < layout.stripOffsets.size(); ++strip) {
         const std::uint32_t firstRow = strip * layout.rowsPerStrip;
         const std::uint32_t rows = std::min(layout.rowsPerStrip, height - firstRow);
-        const std::size_t bytes = std::size_t{rows} * layout.bytesPerRow;
-        if (layout.info.bitsPerSample == 8) {
-            // Rows of an image are stored one after another, so a strip lands in one read.
-            if (!source.readAt(layout.stripOffsets[strip], image[static_cast<std::int32_t>(firstRow)],
-                               bytes))
-                return false;
-            continue;
-        }
-        packed.resize(bytes);
-        if (!source.readAt(layout.stripOffsets[strip], packed.data(), bytes)) return false;
+        packed.resize(std::size_t{rows} * layout.bytesPerRow);
+        if (!source.readAt(layout.stripOffsets[strip], packed.data(), packed.size())) return false;
         for (std::uint32_t r = 0; r < rows; ++r)
             unpackFourBitRow(&packed[std::size_t{r} * layout.bytesPerRow],
                              image[static_cast<std::int32_t>(firstRow + r)], width);
@@ -53,7 +66,9 @@ DecodedTiff decodeTiff(ByteSource& source) {
     if (!layOutTiff(tags, source, layout, result.problem)) return result;
 
     auto image = std::make_shared<RowArray>(layout.info.imageLength, layout.info.imageWidth);
-    if (!readStrips(source, layout, *image)) {
+    const bool read = layout.info.bitsPerSample == 8 ? readEightBitStrips(source, layout, *image)
+                                                     : readFourBitStrips(source, layout, *image);
+    if (!read) {
         result.problem = "its pixels could not be read";
         return result;
     }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, testing, benchmarking and fuzzing need.
+# Usage: scripts/setup.sh [build|test|bench]   (each group includes the ones before it)
+set -euo pipefail
+
+group=${1:-build}
+packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev)
+if [[ $group == test || $group == bench ]]; then
+  # GoogleTest; clang with libFuzzer and the sanitizer runtimes; the peers the tests check against.
+  packages+=(libgtest-dev clang libclang-rt-dev libtiff-dev libtiff-tools imagemagick)
+fi
+if [[ $group == bench ]]; then
+  packages+=(libbenchmark-dev libopencv-imgproc-dev)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if (( ${#missing[@]} > 0 )); then
+  echo "Installing: ${missing[*]}"
+  sudo=""
+  [[ $(id -u) == 0 ]] || sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

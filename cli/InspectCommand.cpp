@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "extraction/RegistrationMark.h"
 #include "extraction/Threshold.h"
 #include "image/Tiff.h"
 #include "platform/HeadlessPlatform.h"
@@ -23,6 +24,9 @@ int runInspect(const std::vector<std::string>& pages, std::ostream& out, std::os
         const TiffInfo info = reader.GetInfo();
         const SharedRows rows = reader.GetRows();
         const std::int32_t threshold = selectThreshold(rows->rows(), rows->height(), rows->width());
+        const std::int32_t pageThreshold = adjustPageThreshold(threshold);
+        const RegistrationMark mark =
+            locateMark({rows->rows(), rows->height(), rows->width(), pageThreshold}, RegistrationMark{});
         const nlohmann::json record = {
             {"file", page},
             {"width", info.imageWidth},
@@ -30,7 +34,10 @@ int runInspect(const std::vector<std::string>& pages, std::ostream& out, std::os
             {"bitsPerSample", info.bitsPerSample},
             {"byteOrder", info.byteOrder == 1 ? "little" : "big"},
             {"threshold", threshold},
-            {"pageThreshold", adjustPageThreshold(threshold)},
+            {"pageThreshold", pageThreshold},
+            {"mark",
+             {{"x", mark.x}, {"y", mark.y}, {"armH", mark.armH}, {"armV", mark.armV},
+              {"armEndX", mark.armEndX}, {"armEndY", mark.armEndY}}},
         };
         out << record.dump() << "\n";
     }

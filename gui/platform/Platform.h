@@ -1,8 +1,28 @@
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
 #include <string>
 
+#include "image/RowArray.h"
+
 namespace quillon {
+
+struct ScreenSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// A picture drawn straight onto the form view's window, outside its regular painting: it stays
+// until the next repaint. Either a rectangle filled with one gray, or an image.
+struct WindowPaint {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    Pixel fill = 255;  // used when there is no image
+    SharedRows image;
+};
 
 // What the form reader needs from the windowing system. The engine talks to the operator only
 // through this interface, so every command can run headless under test or in the batch tool.
@@ -12,6 +32,11 @@ public:
 
     // A modal notice with an OK button; returns when the operator has dismissed it.
     virtual void messageBox(const std::string& text) = 0;
+    // The primary screen in pixels.
+    virtual ScreenSize screenSize() const = 0;
+    virtual void paintOnWindow(const WindowPaint& paint) = 0;
+    // Where diagnostic lines for the developer go (standard output in the form reader).
+    virtual std::ostream& diagnostics() = 0;
 };
 
 }  // namespace quillon

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "image/RowArray.h"
+#include "platform/Platform.h"
+
+namespace quillon {
+
+// Gray levels the clean-up paints: background to every later step.
+constexpr Pixel kMarginGray = 214;  // blank margin and right frame
+constexpr Pixel kFrameGray = 204;   // left frame and bottom rows
+
+// Erases the printed frame of a box cut-out in place. Dark is below the page threshold; a stroke
+// of handwriting that comes down onto the bottom frame line survives.
+void cleanBox(RowArray& cut, std::int32_t pageThreshold);
+
+// Rows and columns of the ink, both ends included.
+struct InkBox {
+    std::int32_t minRow = 0;
+    std::int32_t maxRow = 0;
+    std::int32_t minCol = 0;
+    std::int32_t maxCol = 0;
+    std::int32_t height() const { return maxRow - minRow + 1; }
+    std::int32_t width() const { return maxCol - minCol + 1; }
+};
+
+// Crops a cut-out to the pixels below its own Otsu threshold; with fewer than ten of them the whole
+// cut-out is kept. A single-row or single-column ink box is reported (a diagnostic line and the
+// message "Error In Max Col/Row") and cropped all the same.
+SharedRows cropToInk(const RowArray& cut, InkBox& box, Platform& platform);
+
+// Pixels darker than 50, whatever the thresholds: a box with fewer than 50 holds no writing.
+std::int32_t countInk(const RowArray& crop);
+constexpr std::int32_t kMinInkPixels = 50;
+
+}  // namespace quillon

@@ -1,0 +1,137 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "extraction/Cutters.h"
+#include "extraction/FieldCleanup.h"
+#include "extraction/FormDefinitions.h"
+#include "extraction/InkPage.h"
+#include "extraction/RegistrationMark.h"
+#include "image/Tiff.h"
+#include "platform/Platform.h"
+
+namespace quillon {
+
+// Field images saved per record of the region list by the last Extract Data runs; read by View
+// Extracted Data. An entry keeps its value until a later run reaches its record again.
+extern std::vector<std::int32_t> g_nFieldImages;
+
+// Command identifiers of the form view.
+constexpr int kExtractDataCommand = 32771;
+
+// The form view: the page, its threshold and everything the commands find on it, and the
+// commands themselves. It reaches the operator only through the platform, so every command runs
+// the same headless and on screen.
+class CQuillonView {
+public:
+    // Captures the working directory as the data directory.
+    explicit CQuillonView(Platform& platform);
+    CQuillonView(Platform& platform, const std::filesystem::path& dataDir);
+    virtual ~CQuillonView() = default;
+
+    // Runs the handler of a command identifier; false if the view has none.
+    bool OnCommand(int commandId);
+
+    // Reads a page and sets the page threshold, as Open Filled Form does once the operator has
+    // picked the file. A page that cannot be read leaves the previous one in place.
+    bool loadPage(const std::string& path);
+
+    void OnExtractData();
+    void locateMark();
+
+    // Field images written by the last Extract Data run, in order.
+    const std::vector<std::string>& savedFieldImages() const { return m_savedFieldImages; }
+
+    // Page image.
+    Tiff m_tiff;
+    SharedRows m_pageRows;
+    std::int32_t m_pageHeight = 0;
+    std::int32_t m_pageWidth = 0;
+    std::int32_t m_openHeight = 0;
+    std::int32_t m_openWidth = 0;
+    std::int32_t m_threshold = 0;
+    bool m_bPageLoaded = false;
+
+    // Display: gray images the window copies from; the window owns no other picture.
+    SharedRows m_pageBitmap;
+    SharedRows m_deskewBitmap;
+    SharedRows m_zoomBitmap;
+    int m_bShowPage = 1;
+    int m_bShowOpened = 1;
+
+    // Zoom state.
+    std::int32_t m_zoomLevel = 0;
+    SharedRows m_zoomRows;
+    std::int32_t m_zoomHeight = 0;
+    std::int32_t m_zoomWidth = 0;
+
+    // Form-definition files.
+    std::filesystem::path m_dataDir;
+    std::filesystem::path m_boxFilePath;
+    std::filesystem::path m_imageNamePath;
+    std::filesystem::path m_regionListPath;
+    std::optional<BoxFileReader> m_boxFile;
+    std::optional<std::string> m_imageNameFile;
+    std::optional<RegionListReader> m_regionFile;
+    std::optional<std::string> m_typeFile;
+    std::string m_formType;
+    std::string m_fieldName;
+    std::int32_t m_nBoxCount = 0;
+    std::string m_nameToken;
+
+    // Registration mark and box geometry.
+    const std::int32_t m_refMarkX = kRefMarkX;
+    const std::int32_t m_refMarkY = kRefMarkY;
+    const std::int32_t m_refArmH = kRefArmH;
+    const std::int32_t m_refArmV = kRefArmV;
+    const std::int32_t m_boxWidth = kBoxSize.width;
+    const std::int32_t m_boxHeight = kBoxSize.height;
+    std::int32_t m_markX = 0;
+    std::int32_t m_markY = 0;
+    std::int32_t m_armH = 0;
+    std::int32_t m_armV = 0;
+    std::int32_t m_armEndX = 0;
+    std::int32_t m_armEndY = 0;
+    std::int32_t m_cutWidth = 0;
+    std::int32_t m_cutHeight = 0;
+    std::optional<LineRegionPoints> m_lineRegion;      // start, top-left, bottom-right
+    std::optional<LineRegionPoints> m_longLineRegion;
+    std::int32_t minRow = 0;
+    std::int32_t maxRow = 0;
+    std::int32_t minCol = 0;
+    std::int32_t maxCol = 0;
+
+    // Where the counts of saved field images go: g_nFieldImages unless a caller gives its own.
+    std::vector<std::int32_t>* m_fieldImageCounts = &g_nFieldImages;
+
+protected:
+    Platform& m_platform;
+
+private:
+    enum class RecordOutcome { Done, StopRun };
+
+    InkPage inkPage() const;
+    RegistrationMark mark() const;
+    std::int32_t& fieldImageCount(std::size_t record);
+
+    void loadLineRegions(std::string& problem);
+    RecordOutcome extractRecord(std::size_t record, std::int32_t kind, const std::string& lineRegionProblem);
+    RecordOutcome extractBoxGroup(std::size_t record);
+    RecordOutcome extractLineRegion(bool longLine, const std::string& lineRegionProblem);
+    bool markFound();
+    bool fieldNameUsable();
+
+    RecordOutcome saveBox(std::size_t record, const BoxRecord& box);
+    RecordOutcome saveLineRegion(const LineRegionCut& cut, bool longLine);
+    void showFieldImage(const SharedRows& image);
+    std::filesystem::path fieldImagePath(std::int32_t number) const;
+    void closeDefinitionFiles();
+
+    std::vector<std::string> m_savedFieldImages;
+};
+
+}  // namespace quillon

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "ExtractCommand.h"
+#include "FormFixture.h"
 #include "InspectCommand.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
@@ -37,7 +39,9 @@ TEST(Inspect, PrintsOneRecordAPageAndGoesOnPastUnreadableOnes) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0], (nlohmann::json{{"file", dir.file("page.tif")}, {"width", 12}, {"height", 10},
                                           {"bitsPerSample", 8}, {"byteOrder", "big"},
-                                          {"threshold", 40}, {"pageThreshold", 40}}));
+                                          {"threshold", 40}, {"pageThreshold", 40},
+                                          {"mark", {{"x", 0}, {"y", 0}, {"armH", 0}, {"armV", 0},
+                                                    {"armEndX", 0}, {"armEndY", 0}}}}));
     EXPECT_EQ(records[1]["threshold"], 200);
     EXPECT_EQ(records[1]["pageThreshold"], 227);
     EXPECT_EQ(records[1]["byteOrder"], "little");
@@ -45,6 +49,31 @@ TEST(Inspect, PrintsOneRecordAPageAndGoesOnPastUnreadableOnes) {
                                 "quillon inspect: " + dir.file("colour.tif") +
                                 ": it has more than one sample per pixel (colour); only gray-scale "
                                 "pages can be read\n");
+}
+
+TEST(Inspect, ReportsTheRegistrationMark) {
+    test::FormFixture form;
+    std::ostringstream out, errors;
+    EXPECT_EQ(runInspect({form.savePage()}, out, errors), 0);
+    const auto record = nlohmann::json::parse(out.str());
+    EXPECT_EQ(record["mark"], (nlohmann::json{{"x", 1376}, {"y", 256}, {"armH", 441}, {"armV", 286},
+                                              {"armEndX", 1817}, {"armEndY", 256}}));
+}
+
+TEST(Extract, PrintsTheSavedImagesAndTheMessages) {
+    test::FormFixture form;
+    form.defineBoxGroups(test::FormFixture::standardGroups());
+    const std::string page = form.savePage();
+    std::ostringstream out, errors;
+    EXPECT_EQ(runExtract(page, form.dir().path(), out, errors), 0);
+    EXPECT_EQ(out.str(), form.file("Name_0.tif") + "\n" + form.file("Name_1.tif") + "\n" + form.file("Address_0.tif") +
+                             "\n" + form.file("Address_1.tif") + "\n" + form.file("Pin_0.tif") + "\n");
+    EXPECT_EQ(errors.str(), "message: Data Extracted\n");
+
+    std::ostringstream noOut, noErrors;
+    EXPECT_EQ(runExtract(form.file("missing.tif"), form.dir().path(), noOut, noErrors), 1);
+    EXPECT_EQ(noErrors.str(), "message: ERROR-could not opentiff file\nmessage: ERROR-could not open tiff file\n"
+                              "quillon extract: " + form.file("missing.tif") + ": the file does not exist\n");
 }
 
 TEST(Inspect, EveryPageReadableMeansSuccess) {

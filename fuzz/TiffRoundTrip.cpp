@@ -1,4 +1,4 @@
-#include "TiffRoundTrip.h"
+#include "FuzzChecks.h"
 
 #include <sstream>
 

@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets. Seeds are the test fixtures; new inputs collect in build/fuzz/corpus.
-# Usage: scripts/fuzz.sh [--seeds-only | SECONDS]
-#   --seeds-only  run every target once over its seeds and findings (a quick check)
-#   SECONDS       fuzz each target that long (default 600); crashes land in build/fuzz/findings
+# Runs the libFuzzer targets: fuzz_tiff_reader, the definition-file readers and fuzz_extract_data.
+# Seeds are the test fixtures and tests/data/fuzz-seeds; new inputs collect in build/fuzz/corpus.
+# Usage: scripts/fuzz.sh --seeds-only        run every target once over its seeds and findings
+#        scripts/fuzz.sh SECONDS [TARGET...]  fuzz each target (default: all) that long; a crash
+#                                             lands in build/fuzz/findings
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-600}
+shift || true
 fuzzers=build/fuzz/fuzz
-[[ -x $fuzzers/fuzz_tiff_reader ]] || { cmake --preset fuzz > /dev/null; cmake --build --preset fuzz; }
+cmake --preset fuzz > /dev/null
+cmake --build --preset fuzz
 
-seeds=(tests/data/tiff-samples tests/data/fuzz-findings/tiff-reader)
-if [[ $mode == --seeds-only ]]; then
-  "$fuzzers/fuzz_tiff_reader" -runs=0 -malloc_limit_mb=64 "${seeds[@]}"
-  exit 0
-fi
+all=(tiff-reader type-list region-list box-file image-names line-regions extract-data)
+targets=("${@:-${all[@]}}")
+(( $# > 0 )) || targets=("${all[@]}")
 
-mkdir -p build/fuzz/corpus/tiff-reader build/fuzz/findings
-"$fuzzers/fuzz_tiff_reader" build/fuzz/corpus/tiff-reader "${seeds[@]}" \
-  -max_len=4096 -malloc_limit_mb=64 -timeout=10 -max_total_time="$mode" \
-  -artifact_prefix=build/fuzz/findings/tiff-reader- -print_final_stats=1
+for target in "${targets[@]}"; do
+  binary=$fuzzers/fuzz_${target//-/_}
+  seeds=(tests/data/fuzz-findings/$target)
+  [[ -d tests/data/fuzz-seeds/$target ]] && seeds+=(tests/data/fuzz-seeds/$target)
+  [[ $target == tiff-reader ]] && seeds+=(tests/data/tiff-samples)
+  if [[ $mode == --seeds-only ]]; then
+    "$binary" -runs=0 -malloc_limit_mb=256 "${seeds[@]}" 2>&1 | tail -n 1
+    continue
+  fi
+  echo "== $target for $mode s"
+  mkdir -p "build/fuzz/corpus/$target" build/fuzz/findings
+  "$binary" "build/fuzz/corpus/$target" "${seeds[@]}" -max_len=4096 -malloc_limit_mb=256 -timeout=10 \
+    -max_total_time="$mode" -artifact_prefix="build/fuzz/findings/$target-" -print_final_stats=1 2>&1 |
+    grep -E '^(Done|stat::number_of_executed_units|==|SUMMARY)|check broken' || true
+done

@@ -6,7 +6,6 @@ namespace quillon {
 
 namespace {
 
-constexpr std::int32_t kNoLimit = std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t kLongestBridge = 9;
 
 // The simple downward trace, stopping where `within(r, c)` fails.

@@ -31,16 +31,19 @@ bool CQuillonView::OnCommand(int commandId) {
 bool CQuillonView::loadPage(const std::string& path) {
     m_tiff.SetInputName(path);
     if (!m_tiff.Read()) return false;
-    const TiffInfo info = m_tiff.GetInfo();
-    m_pageHeight = info.imageLength;
-    m_pageWidth = info.imageWidth;
+    acceptPage(m_tiff.GetRows());
+    return true;
+}
+
+void CQuillonView::acceptPage(SharedRows rows) {
+    m_pageRows = std::move(rows);
+    m_pageHeight = m_pageRows->height();
+    m_pageWidth = m_pageRows->width();
     m_openHeight = m_pageHeight;
     m_openWidth = m_pageWidth;
-    m_pageRows = m_tiff.GetRows();
     m_zoomLevel = 0;
     m_threshold = adjustPageThreshold(selectThreshold(m_pageRows->rows(), m_pageHeight, m_pageWidth));
     m_bPageLoaded = true;
-    return true;
 }
 
 InkPage CQuillonView::inkPage() const {

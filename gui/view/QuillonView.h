@@ -39,6 +39,8 @@ public:
     // Reads a page and sets the page threshold, as Open Filled Form does once the operator has
     // picked the file. A page that cannot be read leaves the previous one in place.
     bool loadPage(const std::string& path);
+    // Takes an image as the page, with its threshold, as if it had just been read.
+    void acceptPage(SharedRows rows);
 
     void OnExtractData();
     void locateMark();

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace quillon {
+
+// What must hold for any input of each fuzz target. Each returns an empty text when all holds,
+// otherwise what broke; the fuzzers abort on it and the tests replay every finding through it.
+
+// If the TIFF reader accepts the bytes, its image has the size it reports, and writing that image
+// with our writer and reading it back gives the same pixels.
+std::string checkTiffRoundTrip(std::span<const std::uint8_t> bytes);
+
+// The definition-file readers end, stay in bounds and hand out only what they read.
+std::string checkTypeList(std::string_view bytes);
+std::string checkRegionList(std::string_view bytes);
+std::string checkBoxFile(std::string_view bytes);
+std::string checkImageNames(std::string_view bytes);
+std::string checkLineRegions(std::string_view bytes);
+
+// Extract Data with fixed definitions on a small page drawn from the bytes writes field images
+// only into the data directory.
+std::string checkExtractData(std::span<const std::uint8_t> bytes);
+
+}  // namespace quillon

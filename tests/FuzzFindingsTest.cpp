@@ -1,0 +1,59 @@
+// Every input a fuzzer ever found a fault with, kept under tests/data/fuzz-findings/TARGET, and
+// every TIFF sample, replayed through the property that fuzzer checks.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+
+#include "FuzzChecks.h"
+#include "TempDir.h"
+#include "TiffFileBuilder.h"
+
+namespace quillon {
+namespace {
+
+using Check = std::function<std::string(const std::vector<std::uint8_t>&)>;
+
+template <typename TextCheck>
+Check onText(TextCheck check) {
+    return [check](const std::vector<std::uint8_t>& bytes) {
+        return check(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    };
+}
+
+int replay(const std::filesystem::path& folder, const Check& check) {
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file() || name.starts_with(".") || name.starts_with("LICENSE") || name.ends_with(".md"))
+            continue;
+        EXPECT_EQ(check(test::readFileBytes(entry.path().string())), "") << entry.path();
+        ++replayed;
+    }
+    return replayed;
+}
+
+TEST(FuzzFindings, HoldTheirTargetsProperty) {
+    const std::map<std::string, Check> checks = {
+        {"tiff-reader", [](const auto& bytes) { return checkTiffRoundTrip(bytes); }},
+        {"type-list", onText(checkTypeList)},
+        {"region-list", onText(checkRegionList)},
+        {"box-file", onText(checkBoxFile)},
+        {"image-names", onText(checkImageNames)},
+        {"line-regions", onText(checkLineRegions)},
+        {"extract-data", [](const auto& bytes) { return checkExtractData(bytes); }},
+    };
+    for (const auto& entry : std::filesystem::directory_iterator(test::testDataDir() / "fuzz-findings")) {
+        const auto check = checks.find(entry.path().filename().string());
+        ASSERT_NE(check, checks.end()) << "no check for the findings in " << entry.path();
+        replay(entry.path(), check->second);
+    }
+}
+
+TEST(FuzzFindings, TiffSamplesHoldTheRoundTrip) {
+    EXPECT_GT(replay(test::testDataDir() / "tiff-samples", [](const auto& bytes) { return checkTiffRoundTrip(bytes); }), 20);
+}
+
+}  // namespace
+}  // namespace quillon

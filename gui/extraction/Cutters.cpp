@@ -1,5 +1,7 @@
 #include "extraction/Cutters.h"
 
+#include <algorithm>
+
 #include "extraction/LineTracers.h"
 #include "extraction/Threshold.h"
 
@@ -80,6 +82,13 @@ void eraseLineBand(InkPage& page, Point start, Point bottomRight) {
 SharedRows copyCutOut(const InkPage& page, Point topLeft, CutSize size) {
     if (size.width <= 0 || size.height <= 0) return nullptr;
     auto cut = std::make_shared<RowArray>(size.height, size.width);
+    const bool wholeInside = page.inside64(topLeft.y, topLeft.x) &&
+                             page.inside64(std::int64_t{topLeft.y} + size.height - 1, std::int64_t{topLeft.x} + size.width - 1);
+    if (wholeInside) {
+        for (std::int32_t i = 0; i < size.height; ++i)
+            std::copy_n(page.rows[topLeft.y + i] + topLeft.x, size.width, (*cut)[i]);
+        return cut;
+    }
     for (std::int32_t i = 0; i < size.height; ++i) {
         Pixel* out = (*cut)[i];
         const std::int64_t r = std::int64_t{topLeft.y} + i;

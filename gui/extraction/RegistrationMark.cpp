@@ -1,5 +1,6 @@
 #include "extraction/RegistrationMark.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "extraction/LineTracers.h"
@@ -12,49 +13,96 @@ constexpr std::int32_t kFirstRow = 6;
 constexpr std::int32_t kLastColumn = 7;  // columns are searched down to this one
 constexpr std::int32_t kMinArmH = 380;   // both lengths must be strictly greater
 constexpr std::int32_t kMinArmV = 240;
+constexpr std::int32_t kColumnBlock = 64;
 
 // Which columns of the band hold any ink: one row-order pass, so that the column-order search
 // below only visits columns where a trace can start.
-std::vector<bool> columnsWithInk(const InkPage& page, std::int32_t endRow) {
-    std::vector<bool> hasInk(static_cast<std::size_t>(page.width), false);
+std::vector<std::uint8_t> columnsWithInk(const InkPage& page, std::int32_t endRow) {
+    std::vector<std::uint8_t> hasInk(static_cast<std::size_t>(page.width), 0);
+    // The darkest value of every column: one vectorisable pass with no stores into the page's rows.
+    std::vector<Pixel> darkest(static_cast<std::size_t>(page.width), 255);
     for (std::int32_t r = kFirstRow; r < endRow; ++r) {
         const Pixel* row = page.rows[r];
-        for (std::int32_t c = 0; c < page.width; ++c)
-            if (row[c] < page.threshold) hasInk[static_cast<std::size_t>(c)] = true;
+        std::transform(darkest.begin(), darkest.end(), row, darkest.begin(),
+                       [](Pixel a, Pixel b) { return std::min(a, b); });
     }
+    for (std::size_t c = 0; c < darkest.size(); ++c) hasInk[c] = darkest[c] < page.threshold;
     return hasInk;
+}
+
+// Whether a corner starts at the dark pixel (r, c): the simple traces, or where either falls
+// short the gap-bridging ones, must give a top edge over 380 and a left edge over 240. The cheap
+// downward traces go first; the rightward ones, which run the whole top edge, only when the left
+// edge can still pass. The outcome is that of tracing right, then down, then bridging both.
+bool startsCorner(const InkPage& page, std::int32_t r, std::int32_t c, std::int32_t& armH, std::int32_t& armV) {
+    std::int32_t v = traceDown(page, r, c);
+    std::int32_t h = 0;
+    if (v < kMinArmV) {
+        v = bridgeDown(page, r, c, kRefArmV);
+        if (v <= kMinArmV) return false;
+        h = bridgeRight(page, r, c, kRefArmH);
+    } else {
+        h = traceRight(page, r, c, nullptr);
+        if (h < kMinArmH) {
+            v = bridgeDown(page, r, c, kRefArmV);
+            h = bridgeRight(page, r, c, kRefArmH);
+        }
+    }
+    armH = h;
+    armV = v;
+    return h > kMinArmH && v > kMinArmV;
 }
 
 }  // namespace
 
 RegistrationMark locateMark(const InkPage& page, const RegistrationMark& previous) {
     RegistrationMark mark;
-    mark.armEndX = previous.armEndX;
-    mark.armEndY = previous.armEndY;
     const std::int32_t endRow = std::min(page.height / 5, page.height);
-    const std::vector<bool> hasInk = columnsWithInk(page, endRow);
+    const std::vector<std::uint8_t> hasInk = columnsWithInk(page, endRow);
 
-    for (std::int32_t c = page.width - 1; c >= kLastColumn; --c) {
-        if (!hasInk[static_cast<std::size_t>(c)]) continue;
+    // The arm end is where the simple rightward trace from the last dark pixel tried stopped.
+    const auto recordArmEnd = [&](std::int32_t r, std::int32_t c) {
+        TraceEnd end;
+        traceRight(page, r, c, &end);
+        mark.armEndX = end.x;
+        mark.armEndY = end.y;
+    };
+    // Columns are searched right to left, each top to bottom; a block of columns at a time has its
+    // dark pixels gathered in row order, which reads the page along its rows.
+    std::int32_t lastRow = -1, lastColumn = -1;
+    std::vector<std::vector<std::int32_t>> darkRows(kColumnBlock);
+    for (std::int32_t blockEnd = page.width; blockEnd > kLastColumn;) {
+        const std::int32_t blockStart = std::max(kLastColumn, blockEnd - kColumnBlock);
+        const auto first = hasInk.begin() + blockStart, last = hasInk.begin() + blockEnd;
+        if (std::find(first, last, 1) == last) {
+            blockEnd = blockStart;
+            continue;
+        }
+        for (auto& rows : darkRows) rows.clear();
         for (std::int32_t r = kFirstRow; r < endRow; ++r) {
-            if (!page.dark(r, c)) continue;
-            TraceEnd end;
-            std::int32_t h = traceRight(page, r, c, &end);
-            mark.armEndX = end.x;
-            mark.armEndY = end.y;
-            std::int32_t v = traceDown(page, r, c);
-            if (v < kMinArmV || h < kMinArmH) {
-                v = bridgeDown(page, r, c, kRefArmV);
-                h = bridgeRight(page, r, c, kRefArmH);
-            }
-            if (h > kMinArmH && v > kMinArmV) {
-                mark.x = c;
-                mark.y = r;
-                mark.armH = h;
-                mark.armV = v;
-                return mark;
+            const Pixel* row = page.rows[r];
+            for (std::int32_t c = blockStart; c < blockEnd; ++c)
+                if (row[c] < page.threshold) darkRows[static_cast<std::size_t>(c - blockStart)].push_back(r);
+        }
+        for (std::int32_t c = blockEnd - 1; c >= blockStart; --c) {
+            for (const std::int32_t r : darkRows[static_cast<std::size_t>(c - blockStart)]) {
+                lastRow = r, lastColumn = c;
+                if (startsCorner(page, r, c, mark.armH, mark.armV)) {
+                    mark.x = c;
+                    mark.y = r;
+                    recordArmEnd(r, c);
+                    return mark;
+                }
             }
         }
+        blockEnd = blockStart;
+    }
+    mark.armH = mark.armV = 0;
+    if (lastRow >= 0) {
+        recordArmEnd(lastRow, lastColumn);
+    } else {
+        mark.armEndX = previous.armEndX;
+        mark.armEndY = previous.armEndY;
     }
     return mark;
 }

@@ -163,6 +163,7 @@ CQuillonView::RecordOutcome CQuillonView::extractLineRegion(bool longLine, const
     m_cutHeight = points->bottomRight.y - points->topLeft.y;
     InkPage page = inkPage();
     const LineRegionCut cut = cutLineRegion(page, mark(), *points, longLine);
+    ++m_pageVersion;  // the printed line is gone from the page
     m_threshold = page.threshold;
     m_cutWidth = cut.size.width;
     m_cutHeight = cut.size.height;

@@ -37,6 +37,7 @@ bool CQuillonView::loadPage(const std::string& path) {
 
 void CQuillonView::acceptPage(SharedRows rows) {
     m_pageRows = std::move(rows);
+    ++m_pageVersion;
     m_pageHeight = m_pageRows->height();
     m_pageWidth = m_pageRows->width();
     m_openHeight = m_pageHeight;
@@ -55,7 +56,10 @@ RegistrationMark CQuillonView::mark() const {
 }
 
 void CQuillonView::locateMark() {
-    const RegistrationMark found = quillon::locateMark(inkPage(), mark());
+    const bool known = m_locatedMark && m_locatedMark->pageVersion == m_pageVersion &&
+                       m_locatedMark->threshold == m_threshold;
+    if (!known) m_locatedMark = LocatedMark{m_pageVersion, m_threshold, quillon::locateMark(inkPage(), mark())};
+    const RegistrationMark& found = m_locatedMark->mark;
     m_markX = found.x;
     m_markY = found.y;
     m_armH = found.armH;

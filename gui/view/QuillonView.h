@@ -116,6 +116,16 @@ protected:
 private:
     enum class RecordOutcome { Done, StopRun };
 
+    // The mark found on the page as it was at a version and threshold; the page changes only
+    // when another is accepted or a line region is erased from it, so a run locates it once.
+    struct LocatedMark {
+        std::uint64_t pageVersion = 0;
+        std::int32_t threshold = 0;
+        RegistrationMark mark;
+    };
+    std::uint64_t m_pageVersion = 0;
+    std::optional<LocatedMark> m_locatedMark;
+
     InkPage inkPage() const;
     RegistrationMark mark() const;
     std::int32_t& fieldImageCount(std::size_t record);

@@ -20,7 +20,10 @@ void putLittleEndian32(std::string& bytes, std::int32_t value) {
 
 }  // namespace
 
-FormFixture::FormFixture() : page_(scanLikePage(kPageHeight, kPageWidth)) {
+FormFixture::FormFixture() : FormFixture(kPageHeight, kPageWidth) {}
+
+FormFixture::FormFixture(std::int32_t pageHeight, std::int32_t pageWidth)
+    : page_(scanLikePage(pageHeight, pageWidth)) {
     // The locator measures the corner from the column right of the left edge and the row of the
     // top edge, so the edges are drawn to give exactly the reference position and lengths.
     drawCorner(page_, kRefMarkX - kMarkThickness, kRefMarkY, kRefArmH + kMarkThickness, kRefArmV, kMarkThickness);

@@ -25,6 +25,7 @@ public:
     };
 
     FormFixture();
+    FormFixture(std::int32_t pageHeight, std::int32_t pageWidth);
 
     // The standard form: Name (three boxes, the second empty), Address (two), Pin (one).
     static std::vector<Group> standardGroups();

@@ -44,6 +44,8 @@ public:
 
     void OnExtractData();
     void locateMark();
+    // The window is going away: an open box file is closed.
+    void OnDestroy() { m_boxFile.reset(); }
 
     // Field images written by the last Extract Data run, in order.
     const std::vector<std::string>& savedFieldImages() const { return m_savedFieldImages; }

@@ -13,6 +13,26 @@ namespace {
 using Messages = std::vector<std::string>;
 using Counts = std::vector<std::int32_t>;
 
+struct RunResult {
+    Messages messages;
+    Counts counts;
+};
+
+// Extract Data on the standard form after `change`, in a view of its own.
+RunResult extractStandardForm(const std::function<void(test::FormFixture&)>& change) {
+    test::FormFixture fixture;
+    fixture.defineBoxGroups(test::FormFixture::standardGroups());
+    change(fixture);
+    HeadlessPlatform shown;
+    CQuillonView view(shown, fixture.dir().path());
+    RunResult result;
+    view.m_fieldImageCounts = &result.counts;
+    EXPECT_TRUE(view.loadPage(fixture.savePage()));
+    view.OnExtractData();
+    result.messages = shown.messages();
+    return result;
+}
+
 class ExtractDataTest : public ::testing::Test {
 protected:
     // Opens the fixture's page and runs Extract Data; returns what the operator was shown.
@@ -95,17 +115,9 @@ TEST_F(ExtractDataTest, MessageSequences) {
         {"an empty region list", [](auto& f) { f.writeFile("roifile.txt", ""); }, {}, {0}},
     };
     for (const Case& c : cases) {
-        test::FormFixture fixture;
-        fixture.defineBoxGroups(test::FormFixture::standardGroups());
-        c.change(fixture);
-        HeadlessPlatform shown;
-        CQuillonView runView(shown, fixture.dir().path());
-        Counts runCounts;
-        runView.m_fieldImageCounts = &runCounts;
-        ASSERT_TRUE(runView.loadPage(fixture.savePage()));
-        runView.OnExtractData();
-        EXPECT_EQ(shown.messages(), c.expected) << c.what;
-        EXPECT_EQ(runCounts, c.counts) << c.what;
+        const RunResult run = extractStandardForm(c.change);
+        EXPECT_EQ(run.messages, c.expected) << c.what;
+        EXPECT_EQ(run.counts, c.counts) << c.what;
     }
 }
 
@@ -133,21 +145,16 @@ TEST_F(ExtractDataTest, APageWithoutTheMarkSavesNothing) {
 
 TEST_F(ExtractDataTest, FieldNamesThatWouldLeaveTheDataDirectoryAreRefused) {
     for (const std::string& name : std::vector<std::string>{"../Evil", "a/b", "a\\b", "..", ".", "c:x", "bell\x07"}) {
-        test::FormFixture fixture;
-        auto groups = test::FormFixture::standardGroups();
-        fixture.defineBoxGroups(groups);
-        fixture.writeFile("roifile.txt", name + " 3\nAddress 3\nPin 3");
-        HeadlessPlatform shown;
-        CQuillonView runView(shown, fixture.dir().path());
-        Counts runCounts;
-        runView.m_fieldImageCounts = &runCounts;
-        ASSERT_TRUE(runView.loadPage(fixture.savePage()));
-        runView.OnExtractData();
-        ASSERT_EQ(shown.messages().size(), 1u) << name;
-        EXPECT_TRUE(shown.messages()[0].starts_with("The field name \"")) << shown.messages()[0];
+        std::filesystem::path outside;
+        const RunResult run = extractStandardForm([&](test::FormFixture& f) {
+            f.writeFile("roifile.txt", name + " 3\nAddress 3\nPin 3");
+            outside = f.dir().path().parent_path() / "Evil_0.tif";
+        });
+        ASSERT_EQ(run.messages.size(), 1u) << name;
+        EXPECT_TRUE(run.messages[0].starts_with("The field name \"")) << run.messages[0];
         // The other fields still take their own groups of the box file.
-        EXPECT_EQ(runCounts, (Counts{0, 2, 1})) << name;
-        EXPECT_FALSE(std::filesystem::exists(fixture.dir().path().parent_path() / "Evil_0.tif"));
+        EXPECT_EQ(run.counts, (Counts{0, 2, 1})) << name;
+        EXPECT_FALSE(std::filesystem::exists(outside));
     }
 }
 

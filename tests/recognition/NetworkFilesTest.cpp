@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "PageDrawing.h"
+#include "TempDir.h"
+#include "TiffFileBuilder.h"
+#include "platform/HeadlessPlatform.h"
+#include "recognition/Recognition.h"
+
+namespace quillon {
+namespace {
+
+// A network of 1024 inputs straight to `outputs` units; `bias` gives output j the bias weight
+// bias[j], every other weight is 0.
+void writeNetwork(const test::TempDir& dir, Script script, FieldKind kind, int outputs,
+                  const std::vector<float>& bias, bool bothBlocks = true) {
+    const std::string description = "1 " + std::to_string(outputs) + " 1024 0.1 0.9 0 0 1.0\n1024 " + std::to_string(outputs) + "\n";
+    std::ostringstream weights;
+    for (int block = 0; block < (bothBlocks ? 2 : 1); ++block) {
+        for (int j = 0; j < outputs; ++j) {
+            for (int k = 0; k < 1024; ++k) weights << "0 ";
+            weights << (block == 0 && j < static_cast<int>(bias.size()) ? bias[static_cast<std::size_t>(j)] : 0.25f) << "\n";
+        }
+    }
+    const auto asBytes = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
+    test::writeFileBytes(networkDescriptionPath(dir.path(), script, kind).string(), asBytes(description));
+    test::writeFileBytes(networkWeightsPath(dir.path(), script, kind).string(), asBytes(weights.str()));
+}
+
+TEST(NetworkFiles, NamesAndPaths) {
+    EXPECT_EQ(networkName(Script::English, FieldKind::Numerals), "TrainingOnly32x32_English_Num");
+    EXPECT_EQ(networkName(Script::Bangla, FieldKind::Alphanumeric), "TrainingOnly32x32_Bangla_Aln");
+    EXPECT_EQ(networkDescriptionPath("D", Script::Devnagari, FieldKind::Letters),
+              std::filesystem::path("D") / "TrainingOnly32x32_Devnagari_Abh_v.dat");
+    EXPECT_EQ(networkWeightsPath("D", Script::Devnagari, FieldKind::Letters),
+              std::filesystem::path("D") / "TrainingOnly32x32_Devnagari_Abh_w.dat");
+}
+
+TEST(NetworkFiles, DescriptionValuesAndLayers) {
+    NetworkDescription d;
+    std::string problem;
+    ASSERT_TRUE(parseNetworkDescription("1 10\n1024\t0.1 0.9 1\n0 1.0 1024\n50   10", d, problem)) << problem;
+    EXPECT_EQ(d.outputCount, 10);
+    EXPECT_EQ(d.inputCount, 1024);
+    EXPECT_EQ(d.hiddenLayers, 1);
+    EXPECT_EQ(d.inputDivisor, 1.0f);
+    EXPECT_EQ(d.layerSizes, (std::vector<std::int32_t>{1024, 50, 10}));
+    const Network network = buildNetwork(d);
+    EXPECT_EQ(network.weights[0].size() + network.weights[1].size(), 51760u);
+}
+
+TEST(NetworkFiles, DescriptionsRecognitionCannotUse) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"1 10 1024 0.1 0.9 3 0 1.0 1024 5 5 5 10", "3 hidden layers"},
+        {"1 10 1000 0.1 0.9 0 0 1.0 1000 10", "1024 features"},
+        {"1 76 1024 0.1 0.9 0 0 1.0 1024 80", "output count 76"},
+        {"1 10 1024 0.1 0.9 0 0 1.0 1024 5", "output count 10"},
+        {"1 10 1024 0.1 0.9 1 0 1.0 1024 0 10", "a layer of 0 units"},
+        {"1 10 1024 0.1 0.9 1 0 1.0 1024 99999999 10", "a layer of 99999999 units"},
+        {"1 10 1024", "1024 features"},  // cut short: the layer sizes stay 0
+        {"", "1024 features"},
+    };
+    for (const auto& [text, expected] : cases) {
+        NetworkDescription d;
+        std::string problem;
+        EXPECT_FALSE(parseNetworkDescription(text, d, problem)) << text;
+        EXPECT_NE(problem.find(expected), std::string::npos) << text << ": " << problem;
+    }
+}
+
+// Numbers read as the standard formatted input reads them, to the last bit.
+TEST(NetworkFiles, RealsReadAsTheStandardConversionReadsThem) {
+    const std::vector<std::string> reals = {"0.1", "-0.5", "+2.5", ".5", "1e-3", "3.4028235e38", "1e39",
+                                            "-1e-46", "1.17549435e-38", "0.333333343267", "7", "-0"};
+    for (const std::string& text : reals) {
+        std::string description = "1 1 1024 " + text + " 0 0 0 1.0 1024 1";
+        NetworkDescription d;
+        std::string problem;
+        ASSERT_TRUE(parseNetworkDescription(description, d, problem)) << problem;
+        const float expected = std::strtof(text.c_str(), nullptr);
+        EXPECT_EQ(std::memcmp(&d.fourth, &expected, sizeof(float)), 0) << text << " read as " << d.fourth;
+    }
+}
+
+TEST(NetworkFiles, ShortWeightFilesLeaveZeros) {
+    NetworkDescription d;
+    std::string problem;
+    ASSERT_TRUE(parseNetworkDescription("1 2 1024 0 0 0 0 1.0 1024 2", d, problem));
+    Network network = buildNetwork(d);
+    parseNetworkWeights("0.5 0.25 oops 1", network);
+    EXPECT_EQ(network.weights[0][0], 0.5f);
+    EXPECT_EQ(network.weights[0][1], 0.25f);
+    EXPECT_EQ(network.weights[0][2], 0.0f);
+    EXPECT_EQ(network.weights[0][3], 0.0f);
+}
+
+TEST(Classify, DecidesForTheFirstGreatestOutput) {
+    NetworkDescription d;
+    std::string problem;
+    ASSERT_TRUE(parseNetworkDescription("1 10 1024 0 0 0 0 1.0 1024 10", d, problem));
+    Network network = buildNetwork(d);
+    FeatureGrid features{};
+    features[5] = 1;
+    // All weights 0: every unit gives exactly 0.5, and the first wins.
+    EXPECT_EQ(classify(network, features).index, 0);
+    EXPECT_EQ(classify(network, features).confidence, 0.5f);
+    // Equal greatest outputs at 3 and 7: 3.
+    network.weights[0][3 * 1025 + 1024] = 2.0f;
+    network.weights[0][7 * 1025 + 1024] = 2.0f;
+    const Classification c = classify(network, features);
+    EXPECT_EQ(c.index, 3);
+    EXPECT_EQ(c.confidence, static_cast<float>(1.0 / (1.0 + std::exp(-2.0))));
+    // The bias is added last, after every input.
+    network.weights[0][9 * 1025 + 5] = 3.0f;
+    EXPECT_EQ(classify(network, features).index, 9);
+}
+
+class RecognizeTest : public ::testing::Test {
+protected:
+    RowArray character() {
+        RowArray image = test::blankPage(40, 30);
+        test::fillRect(image, 8, 5, 4, 30, 0);
+        test::fillRect(image, 8, 5, 15, 4, 0);
+        return image;
+    }
+    test::TempDir dir;
+    HeadlessPlatform platform;
+};
+
+TEST_F(RecognizeTest, SameImageSameResultOncePerCallOrLoadedOnce) {
+    writeNetwork(dir, Script::English, FieldKind::Numerals, 10, {0, 0, 0, 0, 1.5f});
+    RowArray image = character();
+    const auto first = recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::English, FieldKind::Numerals, platform);
+    const auto second = recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::English, FieldKind::Numerals, platform);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->index, 4);
+    EXPECT_EQ(second->index, 4);
+    const CharacterRecognizer recognizer(*loadNetwork(dir.path(), Script::English, FieldKind::Numerals, platform));
+    const auto batch = recognizer.recognize(image.rows(), 30, 40, platform);
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->index, first->index);
+    EXPECT_EQ(batch->confidence, first->confidence);
+    EXPECT_TRUE(platform.messages().empty());
+}
+
+TEST_F(RecognizeTest, AWeightFileOfTheFirstBlockOnlyClassifiesTheSame) {
+    RowArray image = character();
+    writeNetwork(dir, Script::English, FieldKind::Letters, 26, {0, 0, 1.0f});
+    const auto both = recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::English, FieldKind::Letters, platform);
+    writeNetwork(dir, Script::English, FieldKind::Letters, 26, {0, 0, 1.0f}, false);
+    const auto first = recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::English, FieldKind::Letters, platform);
+    ASSERT_TRUE(both && first);
+    EXPECT_EQ(both->index, 2);
+    EXPECT_EQ(first->confidence, both->confidence);
+}
+
+TEST_F(RecognizeTest, AMissingNetworkFileIsReportedAndNothingEnds) {
+    RowArray image = character();
+    EXPECT_FALSE(recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::Bangla, FieldKind::Numerals, platform));
+    writeNetwork(dir, Script::Bangla, FieldKind::Numerals, 10, {});
+    std::filesystem::remove(networkWeightsPath(dir.path(), Script::Bangla, FieldKind::Numerals));
+    EXPECT_FALSE(recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::Bangla, FieldKind::Numerals, platform));
+    EXPECT_EQ(platform.messages(), (std::vector<std::string>{"\n Cannot open data file ", "\n Cannot open data file "}));
+}
+
+TEST_F(RecognizeTest, AnImageWithoutInkIsReportedBeforeAnythingElse) {
+    RowArray blank = test::blankPage(20, 20);
+    EXPECT_FALSE(recognizeCharacter(blank.rows(), 20, 20, dir.path(), Script::English, FieldKind::Numerals, platform));
+    EXPECT_EQ(platform.messages(), std::vector<std::string>{"Error In Max Col/Row"});
+}
+
+TEST(ClassLabel, AsTheBrowserShowsThem) {
+    EXPECT_EQ(classLabel(FieldKind::Numerals, 7), "7");
+    EXPECT_EQ(classLabel(FieldKind::Letters, 2), "C");
+    EXPECT_EQ(classLabel(FieldKind::Alphanumeric, 9), "9");
+    EXPECT_EQ(classLabel(FieldKind::Alphanumeric, 10), "A");
+    EXPECT_EQ(classLabel(FieldKind::Alphanumeric, 35), "Z");
+}
+
+}  // namespace
+}  // namespace quillon

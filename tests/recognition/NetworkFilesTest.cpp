@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "NetworkFixture.h"
 #include "PageDrawing.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
@@ -13,23 +14,6 @@
 
 namespace quillon {
 namespace {
-
-// A network of 1024 inputs straight to `outputs` units; `bias` gives output j the bias weight
-// bias[j], every other weight is 0.
-void writeNetwork(const test::TempDir& dir, Script script, FieldKind kind, int outputs,
-                  const std::vector<float>& bias, bool bothBlocks = true) {
-    const std::string description = "1 " + std::to_string(outputs) + " 1024 0.1 0.9 0 0 1.0\n1024 " + std::to_string(outputs) + "\n";
-    std::ostringstream weights;
-    for (int block = 0; block < (bothBlocks ? 2 : 1); ++block) {
-        for (int j = 0; j < outputs; ++j) {
-            for (int k = 0; k < 1024; ++k) weights << "0 ";
-            weights << (block == 0 && j < static_cast<int>(bias.size()) ? bias[static_cast<std::size_t>(j)] : 0.25f) << "\n";
-        }
-    }
-    const auto asBytes = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
-    test::writeFileBytes(networkDescriptionPath(dir.path(), script, kind).string(), asBytes(description));
-    test::writeFileBytes(networkWeightsPath(dir.path(), script, kind).string(), asBytes(weights.str()));
-}
 
 TEST(NetworkFiles, NamesAndPaths) {
     EXPECT_EQ(networkName(Script::English, FieldKind::Numerals), "TrainingOnly32x32_English_Num");
@@ -132,7 +116,7 @@ protected:
 };
 
 TEST_F(RecognizeTest, SameImageSameResultOncePerCallOrLoadedOnce) {
-    writeNetwork(dir, Script::English, FieldKind::Numerals, 10, {0, 0, 0, 0, 1.5f});
+    test::writeBiasNetwork(dir, Script::English, FieldKind::Numerals, 10, {0, 0, 0, 0, 1.5f});
     RowArray image = character();
     const auto first = recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::English, FieldKind::Numerals, platform);
     const auto second = recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::English, FieldKind::Numerals, platform);
@@ -149,9 +133,9 @@ TEST_F(RecognizeTest, SameImageSameResultOncePerCallOrLoadedOnce) {
 
 TEST_F(RecognizeTest, AWeightFileOfTheFirstBlockOnlyClassifiesTheSame) {
     RowArray image = character();
-    writeNetwork(dir, Script::English, FieldKind::Letters, 26, {0, 0, 1.0f});
+    test::writeBiasNetwork(dir, Script::English, FieldKind::Letters, 26, {0, 0, 1.0f});
     const auto both = recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::English, FieldKind::Letters, platform);
-    writeNetwork(dir, Script::English, FieldKind::Letters, 26, {0, 0, 1.0f}, false);
+    test::writeBiasNetwork(dir, Script::English, FieldKind::Letters, 26, {0, 0, 1.0f}, false);
     const auto first = recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::English, FieldKind::Letters, platform);
     ASSERT_TRUE(both && first);
     EXPECT_EQ(both->index, 2);
@@ -161,7 +145,7 @@ TEST_F(RecognizeTest, AWeightFileOfTheFirstBlockOnlyClassifiesTheSame) {
 TEST_F(RecognizeTest, AMissingNetworkFileIsReportedAndNothingEnds) {
     RowArray image = character();
     EXPECT_FALSE(recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::Bangla, FieldKind::Numerals, platform));
-    writeNetwork(dir, Script::Bangla, FieldKind::Numerals, 10, {});
+    test::writeBiasNetwork(dir, Script::Bangla, FieldKind::Numerals, 10, {});
     std::filesystem::remove(networkWeightsPath(dir.path(), Script::Bangla, FieldKind::Numerals));
     EXPECT_FALSE(recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::Bangla, FieldKind::Numerals, platform));
     EXPECT_EQ(platform.messages(), (std::vector<std::string>{"\n Cannot open data file ", "\n Cannot open data file "}));

@@ -6,6 +6,10 @@
 #include "ExtractCommand.h"
 #include "FormFixture.h"
 #include "InspectCommand.h"
+#include "NetworkFixture.h"
+#include "RecognizeCommand.h"
+#include "image/Tiff.h"
+#include "platform/HeadlessPlatform.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
 
@@ -74,6 +78,30 @@ TEST(Extract, PrintsTheSavedImagesAndTheMessages) {
     EXPECT_EQ(runExtract(form.file("missing.tif"), form.dir().path(), noOut, noErrors), 1);
     EXPECT_EQ(noErrors.str(), "message: ERROR-could not opentiff file\nmessage: ERROR-could not open tiff file\n"
                               "quillon extract: " + form.file("missing.tif") + ": the file does not exist\n");
+}
+
+TEST(Recognize, PrintsEachImageWithItsCharacter) {
+    test::TempDir dir;
+    test::writeBiasNetwork(dir, Script::English, FieldKind::Letters, 26, {0, 0, 1.0f});
+    RowArray image = test::blankPage(30, 20);
+    test::fillRect(image, 5, 5, 8, 20, 0);
+    HeadlessPlatform platform;
+    Tiff writer(platform);
+    writer.WriteImage(dir.file("Name_0.tif"), image.rows(), 20, 30);
+    RowArray blank = test::blankPage(30, 20);
+    writer.WriteImage(dir.file("Name_1.tif"), blank.rows(), 20, 30);
+
+    std::ostringstream out, errors;
+    EXPECT_EQ(runRecognize({dir.file("Name_0.tif"), dir.file("Name_1.tif"), dir.file("none.tif")}, Script::English,
+                           FieldKind::Letters, dir.path(), out, errors),
+              1);
+    EXPECT_EQ(out.str(), dir.file("Name_0.tif") + "\tC\n");
+    EXPECT_NE(errors.str().find(dir.file("Name_1.tif") + ": no character found"), std::string::npos);
+    EXPECT_NE(errors.str().find(dir.file("none.tif") + ": the file does not exist"), std::string::npos);
+
+    std::ostringstream noOut, noErrors;
+    EXPECT_EQ(runRecognize({dir.file("Name_0.tif")}, Script::Bangla, FieldKind::Numerals, dir.path(), noOut, noErrors), 1);
+    EXPECT_NE(noErrors.str().find("no network TrainingOnly32x32_Bangla_Num"), std::string::npos);
 }
 
 TEST(Inspect, EveryPageReadableMeansSuccess) {

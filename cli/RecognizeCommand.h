@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "recognition/NetworkFiles.h"
+
+namespace quillon::cli {
+
+// Recognises the character of every image with the network of `script` and `kind` in
+// `networks`, read once: one line an image, the path, a tab and the result as the browser shows
+// it. Images that cannot be read or recognised are reported on `errors`; returns the exit status.
+int runRecognize(const std::vector<std::string>& images, Script script, FieldKind kind,
+                 const std::filesystem::path& networks, std::ostream& out, std::ostream& errors);
+
+}  // namespace quillon::cli

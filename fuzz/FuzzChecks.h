@@ -21,6 +21,11 @@ std::string checkBoxFile(std::string_view bytes);
 std::string checkImageNames(std::string_view bytes);
 std::string checkLineRegions(std::string_view bytes);
 
+// The network readers: a description is either refused with a reason or lays out a network within
+// the limits; weights fill a fixed network whose decision is one of its outputs.
+std::string checkNetworkDescription(std::string_view bytes);
+std::string checkNetworkWeights(std::string_view bytes);
+
 // Extract Data with fixed definitions on a small page drawn from the bytes writes field images
 // only into the data directory.
 std::string checkExtractData(std::span<const std::uint8_t> bytes);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the libFuzzer targets: fuzz_tiff_reader, the definition-file readers and fuzz_extract_data.
+# Runs the libFuzzer targets: the TIFF reader, the definition-file readers, Extract Data and the
+# network file readers.
 # Seeds are the test fixtures and tests/data/fuzz-seeds; new inputs collect in build/fuzz/corpus.
 # Usage: scripts/fuzz.sh --seeds-only        run every target once over its seeds and findings
 #        scripts/fuzz.sh SECONDS [TARGET...]  fuzz each target (default: all) that long; a crash
@@ -13,7 +14,8 @@ fuzzers=build/fuzz/fuzz
 cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz
 
-all=(tiff-reader type-list region-list box-file image-names line-regions extract-data)
+all=(tiff-reader type-list region-list box-file image-names line-regions extract-data network-description
+     network-weights)
 targets=("${@:-${all[@]}}")
 (( $# > 0 )) || targets=("${all[@]}")
 

@@ -43,6 +43,8 @@ TEST(FuzzFindings, HoldTheirTargetsProperty) {
         {"image-names", onText(checkImageNames)},
         {"line-regions", onText(checkLineRegions)},
         {"extract-data", [](const auto& bytes) { return checkExtractData(bytes); }},
+        {"network-description", onText(checkNetworkDescription)},
+        {"network-weights", onText(checkNetworkWeights)},
     };
     for (const auto& entry : std::filesystem::directory_iterator(test::testDataDir() / "fuzz-findings")) {
         const auto check = checks.find(entry.path().filename().string());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -26,11 +27,14 @@ constexpr std::int32_t kLargestRegionSide = 32767;
 }  // namespace
 
 std::optional<std::string> readWholeFile(const std::string& path) {
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) return std::nullopt;
     std::ifstream in(path, std::ios::binary);
     if (!in) return std::nullopt;
-    std::string contents{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::ostringstream contents;
+    contents << in.rdbuf();  // one block copy, not a character at a time
     if (in.bad()) return std::nullopt;
-    return contents;
+    return std::move(contents).str();
 }
 
 bool typeListAccepts(std::string_view typeList, std::string_view formType) {

@@ -1,6 +1,5 @@
 #include "recognition/NetworkFiles.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +11,9 @@ namespace quillon {
 namespace {
 
 constexpr const char* kCannotOpen = "\n Cannot open data file ";
+
+// The white space of the "C" locale, which the standard conversions skip.
+bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // Reads numbers one after another as the standard formatted input conversions do: white space
 // skipped, an optional sign, and for reals fraction and exponent. A value that cannot be read
@@ -53,7 +55,7 @@ public:
 private:
     bool start() {
         if (failed_) return false;
-        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+        while (pos_ < text_.size() && isWhiteSpace(text_[pos_])) ++pos_;
         return pos_ < text_.size() || fail();
     }
     bool fail() {

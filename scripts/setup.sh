@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing, benchmarking and fuzzing need.
-# Usage: scripts/setup.sh [build|test|bench]   (each group includes the ones before it)
+# Usage: scripts/setup.sh [build|test|bench|train]   (test and bench include build; bench includes
+# test; train adds Node.js and npm for the handwriting samples)
 set -euo pipefail
 
 group=${1:-build}
@@ -11,6 +12,9 @@ if [[ $group == test || $group == bench ]]; then
 fi
 if [[ $group == bench ]]; then
   packages+=(libbenchmark-dev libopencv-imgproc-dev)
+fi
+if [[ $group == train ]]; then
+  packages+=(nodejs npm)
 fi
 
 missing=()

@@ -29,12 +29,15 @@ constexpr std::int32_t kLargestRegionSide = 32767;
 std::optional<std::string> readWholeFile(const std::string& path) {
     std::error_code error;
     if (std::filesystem::is_directory(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return std::nullopt;
-    std::ostringstream contents;
-    contents << in.rdbuf();  // one block copy, not a character at a time
-    if (in.bad()) return std::nullopt;
-    return std::move(contents).str();
+    const std::streamoff size = in.tellg();
+    if (size < 0) return std::nullopt;
+    std::string contents(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    in.read(contents.data(), size);  // one read straight into the text
+    if (in.gcount() != size) return std::nullopt;
+    return contents;
 }
 
 bool typeListAccepts(std::string_view typeList, std::string_view formType) {

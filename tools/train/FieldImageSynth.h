@@ -18,6 +18,8 @@ struct Handwriting {
     int paper = 230;
     int ink = 40;
     float noise = 4.0f;  // standard deviation of the gray noise
+    float elastic = 0.0f;       // how far, in grid cells, a smooth random field moves the strokes
+    float elasticSmooth = 4.0f;  // the field's smoothness: its blur radius in grid cells
 };
 
 // A random hand, drawn from the ranges above.

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "FieldImageSynth.h"
+#include "LogisticNetwork.h"
+#include "TempDir.h"
+#include "platform/HeadlessPlatform.h"
+#include "recognition/NetworkFiles.h"
+
+namespace quillon::train {
+namespace {
+
+// What the trainer writes, the recogniser reads back and runs to the same outputs.
+TEST(Trainer, WrittenNetworksClassifyAsTrained) {
+    std::mt19937 random(11);
+    LogisticNetwork network({kNetworkInputs, 12, 7, 10}, random);
+    FeatureGrid a{}, b{};
+    for (std::size_t i = 0; i < a.size(); i += 2) a[i] = 1;
+    for (std::size_t i = 0; i < b.size(); i += 5) b[i] = 1;
+    for (int step = 0; step < 50; ++step) {
+        network.train(a, 3, 0.1f, 0.5f);
+        network.train(b, 8, 0.1f, 0.5f);
+    }
+    EXPECT_EQ(network.classify(a), 3);
+    EXPECT_EQ(network.classify(b), 8);
+
+    test::TempDir dir;
+    network.write(dir.path(), networkName(Script::English, FieldKind::Numerals), 50, 0.1f, 0.5f, 11);
+    HeadlessPlatform platform;
+    const auto written = loadNetwork(dir.path(), Script::English, FieldKind::Numerals, platform);
+    ASSERT_TRUE(written) << (platform.messages().empty() ? "" : platform.messages()[0]);
+    EXPECT_EQ(written->description.layerSizes, (std::vector<std::int32_t>{1024, 12, 7, 10}));
+    EXPECT_EQ(classify(*written, a).index, 3);
+    EXPECT_EQ(classify(*written, b).index, 8);
+}
+
+TEST(Trainer, CharactersAreDrawnAsExtractionSavesThem) {
+    std::array<float, 28 * 28> ink{};
+    for (int y = 6; y < 22; ++y) ink[static_cast<std::size_t>(y * 28 + 13)] = ink[static_cast<std::size_t>(y * 28 + 14)] = 1.0f;
+    std::mt19937 random(5);
+    for (int i = 0; i < 20; ++i) {
+        const Handwriting hand = randomHandwriting(random);
+        const SharedRows image = drawFieldImage(ink.data(), 28, hand, random);
+        // Cropped to the ink: about the hand's height, dark strokes on light paper.
+        EXPECT_GE(image->height(), hand.height - 3);
+        EXPECT_LE(image->height(), hand.height + 6);
+        Pixel darkest = 255;
+        for (int y = 0; y < image->height(); ++y)
+            for (int x = 0; x < image->width(); ++x) darkest = std::min(darkest, (*image)[y][x]);
+        EXPECT_LT(darkest, hand.paper - 60);
+    }
+}
+
+}  // namespace
+}  // namespace quillon::train

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 group=${1:-build}
-packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev)
+packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libfreetype-dev)
 if [[ $group == test || $group == bench ]]; then
   # GoogleTest; clang with libFuzzer and the sanitizer runtimes; the peers the tests check against.
   packages+=(libgtest-dev clang libclang-rt-dev libtiff-dev libtiff-tools imagemagick)
@@ -14,7 +14,9 @@ if [[ $group == bench ]]; then
   packages+=(libbenchmark-dev libopencv-imgproc-dev)
 fi
 if [[ $group == train ]]; then
-  packages+=(nodejs npm)
+  # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from
+  packages+=(nodejs npm fonts-dkg-handwriting fonts-humor-sans fonts-breip fonts-femkeklaver fonts-comic-neue
+             fonts-kristi fonts-lohit-beng-bengali fonts-lohit-deva)
 fi
 
 missing=()

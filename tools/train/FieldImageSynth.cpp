@@ -70,6 +70,14 @@ Handwriting randomHandwriting(std::mt19937& random) {
     return hand;
 }
 
+Handwriting unseenHandwriting(std::mt19937& random) {
+    Handwriting hand = randomHandwriting(random);
+    const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    hand.elastic = uniform(2.5f, 3.5f);
+    hand.slant = (random() % 2 == 0 ? 1.0f : -1.0f) * uniform(0.3f, 0.4f);
+    return hand;
+}
+
 SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, std::mt19937& random) {
     int top, bottom, left, right;
     inkExtent(ink, side, top, bottom, left, right);

@@ -24,6 +24,9 @@ struct Handwriting {
 
 // A random hand, drawn from the ranges above.
 Handwriting randomHandwriting(std::mt19937& random);
+// A hand beyond what training draws: stronger elastic distortion and steeper slant, for judging
+// a network on writing it never saw.
+Handwriting unseenHandwriting(std::mt19937& random);
 
 // Draws an ink grid (side x side intensities 0..1) as a field image is saved: dark on light
 // paper, then cropped to its ink by extraction's own crop.

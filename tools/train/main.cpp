@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Trains a network of the form reader"};
     std::string mnistDir, outDir, kindName = "numeral", scriptName = "english";
     std::vector<std::string> fonts;
-    int hidden = 150, epochs = 30, variants = 3, heldOutPercent = 15;
+    int hidden = 150, secondHidden = 0, epochs = 30, variants = 3, heldOutPercent = 15;
     unsigned seed = 20261215;
     float learningRate = 0.05f, momentum = 0.5f;
     app.add_option("--kind", kindName, "numeral, letter or alphanumeric")->check(CLI::IsMember({"numeral", "letter", "alphanumeric"}));
@@ -111,6 +111,7 @@ int main(int argc, char** argv) {
     app.add_option("--font", fonts, "Font files to draw characters from (all but English numerals)")->check(CLI::ExistingFile);
     app.add_option("--out", outDir, "Folder for the network files")->required()->check(CLI::ExistingDirectory);
     app.add_option("--hidden", hidden, "Hidden units");
+    app.add_option("--second-hidden", secondHidden, "Units of a second hidden layer (0: none)");
     app.add_option("--epochs", epochs, "Passes over the training characters");
     app.add_option("--variants", variants, "Hands each training character is drawn in per pass");
     app.add_option("--held-out", heldOutPercent, "Percent of every digit class never trained on");
@@ -140,7 +141,10 @@ int main(int argc, char** argv) {
     std::cout << "training on " << training.size() << " characters of " << classes.size() << " classes, " << variants
               << " hands each per pass; " << unseen.size() << " unseen samples\n";
 
-    LogisticNetwork network({kNetworkInputs, hidden, static_cast<int>(classes.size())}, random);
+    std::vector<int> layers = {kNetworkInputs, hidden};
+    if (secondHidden > 0) layers.push_back(secondHidden);
+    layers.push_back(static_cast<int>(classes.size()));
+    LogisticNetwork network(layers, random);
     for (int epoch = 0; epoch < epochs; ++epoch) {
         std::vector<Sample> samples = drawSamples(training, variants, random, randomHandwriting);
         std::shuffle(samples.begin(), samples.end(), random);

@@ -11,7 +11,7 @@
 
 #include "PageDrawing.h"
 #include "TempDir.h"
-#include "extraction/FormDefinitions.h"
+#include "common/WholeFile.h"
 #include "platform/HeadlessPlatform.h"
 #include "recognition/Recognition.h"
 

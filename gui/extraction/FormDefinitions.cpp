@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <sstream>
 
@@ -25,20 +22,6 @@ constexpr std::size_t kLongestFieldName = 199;
 constexpr std::int32_t kLargestRegionSide = 32767;
 
 }  // namespace
-
-std::optional<std::string> readWholeFile(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return std::nullopt;
-    std::string contents(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    in.read(contents.data(), size);  // one read straight into the text
-    if (in.gcount() != size) return std::nullopt;
-    return contents;
-}
 
 bool typeListAccepts(std::string_view typeList, std::string_view formType) {
     std::size_t pos = 0;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/WholeFile.h"
 #include "extraction/Cutters.h"
 
 namespace quillon {
@@ -17,9 +18,6 @@ constexpr std::string_view kRegionListFile = "roifile.txt";
 constexpr std::string_view kBoxFile = "Boxes_0420.txt";
 constexpr std::string_view kImageNameFile = "ImageFile.txt";
 constexpr std::string_view kLineRegionFile = "Regions_0420.txt";
-
-// The whole file, or nothing when it cannot be read.
-std::optional<std::string> readWholeFile(const std::string& path);
 
 // True when a word of the type list occurs within the form type code (the code is searched for
 // the word: 0420, 042 and 20 all accept form 0420).

@@ -48,6 +48,36 @@ bool below(std::int32_t value, std::int32_t start, std::int32_t limit) {
     return std::int64_t{value} < std::int64_t{start} + limit;
 }
 
+// The gap-bridging trace along a line, from (along0, across0): one step along where it can, else a
+// sideways step, else a jump of up to nine positions along, the farthest first. `dark` takes
+// (along, across).
+template <typename Dark>
+std::int32_t bridge(std::int32_t along0, std::int32_t across0, std::int32_t limit, Dark dark) {
+    std::int32_t n = 0, along = along0, across = across0;
+    while (below(along, along0, limit)) {
+        if (dark(along, across)) {
+            ++along, ++n;
+        } else if (dark(along, across + 1)) {
+            ++across, ++n;
+        } else if (dark(along, across - 1)) {
+            --across, ++n;
+        } else {
+            bool jumped = false;
+            for (std::int32_t d = kLongestBridge; d >= 2 && !jumped; --d) {
+                for (std::int32_t side : {0, 1, -1}) {
+                    if (dark(along + d, across + side)) {
+                        along += d, across += side, n += d;
+                        jumped = true;
+                        break;
+                    }
+                }
+            }
+            if (!jumped) break;
+        }
+    }
+    return n;
+}
+
 }  // namespace
 
 std::int32_t traceDown(const InkPage& page, std::int32_t r0, std::int32_t c0) {
@@ -83,55 +113,12 @@ std::int32_t traceRightIn(const InkPage& cut, std::int32_t r0, std::int32_t c0) 
 }
 
 std::int32_t bridgeDown(const InkPage& page, std::int32_t r0, std::int32_t c0, std::int32_t limit) {
-    std::int32_t n = 0, r = r0, c = c0;
-    while (below(r, r0, limit)) {
-        if (page.dark(r, c)) {
-            ++r, ++n;
-        } else if (page.dark(r, c + 1)) {
-            ++c, ++n;
-        } else if (page.dark(r, c - 1)) {
-            --c, ++n;
-        } else {
-            bool jumped = false;
-            for (std::int32_t d = kLongestBridge; d >= 2 && !jumped; --d) {
-                for (std::int32_t dc : {0, 1, -1}) {
-                    if (page.dark(r + d, c + dc)) {
-                        r += d, c += dc, n += d;
-                        jumped = true;
-                        break;
-                    }
-                }
-            }
-            if (!jumped) break;
-        }
-    }
-    return n;
+    return bridge(r0, c0, limit, [&](std::int32_t r, std::int32_t c) { return page.dark(r, c); });
 }
 
 std::int32_t bridgeRight(const InkPage& page, std::int32_t r0, std::int32_t c0, std::int32_t limit) {
-    std::int32_t n = 0, r = r0, c = c0;
-    while (below(c, c0, limit)) {
-        if (page.dark(r, c)) {
-            ++c, ++n;
-        } else if (page.dark(r + 1, c)) {
-            ++r, ++n;
-        } else if (page.dark(r - 1, c)) {
-            --r, ++n;
-        } else {
-            bool jumped = false;
-            for (std::int32_t d = kLongestBridge; d >= 2 && !jumped; --d) {
-                for (std::int32_t dr : {0, 1, -1}) {
-                    if (page.dark(r + dr, c + d)) {
-                        r += dr, c += d, n += d;
-                        jumped = true;
-                        break;
-                    }
-                }
-            }
-            if (!jumped) break;
-        }
-    }
-    return n;
+    // The downward bridge on the page seen with rows and columns exchanged.
+    return bridge(c0, r0, limit, [&](std::int32_t c, std::int32_t r) { return page.dark(r, c); });
 }
 
 std::int32_t walkRight(const InkPage& page, std::int32_t r, std::int32_t c) {

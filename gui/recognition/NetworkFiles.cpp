@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "extraction/FormDefinitions.h"
+#include "common/WholeFile.h"
 
 namespace quillon {
 

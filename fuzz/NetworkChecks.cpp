@@ -24,7 +24,9 @@ std::string checkNetworkWeights(std::string_view bytes) {
         return d;
     }();
     Network network = buildNetwork(description);
-    parseNetworkWeights(bytes, network);
+    std::string problem;
+    const bool complete = parseNetworkWeights(bytes, network, problem);
+    if (complete != problem.empty()) return "a refusal without a reason, or a reason without a refusal";
     FeatureGrid features{};
     for (std::size_t i = 0; i < features.size(); i += 3) features[i] = 1;
     const Classification result = classify(network, features);

@@ -132,11 +132,24 @@ Network buildNetwork(const NetworkDescription& description) {
     return network;
 }
 
-void parseNetworkWeights(std::string_view text, Network& network) {
+bool parseNetworkWeights(std::string_view text, Network& network, std::string& problem) {
     NumberReader in(text);
-    for (std::vector<float>& matrix : network.weights)
-        for (float& weight : matrix)
-            if (!in.readFloat(weight)) return;
+    std::size_t needed = 0, read = 0;
+    for (const std::vector<float>& matrix : network.weights) needed += matrix.size();
+    for (std::vector<float>& matrix : network.weights) {
+        for (float& weight : matrix) {
+            if (!in.readFloat(weight)) {
+                problem = "its weights end after " + std::to_string(read) + " of " + std::to_string(needed) + " values";
+                return false;
+            }
+            if (!std::isfinite(weight)) {
+                problem = "weight " + std::to_string(read + 1) + " is not a finite number";
+                return false;
+            }
+            ++read;
+        }
+    }
+    return true;
 }
 
 std::optional<Network> loadNetwork(const std::filesystem::path& directory, Script script, FieldKind kind,
@@ -153,13 +166,17 @@ std::optional<Network> loadNetwork(const std::filesystem::path& directory, Scrip
         platform.messageBox("The network file " + descriptionPath.string() + " cannot be used: " + problem);
         return std::nullopt;
     }
-    const std::optional<std::string> weightText = readWholeFile(networkWeightsPath(directory, script, kind).string());
+    const std::filesystem::path weightsPath = networkWeightsPath(directory, script, kind);
+    const std::optional<std::string> weightText = readWholeFile(weightsPath.string());
     if (!weightText) {
         platform.messageBox(kCannotOpen);
         return std::nullopt;
     }
     Network network = buildNetwork(description);
-    parseNetworkWeights(*weightText, network);
+    if (!parseNetworkWeights(*weightText, network, problem)) {
+        platform.messageBox("The network file " + weightsPath.string() + " cannot be used: " + problem);
+        return std::nullopt;
+    }
     return network;
 }
 

@@ -51,9 +51,10 @@ struct Network {
 };
 
 // Fills the weights (the first block of the file) of a network laid out by its description; the
-// file's second block, the last weight changes of training, is not needed. Weights a short file
-// does not supply stay 0.
-void parseNetworkWeights(std::string_view text, Network& network);
+// file's second block, the last weight changes of training, is not needed. False, with `problem`
+// saying why, when the first block ends early or holds a value that is not a finite number: a
+// network with missing or infinite weights would decide on garbage.
+bool parseNetworkWeights(std::string_view text, Network& network, std::string& problem);
 Network buildNetwork(const NetworkDescription& description);
 
 // Reads both files of a network; on failure shows "\n Cannot open data file " (or what is wrong

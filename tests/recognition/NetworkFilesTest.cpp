@@ -70,16 +70,33 @@ TEST(NetworkFiles, RealsReadAsTheStandardConversionReadsThem) {
     }
 }
 
-TEST(NetworkFiles, ShortWeightFilesLeaveZeros) {
+TEST(NetworkFiles, WeightFilesWithAnIncompleteOrNonFiniteFirstBlockAreRefused) {
     NetworkDescription d;
     std::string problem;
     ASSERT_TRUE(parseNetworkDescription("1 2 1024 0 0 0 0 1.0 1024 2", d, problem));
+    const auto weights = [](const std::string& first, int count) {
+        std::string text = first;
+        for (int i = 0; i < count; ++i) text += " 0.5";
+        return text;
+    };
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {weights("0.5 0.25 oops 1", 0), "end after 2 of 2050 values"},
+        {weights("", 2049), "end after 2049 of 2050 values"},
+        {"", "end after 0 of 2050 values"},
+        {weights("0.5 inf", 2048), "weight 2 is not a finite number"},
+        {weights("nan", 2049), "weight 1 is not a finite number"},
+        {weights("0.5 1e39", 2048), "weight 2 is not a finite number"},  // beyond float: infinite
+    };
+    for (const auto& [text, expected] : refused) {
+        Network network = buildNetwork(d);
+        EXPECT_FALSE(parseNetworkWeights(text, network, problem)) << text.substr(0, 20);
+        EXPECT_NE(problem.find(expected), std::string::npos) << problem;
+    }
+    // Block 1 complete: whatever follows (block 2 or nothing) is not needed.
     Network network = buildNetwork(d);
-    parseNetworkWeights("0.5 0.25 oops 1", network);
-    EXPECT_EQ(network.weights[0][0], 0.5f);
-    EXPECT_EQ(network.weights[0][1], 0.25f);
-    EXPECT_EQ(network.weights[0][2], 0.0f);
-    EXPECT_EQ(network.weights[0][3], 0.0f);
+    problem.clear();
+    EXPECT_TRUE(parseNetworkWeights(weights("", 2050) + " oops", network, problem)) << problem;
+    EXPECT_EQ(network.weights[0][2049], 0.5f);
 }
 
 TEST(Classify, DecidesForTheFirstGreatestOutput) {
@@ -149,6 +166,16 @@ TEST_F(RecognizeTest, AMissingNetworkFileIsReportedAndNothingEnds) {
     std::filesystem::remove(networkWeightsPath(dir.path(), Script::Bangla, FieldKind::Numerals));
     EXPECT_FALSE(recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::Bangla, FieldKind::Numerals, platform));
     EXPECT_EQ(platform.messages(), (std::vector<std::string>{"\n Cannot open data file ", "\n Cannot open data file "}));
+}
+
+TEST_F(RecognizeTest, ATruncatedWeightFileIsNamedAndGivesNoResult) {
+    RowArray image = character();
+    test::writeBiasNetwork(dir, Script::English, FieldKind::Numerals, 10, {});
+    const std::filesystem::path weights = networkWeightsPath(dir.path(), Script::English, FieldKind::Numerals);
+    std::filesystem::resize_file(weights, 1000);
+    EXPECT_FALSE(recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::English, FieldKind::Numerals, platform));
+    ASSERT_EQ(platform.messages().size(), 1u);
+    EXPECT_EQ(platform.messages()[0], "The network file " + weights.string() + " cannot be used: its weights end after 500 of 10250 values");
 }
 
 TEST_F(RecognizeTest, AnImageWithoutInkIsReportedBeforeAnythingElse) {

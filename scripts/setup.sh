@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing, benchmarking and fuzzing need.
 # Usage: scripts/setup.sh [build|test|bench|train]   (test and bench include build; bench includes
-# test; train adds Node.js and npm for the handwriting samples)
+# test; train adds Node.js and npm for the handwritten digits)
 set -euo pipefail
 
 group=${1:-build}
@@ -10,13 +10,16 @@ if [[ $group == test || $group == bench ]]; then
   # GoogleTest; clang with libFuzzer and the sanitizer runtimes; the peers the tests check against.
   packages+=(libgtest-dev clang libclang-rt-dev libtiff-dev libtiff-tools imagemagick)
 fi
+if [[ $group != build ]]; then
+  # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from
+  packages+=(fonts-dkg-handwriting fonts-humor-sans fonts-breip fonts-femkeklaver fonts-comic-neue fonts-kristi
+             fonts-lohit-beng-bengali fonts-lohit-deva)
+fi
 if [[ $group == bench ]]; then
   packages+=(libbenchmark-dev libopencv-imgproc-dev)
 fi
 if [[ $group == train ]]; then
-  # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from
-  packages+=(nodejs npm fonts-dkg-handwriting fonts-humor-sans fonts-breip fonts-femkeklaver fonts-comic-neue
-             fonts-kristi fonts-lohit-beng-bengali fonts-lohit-deva)
+  packages+=(nodejs npm)
 fi
 
 missing=()

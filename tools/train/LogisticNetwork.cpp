@@ -33,7 +33,9 @@ void LogisticNetwork::forward(const FeatureGrid& features) {
         for (std::size_t j = 0; j < static_cast<std::size_t>(sizes_[layer + 1]); ++j) {
             const float* w = weights_[layer].data() + j * (inputs + 1);
             float net = 0.0f;
-            for (std::size_t k = 0; k <= inputs; ++k) net += in[k] * w[k];
+            // Features are mostly 0: skipping their terms leaves every sum bit-identical, and fast.
+            for (std::size_t k = 0; k <= inputs; ++k)
+                if (in[k] != 0.0f) net += in[k] * w[k];
             out[j] = static_cast<float>(1.0 / (1.0 + std::exp(-static_cast<double>(net))));
         }
     }
@@ -41,6 +43,10 @@ void LogisticNetwork::forward(const FeatureGrid& features) {
 
 int LogisticNetwork::classify(const FeatureGrid& features) {
     forward(features);
+    return strongestOutput();
+}
+
+int LogisticNetwork::strongestOutput() const {
     const std::vector<float>& out = activations_.back();
     int best = 0;
     for (int j = 1; j < sizes_.back(); ++j)
@@ -48,8 +54,9 @@ int LogisticNetwork::classify(const FeatureGrid& features) {
     return best;
 }
 
-void LogisticNetwork::train(const FeatureGrid& features, int label, float learningRate, float momentum) {
+int LogisticNetwork::train(const FeatureGrid& features, int label, float learningRate, float momentum) {
     forward(features);
+    const int answer = strongestOutput();
     const std::size_t last = sizes_.size() - 1;
     // Cross-entropy on logistic outputs: the output error is simply target - output.
     for (std::size_t j = 0; j < static_cast<std::size_t>(sizes_[last]); ++j)
@@ -77,6 +84,7 @@ void LogisticNetwork::train(const FeatureGrid& features, int label, float learni
             }
         }
     }
+    return answer;
 }
 
 void LogisticNetwork::write(const std::filesystem::path& directory, const std::string& name, int epochs,

@@ -18,7 +18,8 @@ public:
     LogisticNetwork(std::vector<int> layerSizes, std::mt19937& random);
 
     // One step towards `label` for one feature grid.
-    void train(const FeatureGrid& features, int label, float learningRate, float momentum);
+    // One step towards `label`; gives the class the network chose before the step.
+    int train(const FeatureGrid& features, int label, float learningRate, float momentum);
     int classify(const FeatureGrid& features);
 
     // Writes NAME_v.dat and NAME_w.dat: the description, then the weights and the last changes.
@@ -27,6 +28,7 @@ public:
 
 private:
     void forward(const FeatureGrid& features);
+    int strongestOutput() const;
 
     std::vector<int> sizes_;
     std::vector<std::vector<float>> weights_;  // per transition: units x (inputs + 1), bias last

@@ -1,5 +1,8 @@
 #include "MnistDigits.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -33,6 +36,79 @@ DigitSplit splitDigits(const std::vector<std::vector<MnistDigit>>& byClass, int 
         split.heldOut.insert(split.heldOut.end(), digits.begin() + static_cast<std::ptrdiff_t>(trainingCount), digits.end());
     }
     return split;
+}
+
+namespace {
+
+constexpr std::uint32_t kIdxImagesMagic = 2051;
+constexpr std::uint32_t kIdxLabelsMagic = 2049;
+
+void writeBigEndian(std::ostream& out, std::uint32_t value) {
+    const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
+                           static_cast<char>(value)};
+    out.write(bytes, 4);
+}
+
+unsigned char storedIntensity(float ink) { return static_cast<unsigned char>(std::lround(std::clamp(ink, 0.0f, 1.0f) * 255.0f)); }
+
+float readIntensity(unsigned char stored) { return static_cast<float>(stored) / 255.0f; }
+
+std::uint32_t readBigEndian(std::istream& in) {
+    unsigned char bytes[4] = {};
+    in.read(reinterpret_cast<char*>(bytes), 4);
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+std::ifstream openIdx(const std::filesystem::path& file, std::uint32_t magic) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in || readBigEndian(in) != magic) throw std::runtime_error("cannot read the IDX file " + file.string());
+    return in;
+}
+
+}  // namespace
+
+std::vector<MnistDigit> asStoredInIdx(std::vector<MnistDigit> digits) {
+    for (MnistDigit& digit : digits)
+        for (float& ink : digit.ink) ink = readIntensity(storedIntensity(ink));
+    return digits;
+}
+
+IdxFiles heldOutDigitFiles(const std::filesystem::path& dataDir) {
+    return {dataDir / "handwriting" / "held-out-digits-images.idx3-ubyte",
+            dataDir / "handwriting" / "held-out-digits-labels.idx1-ubyte"};
+}
+
+void writeIdxDigits(const std::vector<MnistDigit>& digits, const IdxFiles& files) {
+    std::ofstream images(files.images, std::ios::binary), labels(files.labels, std::ios::binary);
+    const auto count = static_cast<std::uint32_t>(digits.size());
+    for (std::uint32_t value : {kIdxImagesMagic, count, std::uint32_t{kMnistSide}, std::uint32_t{kMnistSide}})
+        writeBigEndian(images, value);
+    writeBigEndian(labels, kIdxLabelsMagic);
+    writeBigEndian(labels, count);
+    for (const MnistDigit& digit : digits) {
+        for (float ink : digit.ink) images.put(static_cast<char>(storedIntensity(ink)));
+        labels.put(static_cast<char>(digit.label));
+    }
+    if (!images || !labels) throw std::runtime_error("cannot write " + files.images.string() + " and its labels");
+}
+
+std::vector<MnistDigit> readIdxDigits(const IdxFiles& files) {
+    std::ifstream images = openIdx(files.images, kIdxImagesMagic);
+    std::ifstream labels = openIdx(files.labels, kIdxLabelsMagic);
+    const std::uint32_t count = readBigEndian(images);
+    const std::uint32_t rows = readBigEndian(images), columns = readBigEndian(images);
+    if (readBigEndian(labels) != count || rows != kMnistSide || columns != kMnistSide)
+        throw std::runtime_error("the IDX files " + files.images.string() + " and its labels do not match");
+    std::vector<MnistDigit> digits(count);
+    std::array<unsigned char, kMnistSide * kMnistSide> pixels{};
+    for (MnistDigit& digit : digits) {
+        images.read(reinterpret_cast<char*>(pixels.data()), pixels.size());
+        digit.label = labels.get();
+        if (!images || !labels || digit.label < 0 || digit.label > 9)
+            throw std::runtime_error("the IDX file " + files.images.string() + " or its labels end early");
+        std::transform(pixels.begin(), pixels.end(), digit.ink.begin(), readIntensity);
+    }
+    return digits;
 }
 
 }  // namespace quillon::train

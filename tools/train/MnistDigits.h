@@ -26,4 +26,23 @@ struct DigitSplit {
 };
 DigitSplit splitDigits(const std::vector<std::vector<MnistDigit>>& byClass, int heldOutPercent);
 
+// Digits in the IDX files of the MNIST distribution: images (magic 2051, count, 28, 28, then one
+// byte 0..255 per pixel) and labels (magic 2049, count, then one byte per digit), big-endian.
+struct IdxFiles {
+    std::filesystem::path images;
+    std::filesystem::path labels;
+};
+
+// The digits as the IDX files keep them: every intensity rounded to a multiple of 1/255.
+std::vector<MnistDigit> asStoredInIdx(std::vector<MnistDigit> digits);
+
+// Where the held-out digits are kept in a data directory.
+IdxFiles heldOutDigitFiles(const std::filesystem::path& dataDir);
+
+// Throws with the file name when a file cannot be written.
+void writeIdxDigits(const std::vector<MnistDigit>& digits, const IdxFiles& files);
+
+// Throws with the file name when a file is missing, malformed or the two disagree on the count.
+std::vector<MnistDigit> readIdxDigits(const IdxFiles& files);
+
 }  // namespace quillon::train

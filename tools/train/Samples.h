@@ -1,0 +1,51 @@
+#pragma once
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FieldImageSynth.h"
+#include "MnistDigits.h"
+#include "recognition/NetworkFiles.h"
+
+namespace quillon::train {
+
+// A character as ink on a square grid, and its class.
+struct Prototype {
+    int label = 0;
+    int side = 0;
+    std::vector<float> ink;
+};
+
+// A drawn character as the network sees it, and its class.
+struct Sample {
+    FeatureGrid features;
+    int label;
+};
+
+// The characters of a network's classes, in its output order: numerals of the script, then A-Z.
+std::vector<char32_t> classCharacters(FieldKind kind, Script script);
+
+// The fonts a network's characters are drawn from, where Debian installs them: the handwriting
+// fonts for English letters, the Lohit fonts for Bangla and Devanagari numerals.
+std::vector<std::string> defaultFonts(Script script);
+
+std::vector<Prototype> prototypesOf(const std::vector<MnistDigit>& digits);
+
+// Every class character of every font that has it. Throws when a font cannot be loaded.
+std::vector<Prototype> prototypesOf(const std::vector<std::string>& fonts, const std::vector<char32_t>& classes);
+
+// Each prototype drawn `variants` times, each time in a hand that `hand` chooses, as extraction
+// would save it, then reduced to features. Drawings without ink are left out.
+using HandChooser = Handwriting (*)(std::mt19937&);
+std::vector<Sample> drawSamples(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
+                                HandChooser hand);
+
+// Writing a network never trained on, the same for every run: the held-out digits for English
+// numerals (each drawn once in a random hand), otherwise the fonts' characters drawn ten times
+// each with distortions beyond training's.
+std::vector<Sample> unseenSamples(FieldKind kind, Script script, const std::vector<MnistDigit>& heldOutDigits,
+                                  const std::vector<std::string>& fonts, unsigned seed);
+
+}  // namespace quillon::train

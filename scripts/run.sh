@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds quillon and inspects pages (a sample page if none is given).
+# Installs what is needed, builds quillon and inspects pages (a filled sample form if none is given).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,6 +8,6 @@ cmake --preset release -DQUILLON_BUILD_TESTS=OFF > /dev/null
 cmake --build --preset release
 
 if (( $# == 0 )); then
-  set -- tests/data/tiff-samples/libtiff_minisblack-1c-8b.tiff
+  set -- data/form-0420/pages/filled-01.tif
 fi
 build/release/cli/quillon inspect "$@"

@@ -11,9 +11,10 @@ if [[ $group == test || $group == bench ]]; then
   packages+=(libgtest-dev clang libclang-rt-dev libtiff-dev libtiff-tools imagemagick)
 fi
 if [[ $group != build ]]; then
-  # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from
+  # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from, and the
+  # sample form's printed labels
   packages+=(fonts-dkg-handwriting fonts-humor-sans fonts-breip fonts-femkeklaver fonts-comic-neue fonts-kristi
-             fonts-lohit-beng-bengali fonts-lohit-deva)
+             fonts-lohit-beng-bengali fonts-lohit-deva fonts-dejavu-core)
 fi
 if [[ $group == bench ]]; then
   packages+=(libbenchmark-dev libopencv-imgproc-dev)

@@ -37,19 +37,25 @@ TEST(Trainer, WrittenNetworksClassifyAsTrained) {
 
 TEST(Trainer, CharactersAreDrawnAsExtractionSavesThem) {
     std::array<float, 28 * 28> ink{};
-    for (int y = 6; y < 22; ++y) ink[static_cast<std::size_t>(y * 28 + 13)] = ink[static_cast<std::size_t>(y * 28 + 14)] = 1.0f;
+    for (int y = 6; y < 22; ++y)
+        for (int x = 12; x < 16; ++x) ink[static_cast<std::size_t>(y * 28 + x)] = 1.0f;
     std::mt19937 random(5);
+    int saved = 0;
     for (int i = 0; i < 20; ++i) {
         const Handwriting hand = randomHandwriting(random);
         const SharedRows image = drawFieldImage(ink.data(), 28, hand, random);
-        // Cropped to the ink: about the hand's height, dark strokes on light paper.
-        EXPECT_GE(image->height(), hand.height - 3);
-        EXPECT_LE(image->height(), hand.height + 6);
+        if (!image) continue;  // judged empty by extraction, as a faint box would be
+        ++saved;
+        // Cut from its box and cropped to the ink: about the hand's height at the scanner's
+        // scale, dark strokes on light paper.
+        EXPECT_GE(image->height(), hand.height * hand.scanScale - 3) << i;
+        EXPECT_LE(image->height(), hand.height + 6) << i;
         Pixel darkest = 255;
         for (int y = 0; y < image->height(); ++y)
             for (int x = 0; x < image->width(); ++x) darkest = std::min(darkest, (*image)[y][x]);
-        EXPECT_LT(darkest, hand.paper - 60);
+        EXPECT_LT(darkest, 50) << i;
     }
+    EXPECT_GE(saved, 15);
 }
 
 }  // namespace

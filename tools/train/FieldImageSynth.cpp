@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ScanSimulation.h"
+#include "extraction/Cutters.h"
 #include "extraction/FieldCleanup.h"
+#include "extraction/RegistrationMark.h"
+#include "extraction/Threshold.h"
 #include "platform/HeadlessPlatform.h"
 
 namespace quillon::train {
@@ -56,15 +60,19 @@ std::vector<float> displacementField(int side, float amplitude, float smooth, st
 
 Handwriting randomHandwriting(std::mt19937& random) {
     const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    const auto uniformInt = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
     Handwriting hand;
-    hand.height = std::uniform_int_distribution<int>(25, 50)(random);
+    hand.height = uniformInt(24, 34);
     hand.stretch = uniform(0.8f, 1.25f);
     hand.slant = uniform(-0.3f, 0.3f);
     hand.strokeLow = uniform(0.02f, 0.45f);
     hand.strokeHigh = hand.strokeLow + uniform(0.1f, 0.4f);
-    hand.paper = std::uniform_int_distribution<int>(205, 245)(random);
-    hand.ink = std::uniform_int_distribution<int>(10, 90)(random);
-    hand.noise = uniform(0.0f, 8.0f);
+    hand.touchesFrame = uniformInt(0, 99) < 8;
+    hand.pen = uniformInt(0, 15);
+    hand.paper = uniformInt(215, 245);
+    hand.black = uniformInt(8, 25);
+    hand.noise = uniform(1.5f, 4.0f);
+    hand.scanScale = uniform(0.93f, 1.0f);
     hand.elastic = uniform(0.0f, 2.5f);
     hand.elasticSmooth = uniform(3.0f, 5.0f);
     return hand;
@@ -78,39 +86,148 @@ Handwriting unseenHandwriting(std::mt19937& random) {
     return hand;
 }
 
-SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, std::mt19937& random) {
+StrokeImage drawStrokes(const float* ink, int side, const Handwriting& hand, int margin, std::mt19937& random) {
     int top, bottom, left, right;
     inkExtent(ink, side, top, bottom, left, right);
     if (bottom < top) top = 0, bottom = side - 1, left = 0, right = side - 1;
     const float scale = static_cast<float>(hand.height) / static_cast<float>(bottom - top + 1);
     const float scaleX = scale * hand.stretch;
-    const int margin = 6;
     const int inkWidth = static_cast<int>(std::ceil(static_cast<float>(right - left + 1) * scaleX));
     const int slantReach = static_cast<int>(std::ceil(std::fabs(hand.slant) * static_cast<float>(hand.height)));
-    const int width = inkWidth + slantReach + 2 * margin;
-    const int height = hand.height + 2 * margin;
+    StrokeImage strokes;
+    strokes.width = inkWidth + slantReach + 2 * margin;
+    strokes.height = hand.height + 2 * margin;
+    strokes.coverage.resize(static_cast<std::size_t>(strokes.width * strokes.height));
 
     const std::vector<float> moveX = displacementField(side, hand.elastic, hand.elasticSmooth, random);
     const std::vector<float> moveY = displacementField(side, hand.elastic, hand.elasticSmooth, random);
-    RowArray canvas(height, width);
-    std::normal_distribution<float> noise(0.0f, hand.noise);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < strokes.height; ++y) {
+        for (int x = 0; x < strokes.width; ++x) {
             // Slant: the top of the character leans right by `slant` columns per row up.
-            const float rowsUp = static_cast<float>(height - margin - y);
+            const float rowsUp = static_cast<float>(strokes.height - margin - y);
             const float shift = hand.slant > 0 ? hand.slant * rowsUp : hand.slant * rowsUp + static_cast<float>(slantReach);
             const float u = static_cast<float>(left) + (static_cast<float>(x - margin) - shift) / scaleX;
             const float v = static_cast<float>(top) + static_cast<float>(y - margin) / scale;
             const float intensity = sampleBilinear(ink, side, u + sampleBilinear(moveX.data(), side, u, v),
                                                    v + sampleBilinear(moveY.data(), side, u, v));
-            const float stroke = std::clamp((intensity - hand.strokeLow) / (hand.strokeHigh - hand.strokeLow), 0.0f, 1.0f);
-            const float gray = static_cast<float>(hand.paper) - stroke * static_cast<float>(hand.paper - hand.ink) + noise(random);
-            canvas[y][x] = static_cast<Pixel>(std::clamp(gray, 0.0f, 255.0f));
+            strokes.coverage[static_cast<std::size_t>(y * strokes.width + x)] =
+                std::clamp((intensity - hand.strokeLow) / (hand.strokeHigh - hand.strokeLow), 0.0f, 1.0f);
         }
     }
+    return strokes;
+}
+
+StrokeImage widenStrokes(const StrokeImage& strokes, int radius) {
+    if (radius <= 0) return strokes;
+    StrokeImage wide{strokes.width + 2 * radius, strokes.height + 2 * radius, {}};
+    wide.coverage.assign(static_cast<std::size_t>(wide.width * wide.height), 0.0f);
+    for (int y = 0; y < wide.height; ++y)
+        for (int x = 0; x < wide.width; ++x) {
+            float strongest = 0.0f;
+            for (int dy = -radius; dy <= radius; ++dy)
+                for (int dx = -radius; dx <= radius; ++dx) {
+                    const int sx = x - radius + dx, sy = y - radius + dy;
+                    if (dx * dx + dy * dy > radius * radius || sx < 0 || sy < 0 || sx >= strokes.width || sy >= strokes.height) continue;
+                    strongest = std::max(strongest, strokes.coverage[static_cast<std::size_t>(sy * strokes.width + sx)]);
+                }
+            wide.coverage[static_cast<std::size_t>(y * wide.width + x)] = strongest;
+        }
+    return wide;
+}
+
+StrokeImage writeCharacter(const float* ink, int side, Handwriting hand, std::mt19937& random) {
+    hand.height -= 2 * hand.penRadius;
+    StrokeImage strokes = widenStrokes(drawStrokes(ink, side, hand, 0, random), hand.penRadius);
+    const int widest = kWritingRight - kWritingLeft;
+    if (strokes.width > widest) {
+        const float narrower = static_cast<float>(widest - 2 * hand.penRadius) / static_cast<float>(strokes.width - 2 * hand.penRadius);
+        hand.stretch *= narrower;
+        hand.slant *= narrower;
+        strokes = widenStrokes(drawStrokes(ink, side, hand, 0, random), hand.penRadius);
+    }
+    return strokes;
+}
+
+Offset placeInBox(const StrokeImage& strokes, const Handwriting& hand, int frameThickness, std::mt19937& random) {
+    const auto uniformInt = [&](int low, int high) { return std::uniform_int_distribution<int>(low, std::max(low, high))(random); };
+    const int x = kWritingLeft + uniformInt(0, kWritingRight - kWritingLeft - strokes.width);
+    const int bottomLine = kBoxSize.height - frameThickness;
+    const int y = hand.touchesFrame ? bottomLine + 1 - strokes.height
+                                    : kWritingTop + uniformInt(0, kWritingBottom - kWritingTop - strokes.height);
+    return {x, y};
+}
+
+RowArray scanDarkness(const std::vector<float>& darkness, int width, int height, int paper, int black, float noiseDeviation,
+                      std::mt19937& random) {
+    const auto at = [&](const std::vector<float>& v, int x, int y) {
+        return v[static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * static_cast<std::size_t>(width) +
+                 static_cast<std::size_t>(std::clamp(x, 0, width - 1))];
+    };
+    const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x); };
+    std::vector<float> alongRows(darkness.size()), blurred(darkness.size());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            alongRows[index(x, y)] = (at(darkness, x - 1, y) + 2 * at(darkness, x, y) + at(darkness, x + 1, y)) / 4;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            blurred[index(x, y)] = (at(alongRows, x, y - 1) + 2 * at(alongRows, x, y) + at(alongRows, x, y + 1)) / 4;
+    RowArray scan(height, width);
+    std::normal_distribution<float> noise(0.0f, noiseDeviation);
+    const float range = static_cast<float>(paper - black);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float gray = static_cast<float>(paper) - blurred[index(x, y)] * range + noise(random);
+            scan[y][x] = static_cast<Pixel>(std::clamp(std::round(gray), 0.0f, 255.0f));
+        }
+    return scan;
+}
+
+SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, std::mt19937& random) {
+    // A patch of the form around one box, printed black on white, written in, and scanned as a
+    // page is: reduced by the scanner's scale and shifted by part of a pixel.
+    constexpr int kPad = 16;
+    const int width = kBoxSize.width + 2 * kPad, height = kBoxSize.height + 2 * kPad;
+    RowArray patch(height, width);
+    for (int y = 0; y < height; ++y) std::fill_n(patch[y], width, Pixel{255});
+    const auto paint = [&](int left, int top, int w, int h, float darkness) {
+        for (int y = std::max(top, 0); y < std::min(top + h, height); ++y)
+            for (int x = std::max(left, 0); x < std::min(left + w, width); ++x)
+                patch[y][x] = std::min(patch[y][x], static_cast<Pixel>(std::lround(255.0f * (1.0f - darkness))));
+    };
+    const int t = kFrameThickness;
+    paint(kPad, kPad, kBoxSize.width, t, 1.0f);
+    paint(kPad, kPad + kBoxSize.height - t, kBoxSize.width, t, 1.0f);
+    paint(kPad, kPad, t, kBoxSize.height, 1.0f);
+    paint(kPad + kBoxSize.width - t, kPad, t, kBoxSize.height, 1.0f);
+    const StrokeImage strokes = writeCharacter(ink, side, hand, random);
+    const Offset at = placeInBox(strokes, hand, t, random);
+    const float penDarkness = 1.0f - static_cast<float>(hand.pen) / 255.0f;
+    for (int y = 0; y < strokes.height; ++y)
+        for (int x = 0; x < strokes.width; ++x)
+            paint(kPad + at.x + x, kPad + at.y + y, 1, 1, strokes.coverage[static_cast<std::size_t>(y * strokes.width + x)] * penDarkness);
+
+    ScanSettings scan;
+    scan.scale = hand.scanScale;
+    scan.shiftX = std::uniform_real_distribution<float>(-0.5f, 0.5f)(random);
+    scan.shiftY = std::uniform_real_distribution<float>(-0.5f, 0.5f)(random);
+    scan.paper = hand.paper, scan.black = hand.black, scan.noise = hand.noise;
+    RowArray scanned = scanPage(patch, scan, random);
+
+    // Cut as extraction cuts a page whose mark measured at this scale: the reference box lies 3
+    // columns left of the mark corner and on its row, so the mapping puts it at the mark.
+    const std::int32_t threshold = adjustPageThreshold(selectThreshold(scanned.rows(), height, width));
+    const InkPage page{scanned.rows(), height, width, threshold};
+    float boxX, boxY;
+    ScanGeometry(scan, width, height).toScan(static_cast<float>(kPad), static_cast<float>(kPad), boxX, boxY);
+    const RegistrationMark mark{static_cast<std::int32_t>(std::lround(boxX)) + 3, static_cast<std::int32_t>(std::lround(boxY)),
+                                static_cast<std::int32_t>(static_cast<float>(kRefArmH) * hand.scanScale),
+                                static_cast<std::int32_t>(static_cast<float>(kRefArmV) * hand.scanScale), 0, 0};
+    const BoxCut cut = cutBox(page, mark, {kRefMarkX - 3, kRefMarkY});
+    cleanBox(*cut.image, threshold);
     HeadlessPlatform quiet;  // a crop of a single row would only be reported
     InkBox box;
-    return cropToInk(canvas, box, quiet);
+    SharedRows crop = cropToInk(*cut.image, box, quiet);
+    return countInk(*crop) >= kMinInkPixels ? crop : nullptr;
 }
 
 }  // namespace quillon::train

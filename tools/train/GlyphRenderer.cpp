@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quillon::train {
@@ -43,6 +44,33 @@ std::optional<std::vector<float>> GlyphRenderer::render(char32_t character, int 
         }
     }
     return ink;
+}
+
+GlyphRenderer::TextImage GlyphRenderer::renderLine(const std::u32string& text, int pixelHeight) const {
+    FT_Face face = freeType_->face;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight));
+    const int ascent = static_cast<int>(face->size->metrics.ascender >> 6);
+    const int descent = static_cast<int>(-face->size->metrics.descender >> 6);
+    int width = 0;
+    for (char32_t c : text)
+        if (FT_Load_Char(face, c, FT_LOAD_DEFAULT) == 0) width += static_cast<int>(face->glyph->advance.x >> 6);
+    TextImage image{width + pixelHeight, ascent + descent, {}};
+    image.ink.assign(static_cast<std::size_t>(image.width * image.height), 0.0f);
+    int penX = 0;
+    for (char32_t c : text) {
+        if (FT_Get_Char_Index(face, c) == 0 || FT_Load_Char(face, c, FT_LOAD_RENDER) != 0) continue;
+        const FT_GlyphSlot glyph = face->glyph;
+        for (int y = 0; y < static_cast<int>(glyph->bitmap.rows); ++y) {
+            for (int x = 0; x < static_cast<int>(glyph->bitmap.width); ++x) {
+                const int ix = penX + glyph->bitmap_left + x, iy = ascent - glyph->bitmap_top + y;
+                if (ix < 0 || iy < 0 || ix >= image.width || iy >= image.height) continue;
+                float& cell = image.ink[static_cast<std::size_t>(iy * image.width + ix)];
+                cell = std::max(cell, glyph->bitmap.buffer[y * glyph->bitmap.pitch + x] / 255.0f);
+            }
+        }
+        penX += static_cast<int>(glyph->advance.x >> 6);
+    }
+    return image;
 }
 
 }  // namespace quillon::train

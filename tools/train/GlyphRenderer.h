@@ -19,6 +19,15 @@ public:
 
     // Nothing when the font has no such character or draws it empty.
     std::optional<std::vector<float>> render(char32_t character, int side) const;
+
+    // A line of text set on one baseline, `pixelHeight` pixels per em: width x height ink
+    // intensities, row by row. Characters the font lacks are left out.
+    struct TextImage {
+        int width = 0;
+        int height = 0;
+        std::vector<float> ink;
+    };
+    TextImage renderLine(const std::u32string& text, int pixelHeight) const;
     const std::string& path() const { return path_; }
 
 private:

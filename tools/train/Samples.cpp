@@ -1,5 +1,7 @@
 #include "Samples.h"
 
+#include <algorithm>
+
 #include "GlyphRenderer.h"
 #include "platform/HeadlessPlatform.h"
 #include "recognition/WaveletFeatures.h"
@@ -45,7 +47,7 @@ std::vector<Prototype> prototypesOf(const std::vector<std::string>& fonts, const
         const GlyphRenderer renderer(font);
         for (std::size_t label = 0; label < classes.size(); ++label)
             if (auto ink = renderer.render(classes[label], kGlyphSide))
-                prototypes.push_back({static_cast<int>(label), kGlyphSide, std::move(*ink)});
+                prototypes.push_back({static_cast<int>(label), kGlyphSide, std::move(*ink), 1});
     }
     return prototypes;
 }
@@ -56,7 +58,10 @@ std::vector<Sample> drawSamples(const std::vector<Prototype>& prototypes, int va
     std::vector<Sample> samples;
     for (const Prototype& prototype : prototypes) {
         for (int v = 0; v < variants; ++v) {
-            const SharedRows image = drawFieldImage(prototype.ink.data(), prototype.side, hand(random), random);
+            Handwriting written = hand(random);
+            written.penRadius = std::max(written.penRadius, prototype.minPenRadius);
+            const SharedRows image = drawFieldImage(prototype.ink.data(), prototype.side, written, random);
+            if (!image) continue;
             if (const auto features = extractFeatures(image->rows(), image->width(), image->height(), quiet))
                 samples.push_back({*features, prototype.label});
         }

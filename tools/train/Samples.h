@@ -16,6 +16,7 @@ struct Prototype {
     int label = 0;
     int side = 0;
     std::vector<float> ink;
+    int minPenRadius = 0;  // a font's strokes are thinner than any pen's: 1
 };
 
 // A drawn character as the network sees it, and its class.

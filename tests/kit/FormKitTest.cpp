@@ -1,0 +1,113 @@
+// The sample form kit: the committed files are what the generator writes, the blank form's mark
+// measures exactly as the reference, and every scanned page reads end to end.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "FormPrinter.h"
+#include "KitReading.h"
+#include "TempDir.h"
+#include "image/Tiff.h"
+#include "platform/HeadlessPlatform.h"
+#include "view/QuillonView.h"
+
+namespace quillon::formkit {
+namespace {
+
+const std::filesystem::path kData = QUILLON_SHIPPED_DATA_DIR;
+const std::filesystem::path kKit = kData / "form-0420";
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class FormKit : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        layout_ = new FormLayout(form0420());
+        blank_ = new RowArray(printBlankForm(*layout_));
+        sources_ = new HandwritingSources(shippedHandwriting(kData));
+    }
+    static void TearDownTestSuite() {
+        delete layout_;
+        delete blank_;
+        delete sources_;
+    }
+    static FormLayout* layout_;
+    static RowArray* blank_;
+    static HandwritingSources* sources_;
+};
+FormLayout* FormKit::layout_ = nullptr;
+RowArray* FormKit::blank_ = nullptr;
+HandwritingSources* FormKit::sources_ = nullptr;
+
+TEST_F(FormKit, TheBlankFormsMarkMeasuresAsTheReference) {
+    HeadlessPlatform platform;
+    CQuillonView view(platform, kKit);
+    ASSERT_TRUE(view.loadPage((kKit / "reference-page.tif").string()));
+    view.locateMark();
+    EXPECT_EQ(view.m_markX, 1376);
+    EXPECT_EQ(view.m_markY, 256);
+    EXPECT_EQ(view.m_armH, 441);
+    EXPECT_EQ(view.m_armV, 286);
+}
+
+TEST_F(FormKit, TheCommittedKitIsWhatTheGeneratorWrites) {
+    test::TempDir dir;
+    writeDefinitionFiles(*layout_, dir.path());
+    for (const char* name : {"Type.txt", "roifile.txt", "Boxes_0420.txt", "ImageFile.txt", "Regions_0420.txt"})
+        EXPECT_EQ(fileText(dir.path() / name), fileText(kKit / name)) << name;
+
+    HeadlessPlatform platform;
+    Tiff tiff(platform);
+    const auto samePixels = [&](const std::filesystem::path& file, const RowArray& expected) {
+        tiff.SetInputName(file.string());
+        if (!tiff.Read()) return false;
+        const SharedRows rows = tiff.GetRows();
+        if (rows->width() != expected.width() || rows->height() != expected.height()) return false;
+        for (std::int32_t y = 0; y < expected.height(); ++y)
+            if (!std::equal(expected[y], expected[y] + expected.width(), (*rows)[y])) return false;
+        return true;
+    };
+    EXPECT_TRUE(samePixels(kKit / "reference-page.tif", *blank_));
+    for (int number = 1; number <= kCommittedPages; ++number) {
+        const KitPage page = makeKitPage(number, *layout_, *blank_, *sources_);
+        EXPECT_TRUE(samePixels(kKit / "pages" / page.fileName, page.image)) << page.fileName;
+        const std::filesystem::path truth = std::filesystem::path(kKit / "pages" / page.fileName).replace_extension(".json");
+        EXPECT_EQ(fileText(truth), truthText(truthOf(page))) << truth;
+    }
+}
+
+// Floors a little below what the kit reaches today (1060 characters on 28 pages: 54 boxes
+// missed, none saved empty, 828 read right); a change that loses boxes or characters fails here.
+TEST_F(FormKit, EveryPageReadsEndToEnd) {
+    const KitReader reader(*layout_, kData / "networks");
+    test::TempDir dir;
+    int written = 0, readRight = 0, missed = 0, savedEmpty = 0;
+    for (int number = 1; number <= kKitPages; ++number) {
+        const KitPage page = makeKitPage(number, *layout_, *blank_, *sources_);
+        const std::filesystem::path file = dir.path() / page.fileName;
+        writeScanTiff(file, page.image, page.storage);
+        const PageReading reading = reader.read(file, page.fields, dir.path());
+        std::filesystem::remove(file);
+        EXPECT_GT(reading.armH, 0) << page.fileName << ": the mark is found on every page, tilted ones too";
+        if (page.tilted()) continue;
+        for (const FieldReading& field : reading.fields) {
+            written += field.written;
+            readRight += field.readRight;
+            missed += field.missed;
+            savedEmpty += field.savedEmpty;
+        }
+    }
+    EXPECT_EQ(written, 1060);
+    EXPECT_EQ(savedEmpty, 0) << "a box left empty was saved";
+    EXPECT_LE(missed, 60) << "written boxes not saved";
+    EXPECT_GE(100.0 * readRight / written, 75.0) << readRight << " of " << written << " characters read right";
+}
+
+}  // namespace
+}  // namespace quillon::formkit

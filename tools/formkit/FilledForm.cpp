@@ -1,0 +1,137 @@
+#include "FilledForm.h"
+
+#include <algorithm>
+
+#include "FieldImageSynth.h"
+#include "FormPrinter.h"
+#include "GlyphRenderer.h"
+
+namespace quillon::formkit {
+
+namespace {
+
+constexpr const char* kFirstNames[] = {"MARIA", "JOHN", "AMIT", "FATIMA", "LEE", "OLGA", "PEDRO", "GRACE",
+                                       "KOFI", "HANNA", "RAVI", "SOFIA", "JAMES", "YUKI", "OMAR", "ELENA"};
+constexpr const char* kSurnames[] = {"GONZALEZ", "SMITH", "KUMAR", "HASSAN", "WONG", "PETROVA", "SILVA", "BAKER",
+                                     "MENSAH", "BERG", "SHARMA", "ROSSI", "WALKER", "TANAKA", "FARAH", "NOVAK"};
+constexpr const char* kStreets[] = {"MAPLE", "HIGH", "STATION", "RIVER", "MILL", "CHURCH", "PARK", "QUEEN", "OAK", "HILL"};
+constexpr const char* kStreetKinds[] = {"ROAD", "STREET", "LANE", "AVENUE", "WAY", "CLOSE"};
+constexpr const char* kTowns[] = {"SPRINGFIELD", "RIVERTON", "FAIRVIEW", "KINGSTON", "MILTON", "ASHFORD", "BRISTOL", "NEWPORT"};
+
+template <typename T, std::size_t N>
+std::string pick(const T (&choices)[N], std::mt19937& random) {
+    return choices[std::uniform_int_distribution<std::size_t>(0, N - 1)(random)];
+}
+
+int uniformInt(int low, int high, std::mt19937& random) { return std::uniform_int_distribution<int>(low, high)(random); }
+
+// Characters of the text, one a box; a blank leaves its box empty. The text is cut to the boxes.
+std::vector<std::string> intoBoxes(const std::string& text, std::size_t boxes) {
+    std::vector<std::string> characters(boxes);
+    for (std::size_t i = 0; i < std::min(text.size(), boxes); ++i)
+        if (text[i] != ' ') characters[i] = std::string(1, text[i]);
+    return characters;
+}
+
+class Writer {
+public:
+    Writer(const HandwritingSources& sources, std::mt19937& random)
+        : digitsByClass_(10), random_(random) {
+        for (const train::MnistDigit& digit : sources.heldOutDigits)
+            digitsByClass_[static_cast<std::size_t>(digit.label)].push_back(&digit);
+        // One person writes the whole page in one hand: one font for every letter.
+        const std::string font = sources.letterFonts[std::uniform_int_distribution<std::size_t>(0, sources.letterFonts.size() - 1)(random)];
+        letters_ = train::prototypesOf({font}, train::classCharacters(FieldKind::Letters, Script::English));
+        pen_ = static_cast<Pixel>(uniformInt(0, 15, random));  // black ink: extraction keeps only ink scanned below 50
+    }
+
+    Pixel pen() const { return pen_; }
+
+    // Writes one character into the box whose frame corner is at `box`.
+    void writeInBox(RowArray& page, Point box, char character) {
+        const bool digit = character >= '0' && character <= '9';
+        train::Handwriting hand = digit ? train::randomHandwriting(random_) : train::unseenHandwriting(random_);
+        const float* ink = nullptr;
+        int side = 0;
+        if (digit) {
+            const auto& candidates = digitsByClass_[static_cast<std::size_t>(character - '0')];
+            ink = candidates[std::uniform_int_distribution<std::size_t>(0, candidates.size() - 1)(random_)]->ink.data();
+            side = train::kMnistSide;
+            // The digits' own strokes, as their writers' pens left them.
+            hand.strokeLow = std::uniform_real_distribution<float>(0.05f, 0.2f)(random_);
+            hand.strokeHigh = hand.strokeLow + std::uniform_real_distribution<float>(0.2f, 0.4f)(random_);
+        } else {
+            const auto found = std::find_if(letters_.begin(), letters_.end(),
+                                            [&](const train::Prototype& p) { return p.label == character - 'A'; });
+            ink = found->ink.data();
+            side = found->side;
+            hand.penRadius = std::max(hand.penRadius, found->minPenRadius);
+        }
+        const train::StrokeImage strokes = train::writeCharacter(ink, side, hand, random_);
+        const train::Offset at = train::placeInBox(strokes, hand, kLineThickness, random_);
+        layInk(page, strokes.coverage, strokes.width, strokes.height, box.x + at.x, box.y + at.y, pen_);
+    }
+
+private:
+    std::vector<std::vector<const train::MnistDigit*>> digitsByClass_;
+    std::vector<train::Prototype> letters_;
+    std::mt19937& random_;
+    Pixel pen_;
+};
+
+std::string randomDigits(int count, std::mt19937& random) {
+    std::string digits;
+    for (int i = 0; i < count; ++i) digits += static_cast<char>('0' + uniformInt(0, 9, random));
+    return digits;
+}
+
+std::string titleCase(const std::string& text) {
+    std::string out = text;
+    for (std::size_t i = 1; i < out.size(); ++i)
+        if (out[i - 1] != ' ') out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+    return out;
+}
+
+}  // namespace
+
+HandwritingSources shippedHandwriting(const std::filesystem::path& dataDir) {
+    return {train::readIdxDigits(train::heldOutDigitFiles(dataDir)), train::defaultFonts(Script::English),
+            "/usr/share/fonts/truetype/kristi/Kristi.ttf"};
+}
+
+FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources, std::mt19937& random) {
+    FilledForm form{copyOf(blank), {}, {}};
+    Writer writer(sources, random);
+
+    const std::string name = pick(kFirstNames, random) + " " + pick(kSurnames, random);
+    const std::string street = std::to_string(uniformInt(1, 240, random)) + " " + pick(kStreets, random) + " " + pick(kStreetKinds, random);
+    const std::string town = pick(kTowns, random) + " " + std::to_string(uniformInt(1, 99, random));
+    for (const BoxField& field : layout.boxFields) {
+        std::vector<std::string> characters;
+        if (field.kind == FieldKind::Numerals) {
+            characters = intoBoxes(randomDigits(static_cast<int>(field.boxes.size()), random), field.boxes.size());
+        } else if (field.kind == FieldKind::Letters) {
+            characters = intoBoxes(name, field.boxes.size());
+        } else {
+            const auto perRow = static_cast<std::size_t>(field.boxesPerRow);
+            characters = intoBoxes(street, perRow);
+            const std::vector<std::string> second = intoBoxes(town, field.boxes.size() - perRow);
+            characters.insert(characters.end(), second.begin(), second.end());
+        }
+        for (std::size_t i = 0; i < field.boxes.size(); ++i)
+            if (!characters[i].empty()) writer.writeInBox(form.page, field.boxes[i], characters[i][0]);
+        form.fields.push_back({field.name, characters});
+    }
+
+    form.signature = titleCase(name);
+    const train::GlyphRenderer font(sources.signatureFont);
+    const auto signature = font.renderLine(std::u32string(form.signature.begin(), form.signature.end()), 90);
+    const LineRegionPoints& line = layout.lineField.points;
+    // Set on the line: the baseline lies on its top row, so descenders cross it.
+    const int ascent = signature.height * 4 / 5;
+    layInk(form.page, signature.ink, signature.width, signature.height, line.start.x + uniformInt(10, 120, random),
+           line.start.y + 1 - ascent, writer.pen());
+    return form;
+}
+
+}  // namespace quillon::formkit

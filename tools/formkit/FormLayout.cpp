@@ -1,0 +1,83 @@
+#include "FormLayout.h"
+
+#include <fstream>
+#include <stdexcept>
+
+#include "extraction/FormDefinitions.h"
+
+namespace quillon::formkit {
+
+namespace {
+
+constexpr std::int32_t kFirstBoxX = 420;
+constexpr std::int32_t kBoxPitch = 60;  // 11 pixels of paper between neighbouring frames
+
+std::vector<Point> boxRows(std::int32_t top, std::int32_t rows, std::int32_t perRow, std::int32_t rowPitch) {
+    std::vector<Point> boxes;
+    for (std::int32_t row = 0; row < rows; ++row)
+        for (std::int32_t i = 0; i < perRow; ++i) boxes.push_back({kFirstBoxX + i * kBoxPitch, top + row * rowPitch});
+    return boxes;
+}
+
+void putLittleEndian32(std::string& bytes, std::int32_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(v >> shift));
+}
+
+void writeText(const std::filesystem::path& file, const std::string& contents) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << contents;
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace
+
+FormLayout form0420() {
+    FormLayout layout;
+    // Every field lies below the top fifth of the page (row 701), where the mark is searched.
+    layout.boxFields = {
+        {"Name", "Name", FieldKind::Letters, Script::English, boxRows(880, 1, 22, 0), 22},
+        {"Address", "Address", FieldKind::Alphanumeric, Script::English, boxRows(1040, 2, 22, 80), 22},
+        {"Pin", "Pin code", FieldKind::Numerals, Script::English, boxRows(1280, 1, 6, 0), 6},
+    };
+    layout.lineField = {"Signature", "Signature", {{420, 1500}, {400, 1380}, {1520, 1512}}};
+    return layout;
+}
+
+std::int32_t fieldTypeCode(FieldKind kind) {
+    switch (kind) {
+    case FieldKind::Numerals: return 0;
+    case FieldKind::Letters: return 1;
+    case FieldKind::Alphanumeric: break;
+    }
+    return 2;
+}
+
+void writeDefinitionFiles(const FormLayout& layout, const std::filesystem::path& directory) {
+    std::string regions, names, boxes;
+    for (const BoxField& field : layout.boxFields) {
+        regions += field.name + " 3\n";
+        names += field.name + " " + std::to_string(fieldTypeCode(field.kind)) + " " +
+                 std::to_string(static_cast<int>(field.script)) + "\n";
+        putLittleEndian32(boxes, static_cast<std::int32_t>(field.boxes.size()));
+        for (const Point& box : field.boxes) {
+            putLittleEndian32(boxes, box.x);
+            putLittleEndian32(boxes, box.y);
+            putLittleEndian32(boxes, box.x + kBoxSize.width);
+            putLittleEndian32(boxes, box.y + kBoxSize.height);
+        }
+    }
+    // The line region comes last: its cutter replaces the page threshold for every later field.
+    regions += layout.lineField.name + " 2\n";
+    const LineRegionPoints& p = layout.lineField.points;
+    const std::string line = "line " + std::to_string(p.start.x) + " " + std::to_string(p.start.y) + " " +
+                             std::to_string(p.topLeft.x) + " " + std::to_string(p.topLeft.y) + " " +
+                             std::to_string(p.bottomRight.x) + " " + std::to_string(p.bottomRight.y) + "\n";
+    writeText(directory / kTypeListFile, "0420\n");
+    writeText(directory / kRegionListFile, regions);
+    writeText(directory / kBoxFile, boxes);
+    writeText(directory / kImageNameFile, names);
+    writeText(directory / kLineRegionFile, line);
+}
+
+}  // namespace quillon::formkit

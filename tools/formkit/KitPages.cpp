@@ -1,0 +1,93 @@
+#include "KitPages.h"
+
+#include <cmath>
+
+#include "extraction/RegistrationMark.h"
+
+namespace quillon::formkit {
+
+namespace {
+
+float uniform(float low, float high, std::mt19937& random) { return std::uniform_real_distribution<float>(low, high)(random); }
+
+train::ScanSettings scanSettingsFor(int number, std::mt19937& random) {
+    train::ScanSettings scan;
+    scan.scale = uniform(0.93f, 1.0f, random);
+    scan.shiftX = uniform(-30.0f, 30.0f, random);
+    scan.shiftY = uniform(-30.0f, 30.0f, random);
+    // Every eighth page, from the fifth, is fed in visibly crooked; the rest as a feeder holds them.
+    const bool crooked = number % 8 == 5;
+    const float tilt = crooked ? uniform(0.8f, 1.5f, random) : uniform(0.0f, 0.1f, random);
+    scan.tiltDegrees = random() % 2 == 0 ? tilt : -tilt;
+    scan.paper = std::uniform_int_distribution<int>(215, 245)(random);
+    scan.black = std::uniform_int_distribution<int>(8, 25)(random);
+    scan.noise = uniform(1.5f, 4.0f, random);
+    return scan;
+}
+
+}  // namespace
+
+KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
+                    unsigned seed) {
+    std::seed_seq pageSeed{seed, static_cast<unsigned>(number)};
+    std::mt19937 random(pageSeed);
+    KitPage page;
+    page.number = number;
+    page.fileName = (number < 10 ? "filled-0" : "filled-") + std::to_string(number) + ".tif";
+    page.scan = scanSettingsFor(number, random);
+    page.storage.bigEndian = number % 3 == 2;
+    page.storage.rowsPerStrip = number == 3 ? 64 : 0;
+    FilledForm form = fillForm(layout, blank, sources, random);
+    page.image = train::scanPage(form.page, page.scan, random);
+    page.fields = std::move(form.fields);
+    page.signature = std::move(form.signature);
+    train::ScanGeometry(page.scan, blank.width(), blank.height())
+        .toScan(static_cast<float>(kRefMarkX), static_cast<float>(kRefMarkY), page.markX, page.markY);
+    return page;
+}
+
+nlohmann::ordered_json truthOf(const KitPage& page) {
+    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
+    for (const FieldTruth& field : page.fields) fields[field.name] = field.characters;
+    const auto rounded = [](float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; };
+    return {{"file", page.fileName},
+            {"fields", fields},
+            {"signature", page.signature},
+            {"scan",
+             {{"scale", rounded(page.scan.scale)},
+              {"tiltDegrees", rounded(page.scan.tiltDegrees)},
+              {"shiftX", rounded(page.scan.shiftX)},
+              {"shiftY", rounded(page.scan.shiftY)},
+              {"paper", page.scan.paper},
+              {"black", page.scan.black},
+              {"noise", rounded(page.scan.noise)},
+              {"byteOrder", page.storage.bigEndian ? "big" : "little"},
+              {"rowsPerStrip", page.storage.rowsPerStrip}}},
+            {"markCorner", {{"x", rounded(page.markX)}, {"y", rounded(page.markY)}}}};
+}
+
+std::string truthText(const nlohmann::ordered_json& truth) {
+    // Readable in an editor: one line a field, one line each for the rest.
+    std::string text = "{\n";
+    bool firstKey = true;
+    for (const auto& [key, value] : truth.items()) {
+        text += firstKey ? "" : ",\n";
+        firstKey = false;
+        text += "  " + nlohmann::json(key).dump() + ": ";
+        if (key != "fields") {
+            text += value.dump();
+            continue;
+        }
+        text += "{\n";
+        bool firstField = true;
+        for (const auto& [name, characters] : value.items()) {
+            text += firstField ? "" : ",\n";
+            firstField = false;
+            text += "    " + nlohmann::json(name).dump() + ": " + characters.dump();
+        }
+        text += "\n  }";
+    }
+    return text + "\n}\n";
+}
+
+}  // namespace quillon::formkit

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "FormLayout.h"
+#include "KitPages.h"
+#include "recognition/Recognition.h"
+
+namespace quillon::formkit {
+
+// How one field of a page was read, against what was written in it.
+struct FieldReading {
+    std::string name;
+    int written = 0;     // boxes with a character
+    int saved = 0;       // field images Extract Data saved
+    int readRight = 0;   // characters recognised as written
+    int missed = 0;      // written boxes with no field image
+    int savedEmpty = 0;  // field images of boxes left empty
+    std::string read;    // what the recogniser made of the saved images, in order
+    std::string truth;   // the written characters, in order
+};
+
+struct PageReading {
+    std::vector<FieldReading> fields;
+    std::int32_t markX = 0, markY = 0, armH = 0, armV = 0;
+    std::vector<std::string> messages;  // what the form reader showed
+};
+
+// Reads kit pages as an operator would: Extract Data in a data directory of the form's own, then
+// every field image recognised with its field's network.
+class KitReader {
+public:
+    // Throws when a network of the layout's fields cannot be read from `networksDir`.
+    KitReader(const FormLayout& layout, const std::filesystem::path& networksDir);
+
+    // `workDir` becomes the data directory: the definition files are written there and the field
+    // images land there.
+    PageReading read(const std::filesystem::path& pageFile, const std::vector<FieldTruth>& truth,
+                     const std::filesystem::path& workDir) const;
+
+private:
+    FormLayout layout_;
+    std::map<std::string, CharacterRecognizer> recognizers_;
+};
+
+// Aligns what was read with what was written (fewest insertions, deletions and substitutions)
+// and counts the characters read right, the written ones without an image, and the images of
+// nothing written.
+void scoreField(FieldReading& field);
+
+}  // namespace quillon::formkit

@@ -1,0 +1,81 @@
+// Reads every page of the sample form kit as an operator would (Extract Data, then every field
+// image recognised with its field's network) and prints, per field and overall, the characters
+// read right, the written boxes missed and the empty boxes saved, and how far the located mark
+// lies from where the generator put it.
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <iomanip>
+#include <iostream>
+
+#include "FormPrinter.h"
+#include "KitReading.h"
+
+using namespace quillon;
+using namespace quillon::formkit;
+
+int main(int argc, char** argv) {
+    CLI::App app{"End-to-end reading accuracy on the sample form kit"};
+    std::string data = "data", work = "build/kit-report";
+    int pages = kKitPages;
+    bool verbose = false;
+    app.add_option("--data", data, "Folder with networks/ and handwriting/ (default: data)")->check(CLI::ExistingDirectory);
+    app.add_option("--work", work, "Folder for the page being read and its field images");
+    app.add_option("--pages", pages, "Pages of the kit to read");
+    app.add_flag("--verbose", verbose, "Print every field as read against what was written");
+    CLI11_PARSE(app, argc, argv);
+
+    const FormLayout layout = form0420();
+    const RowArray blank = printBlankForm(layout);
+    const HandwritingSources sources = shippedHandwriting(data);
+    const KitReader reader(layout, std::filesystem::path(data) / "networks");
+    std::filesystem::create_directories(work);
+
+    std::map<std::string, FieldReading> totals;
+    double worstMarkDistance = 0, markDistanceSum = 0;
+    int read = 0, noMark = 0;
+    for (int number = 1; number <= pages; ++number) {
+        const KitPage page = makeKitPage(number, layout, blank, sources);
+        const std::filesystem::path file = std::filesystem::path(work) / page.fileName;
+        writeScanTiff(file, page.image, page.storage);
+        const PageReading reading = reader.read(file, page.fields, work);
+        std::filesystem::remove(file);
+        if (reading.armH == 0) ++noMark;
+        const double distance = std::hypot(reading.markX - page.markX, reading.markY - page.markY);
+        if (page.tilted()) {
+            std::cout << page.fileName << ": tilted " << std::fixed << std::setprecision(2) << page.scan.tiltDegrees
+                      << " degrees, not scored (mark " << (reading.armH ? "found" : "not found") << ")\n";
+            continue;
+        }
+        ++read;
+        markDistanceSum += distance;
+        worstMarkDistance = std::max(worstMarkDistance, distance);
+        for (const FieldReading& field : reading.fields) {
+            FieldReading& total = totals[field.name];
+            total.written += field.written, total.saved += field.saved, total.readRight += field.readRight;
+            total.missed += field.missed, total.savedEmpty += field.savedEmpty;
+            if (verbose) std::cout << page.fileName << " " << field.name << ": read " << field.read << " written " << field.truth << "\n";
+        }
+    }
+
+    FieldReading overall;
+    std::cout << "\n" << read << " pages read (tilted pages left out)\n";
+    std::cout << std::left << std::setw(10) << "field" << std::right << std::setw(9) << "written" << std::setw(8) << "saved"
+              << std::setw(11) << "read right" << std::setw(8) << "%" << std::setw(8) << "missed" << std::setw(13) << "saved empty\n";
+    const auto row = [](const std::string& name, const FieldReading& f) {
+        std::cout << std::left << std::setw(10) << name << std::right << std::setw(9) << f.written << std::setw(8) << f.saved
+                  << std::setw(11) << f.readRight << std::setw(8) << std::fixed << std::setprecision(2)
+                  << (f.written ? 100.0 * f.readRight / f.written : 0.0) << std::setw(8) << f.missed << std::setw(12)
+                  << f.savedEmpty << "\n";
+    };
+    for (const BoxField& field : layout.boxFields) {
+        const FieldReading& f = totals[field.name];
+        row(field.name, f);
+        overall.written += f.written, overall.saved += f.saved, overall.readRight += f.readRight;
+        overall.missed += f.missed, overall.savedEmpty += f.savedEmpty;
+    }
+    row("overall", overall);
+    std::cout << "mark: not found on " << noMark << " of " << pages << " pages; located corner from where the generator put it: mean "
+              << std::setprecision(2) << (read ? markDistanceSum / read : 0.0) << " px, worst " << worstMarkDistance << " px\n";
+    return 0;
+}

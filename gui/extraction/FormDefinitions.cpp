@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <limits>
 #include <sstream>
 
@@ -98,6 +99,11 @@ void BoxFileReader::skipGroup() {
     std::int32_t count = 0;
     std::vector<BoxRecord> ignored;
     if (readCount(count)) readBoxes(count, ignored);
+}
+
+void BoxFileReader::skipRecords(std::int32_t count) {
+    const std::uint64_t bytes = static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(count))) * kBoxRecordBytes;
+    pos_ = static_cast<std::size_t>(std::min<std::uint64_t>(pos_ + bytes, bytes_.size()));
 }
 
 std::optional<std::string> firstWord(std::string_view text) {

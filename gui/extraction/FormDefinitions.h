@@ -68,6 +68,8 @@ public:
     bool readBoxes(std::int32_t count, std::vector<BoxRecord>& boxes);
     // Passes over one group: its count and its records.
     void skipGroup();
+    // Moves past |count| records, or to the end of the file if it holds fewer.
+    void skipRecords(std::int32_t count);
 
 private:
     std::string bytes_;

@@ -2,11 +2,16 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "image/RowArray.h"
 
 namespace quillon {
+
+class BrowserWindow;
+class ViewImage;
 
 struct ScreenSize {
     std::int32_t width = 0;
@@ -37,6 +42,17 @@ public:
     virtual void paintOnWindow(const WindowPaint& paint) = 0;
     // Where diagnostic lines for the developer go (standard output in the form reader).
     virtual std::ostream& diagnostics() = 0;
+
+    // The system's file-open dialog with one filter entry ("Tiff Image (*.tif)" matching "*.tif");
+    // the chosen path, or nothing when the operator cancels.
+    virtual std::optional<std::string> openFileDialog(const std::string& filterName, const std::string& pattern) = 0;
+    // The modeless "Reading Image" notice, shown while a page is read.
+    virtual void showReadingNotice(bool shown) = 0;
+    // The form view's picture has changed: its window is to be repainted (the background erased).
+    virtual void invalidateView() = 0;
+    // A window for an extracted field browser, its buttons and list wired to `browser`; nothing
+    // where there is no window system.
+    virtual std::unique_ptr<BrowserWindow> createBrowserWindow(ViewImage& browser) = 0;
 };
 
 }  // namespace quillon

@@ -21,6 +21,11 @@ CQuillonView::CQuillonView(Platform& platform, const std::filesystem::path& data
 bool CQuillonView::OnCommand(int commandId) {
     static const std::map<int, void (CQuillonView::*)()> handlers = {
         {kExtractDataCommand, &CQuillonView::OnExtractData},
+        {kOpenFilledFormCommand, &CQuillonView::OnOpenFilledForm},
+        {kViewExtractedDataCommand, &CQuillonView::OnViewExtractedData},
+        {kDeskewCommand, &CQuillonView::OnDeskew},
+        {kZoomInCommand, &CQuillonView::OnZoomIn},
+        {kZoomOutCommand, &CQuillonView::OnZoomOut},
     };
     const auto handler = handlers.find(commandId);
     if (handler == handlers.end()) return false;

@@ -11,7 +11,9 @@
 #include "extraction/FormDefinitions.h"
 #include "extraction/InkPage.h"
 #include "extraction/RegistrationMark.h"
+#include "browser/ViewImage.h"
 #include "image/Tiff.h"
+#include "layout/FileNameDlg.h"
 #include "platform/Platform.h"
 
 namespace quillon {
@@ -22,6 +24,30 @@ extern std::vector<std::int32_t> g_nFieldImages;
 
 // Command identifiers of the form view.
 constexpr int kExtractDataCommand = 32771;
+constexpr int kOpenFilledFormCommand = 32772;
+constexpr int kViewExtractedDataCommand = 32773;
+constexpr int kDeskewCommand = 32775;
+constexpr int kZoomInCommand = 32782;
+constexpr int kZoomOutCommand = 32783;
+
+// What the view's window shows: an image and the part of it, from its top-left corner, to copy.
+struct ViewPicture {
+    SharedRows image;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// The scrollable area of the view, in pixels.
+struct ScrollExtent {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// Half the image each way: row a, column b of the result is row 2a+1, column 2b+1 of the image.
+SharedRows halveImage(const RowArray& image);
+
+// The zoom round trip's file, in the data directory.
+constexpr std::string_view kZoomFile = "experiment.tif";
 
 // The form view: the page, its threshold and everything the commands find on it, and the
 // commands themselves. It reaches the operator only through the platform, so every command runs
@@ -42,8 +68,24 @@ public:
     // Takes an image as the page, with its threshold, as if it had just been read.
     void acceptPage(SharedRows rows);
 
+    void OnOpenFilledForm();
     void OnExtractData();
+    void OnViewExtractedData();
+    void OnDeskew();
+    void OnZoomOut();
+    void OnZoomIn();
     void locateMark();
+
+    // The picture the window copies on every repaint; no image before a page has been opened.
+    ViewPicture displayedPicture() const;
+    // The scroll extent set by the first update of the view, and by every resize.
+    ScrollExtent initialScrollExtent() const { return {m_openHeight, m_openWidth}; }
+    ScrollExtent resizedScrollExtent() const;
+
+    // Turns the page in place by `angle` radians about its top-left pixel and shows it.
+    void rotatePage(float angle);
+    // Draws `rows` straight onto the window over a white screen-sized area, until the next repaint.
+    void paintOnWindow(const SharedRows& rows, std::int32_t height, std::int32_t width);
     // The window is going away: an open box file is closed.
     void OnDestroy() { m_boxFile.reset(); }
 
@@ -109,6 +151,11 @@ public:
     std::int32_t minCol = 0;
     std::int32_t maxCol = 0;
 
+    // Dialogs: the latest browser (every browser lives as long as the view), and the layout
+    // dialog, which nothing shows.
+    ViewImage* m_pViewImage = nullptr;
+    FileNameDlg m_layoutDlg;
+
     // Where the counts of saved field images go: g_nFieldImages unless a caller gives its own.
     std::vector<std::int32_t>* m_fieldImageCounts = &g_nFieldImages;
 
@@ -144,8 +191,14 @@ private:
     void showFieldImage(const SharedRows& image);
     std::filesystem::path fieldImagePath(std::int32_t number) const;
     void closeDefinitionFiles();
+    void paintPage();
+    void showZoomImage();
+    // Writes `image` to the zoom file and reads it back as the zoom image; false if either failed.
+    bool zoomRoundTrip(const RowArray& image);
+    void listExtractedFields(ViewImage& browser);
 
     std::vector<std::string> m_savedFieldImages;
+    std::vector<std::unique_ptr<ViewImage>> m_browsers;
 };
 
 }  // namespace quillon

@@ -1,0 +1,57 @@
+// Open Filled Form and what the view's window shows.
+#include <algorithm>
+
+#include "view/QuillonView.h"
+
+namespace quillon {
+
+namespace {
+
+// The scrollable area every resize sets: at least this, and never less than the page.
+constexpr ScrollExtent kResizedScrollExtent{11000, 2600};
+
+SharedRows copyOf(const RowArray& image) {
+    auto copy = std::make_shared<RowArray>(image.height(), image.width());
+    for (std::int32_t y = 0; y < image.height(); ++y) std::copy(image[y], image[y] + image.width(), (*copy)[y]);
+    return copy;
+}
+
+}  // namespace
+
+void CQuillonView::OnOpenFilledForm() {
+    const std::optional<std::string> path = m_platform.openFileDialog("Tiff Image (*.tif)", "*.tif");
+    if (!path) return;
+    m_platform.showReadingNotice(true);
+    // A file that cannot be read leaves the previous page, its threshold and its display.
+    const bool read = loadPage(*path);
+    if (read) {
+        paintPage();
+        m_platform.invalidateView();
+    }
+    m_platform.showReadingNotice(false);
+}
+
+void CQuillonView::paintPage() {
+    m_bShowPage = 1;
+    m_bShowOpened = 1;
+    m_pageBitmap = copyOf(*m_pageRows);
+}
+
+ViewPicture CQuillonView::displayedPicture() const {
+    if (!m_bPageLoaded) return {};
+    if (m_bShowPage == 0) return {m_zoomBitmap, m_zoomWidth, m_zoomHeight};
+    return {m_bShowOpened ? m_pageBitmap : m_deskewBitmap, m_pageWidth, m_pageHeight};
+}
+
+ScrollExtent CQuillonView::resizedScrollExtent() const {
+    // Wide enough for the page too, so that the whole of a tall page can be scrolled to.
+    return {std::max(kResizedScrollExtent.width, m_openWidth), std::max(kResizedScrollExtent.height, m_openHeight)};
+}
+
+void CQuillonView::paintOnWindow(const SharedRows& rows, std::int32_t height, std::int32_t width) {
+    const ScreenSize screen = m_platform.screenSize();
+    m_platform.paintOnWindow({0, 0, screen.width, screen.height, 255, nullptr});
+    m_platform.paintOnWindow({0, 0, width, height, 255, rows});
+}
+
+}  // namespace quillon

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 group=${1:-build}
-packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libfreetype-dev)
+packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev)
 if [[ $group == test || $group == bench ]]; then
   # GoogleTest; clang with libFuzzer and the sanitizer runtimes; the peers the tests check against.
   packages+=(libgtest-dev clang libclang-rt-dev libtiff-dev libtiff-tools imagemagick)

@@ -1,0 +1,219 @@
+// The form reader's window under the offscreen platform: its frame, menu, accelerators and
+// status bar, and the operator's whole workflow driven through the commands it sends.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <filesystem>
+#include <fstream>
+
+#include "RecordingQtPlatform.h"
+#include "TempDir.h"
+#include "browser/ViewImage.h"
+#include "shell/Commands.h"
+#include "shell/FormViewWidget.h"
+#include "shell/MainFrame.h"
+#include "shell/QuillonApp.h"
+#include "shell/ViewImageDialog.h"
+#include "view/QuillonView.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using Messages = std::vector<std::string>;
+const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+
+// The form reader started in a copy of the kit's data directory (its files, not its pages),
+// whose path holds a space.
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dataDir_ = scratch_.path() / "form data";
+        fs::create_directory(dataDir_);
+        for (const fs::directory_entry& entry : fs::directory_iterator(kKit))
+            if (entry.is_regular_file() && entry.path().extension() != ".tif")
+                fs::copy_file(entry.path(), dataDir_ / entry.path().filename());
+        previousDir_ = fs::current_path();
+        fs::current_path(dataDir_);
+        auto platform = std::make_unique<test::RecordingQtPlatform>();
+        platform_ = platform.get();
+        app_ = std::make_unique<CQuillonApp>(std::move(platform));
+        ASSERT_TRUE(app_->InitInstance({"GUI"}));
+    }
+    void TearDown() override {
+        app_.reset();
+        fs::current_path(previousDir_);
+    }
+    CMainFrame& frame() { return app_->mainFrame(); }
+    CQuillonView& view() { return app_->view(); }
+    // Sends a command from its menu item or accelerator when it has one, else straight to the
+    // frame's dispatch, and returns the messages it showed.
+    Messages command(int id) {
+        platform_->messages.clear();
+        const auto action = frame().commandActions().find(id);
+        if (action != frame().commandActions().end())
+            action->second->trigger();
+        else
+            EXPECT_TRUE(frame().OnCommand(id)) << id;
+        QApplication::processEvents();
+        return platform_->messages;
+    }
+    Messages open(const fs::path& page) {
+        platform_->fileChoices.push_back(page.string());
+        return command(kOpenFilledFormCommand);
+    }
+    ViewImageDialog& browserWindow() { return *static_cast<ViewImageDialog*>(view().m_pViewImage->window()); }
+    Messages click(int button) {
+        platform_->messages.clear();
+        browserWindow().button(button)->click();
+        return platform_->messages;
+    }
+
+    test::TempDir scratch_;
+    fs::path dataDir_, previousDir_;
+    test::RecordingQtPlatform* platform_ = nullptr;
+    std::unique_ptr<CQuillonApp> app_;
+};
+
+TEST_F(ShellTest, TheMainWindowIsScreenSizedTitledAndReady) {
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    EXPECT_EQ(frame().windowTitle(), "Brindlemark");
+    EXPECT_EQ(frame().size(), screen);
+    EXPECT_EQ(frame().minimumSize(), frame().maximumSize()) << "no sizing border";
+    EXPECT_EQ(frame().statusBar()->currentMessage(), "Ready");
+    for (const char* indicator : {"CAP", "NUM", "SCRL"}) EXPECT_NE(frame().statusIndicator(indicator), nullptr) << indicator;
+    EXPECT_EQ(view().m_dataDir, dataDir_) << "the working directory at start-up is the data directory";
+}
+
+TEST_F(ShellTest, MenuAndAcceleratorsSendTheirIdentifiers) {
+    QStringList menu;
+    for (QAction* top : frame().menuBar()->actions()) {
+        menu << top->text();
+        if (top->menu())
+            for (QAction* item : top->menu()->actions())
+                menu << "  " + (item->isSeparator() ? QString("-") : item->text() + " " + item->data().toString());
+        else
+            menu << "  " + top->data().toString();
+    }
+    EXPECT_EQ(menu, (QStringList{"&File", "  &Open Filled Form 32772", "  -", "  E&xit 57665", "&Action",
+                                 "  &Extract Data 32771", "  &View Extracted Data 32773", "", "  32779"}));
+    std::map<QString, int> keys;
+    for (const auto& [id, action] : frame().commandActions())
+        if (!action->shortcut().isEmpty()) keys[action->shortcut().toString()] = id;
+    EXPECT_EQ(keys, (std::map<QString, int>{{"Ctrl+N", commands::kFileNew}, {"Ctrl+O", commands::kFileOpen},
+                                            {"Ctrl+S", commands::kFileSave}, {"Ctrl+P", commands::kFilePrint},
+                                            {"Ctrl+Z", commands::kEditUndo}, {"Alt+Backspace", commands::kEditUndo},
+                                            {"Ctrl+X", commands::kEditCut}, {"Shift+Del", commands::kEditCut},
+                                            {"Ctrl+C", commands::kEditCopy}, {"Ctrl+Ins", commands::kEditCopy},
+                                            {"Ctrl+V", commands::kEditPaste}, {"Shift+Ins", commands::kEditPaste},
+                                            {"F6", commands::kNextPane}, {"Shift+F6", commands::kPrevPane}}));
+    EXPECT_EQ(command(commands::kEmptyMenuItem), Messages{});
+    EXPECT_FALSE(frame().OnCommand(commands::kEmptyMenuItem)) << "nothing handles the empty item";
+}
+
+TEST_F(ShellTest, OpenExtractViewAndRecognise) {
+    EXPECT_EQ(open(kKit / "pages" / "filled-01.tif"), Messages{});
+    ASSERT_TRUE(view().m_bPageLoaded);
+    ASSERT_NE(platform_->readingNotice(), nullptr);
+    EXPECT_EQ(platform_->readingNotice()->windowTitle(), "Reading Image");
+    EXPECT_FALSE(platform_->readingNotice()->isVisible()) << "hidden once the page is read";
+
+    // The window shows the page, scrolled with the bars.
+    FormViewWidget& widget = *frame().viewWidget();
+    widget.horizontalScrollBar()->setValue(420);
+    widget.verticalScrollBar()->setValue(880);
+    const QImage shown = widget.grabViewport();
+    EXPECT_EQ(qGray(shown.pixel(5, 5)), (*view().m_pageRows)[885][425]);
+    EXPECT_EQ(widget.verticalScrollBar()->maximum(), 3508 - widget.viewport()->height()) << "the whole page can be reached";
+
+    EXPECT_EQ(command(kExtractDataCommand), Messages{});
+    EXPECT_TRUE(fs::exists(dataDir_ / "Name_0.tif"));
+    EXPECT_TRUE(fs::exists(dataDir_ / "Signature_0.tif"));
+    EXPECT_EQ(command(kViewExtractedDataCommand), Messages{});
+    ViewImageDialog& window = browserWindow();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.windowTitle(), "Extracted Images and their Recognition");
+    EXPECT_EQ(window.fieldList()->count(), 3);
+    EXPECT_EQ(window.indexBox()->text(), "0");
+
+    EXPECT_EQ(click(ViewImage::kViewImageButton), Messages{});
+    EXPECT_FALSE(window.pictureFrame()->picture().isNull());
+    EXPECT_EQ(click(ViewImage::kRecognizeButton), Messages{"Recognized character is :S"});
+    EXPECT_EQ(click(ViewImage::kPreviousImageButton), Messages{"Index is not valid"});
+    window.fieldList()->setCurrentIndex(2);
+    emit window.fieldList()->activated(2);
+    EXPECT_EQ(click(ViewImage::kViewImageButton), Messages{});
+    EXPECT_EQ(click(ViewImage::kRecognizeButton), Messages{"Recognized numeral is :6"});
+    for (int i = 0; i < 5; ++i) click(ViewImage::kNextImageButton);
+    EXPECT_EQ(window.indexBox()->text(), "5");
+    EXPECT_EQ(click(ViewImage::kNextImageButton), Messages{"Index is not valid"});
+    EXPECT_EQ(click(ViewImage::kRecognizeButton), Messages{"Recognized numeral is :7"});  // Pin 613307
+
+    if (const char* screenshots = std::getenv("QUILLON_SCREENSHOT_DIR")) {
+        widget.horizontalScrollBar()->setValue(300);
+        widget.verticalScrollBar()->setValue(700);
+        frame().grab().save(QString(screenshots) + "/form-reader.png");
+        window.grab().save(QString(screenshots) + "/field-browser.png");
+    }
+}
+
+TEST_F(ShellTest, DeskewLevelsATiltedPageAndZoomHalvesIt) {
+    open(kKit / "pages" / "filled-05.tif");
+    EXPECT_EQ(command(kDeskewCommand), Messages{});
+    view().locateMark();
+    EXPECT_LE(std::abs(view().m_armEndY - view().m_markY), 1);
+
+    command(kZoomOutCommand);
+    command(kZoomOutCommand);
+    EXPECT_EQ(view().m_zoomWidth, 620);
+    EXPECT_EQ(view().m_zoomHeight, 877);
+    command(kZoomInCommand);
+    EXPECT_EQ(view().m_zoomLevel, 1);
+    EXPECT_EQ(view().m_zoomWidth, 1240);
+    EXPECT_EQ(view().m_zoomHeight, 1754);
+    EXPECT_TRUE(fs::exists(dataDir_ / "experiment.tif"));
+    const QImage shown = frame().viewWidget()->grabViewport();
+    EXPECT_EQ(qGray(shown.pixel(10, 10)), (*view().m_zoomRows)[10][10]);
+}
+
+TEST_F(ShellTest, PrintsWhatTheViewShowsToAPdf) {
+    open(kKit / "pages" / "filled-02.tif");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const fs::path pdf = scratch_.path() / "page.pdf";
+    printer.setOutputFileName(QString::fromStdString(pdf.string()));
+    frame().printView(printer);
+    std::ifstream file(pdf, std::ios::binary);
+    std::string head(5, '\0');
+    file.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    EXPECT_GT(fs::file_size(pdf), 10000u);
+}
+
+TEST(ShellStartTest, ADocumentThatCannotBeOpenedEndsTheStart) {
+    auto platform = std::make_unique<test::RecordingQtPlatform>();
+    test::RecordingQtPlatform& shown = *platform;
+    CQuillonApp app(std::move(platform));
+    EXPECT_FALSE(app.InitInstance({"GUI", "/no/such/document"}));
+    EXPECT_EQ(shown.messages, Messages{"Failed to open document."});
+}
+
+}  // namespace
+}  // namespace quillon
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -109,6 +110,11 @@ bool CMainFrame::OnCommand(int commandId) {
         }
         default: return false;  // the edit and pane commands and the empty menu item do nothing
     }
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QApplication::quit();
 }
 
 void CMainFrame::openDocument() {

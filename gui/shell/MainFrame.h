@@ -31,6 +31,10 @@ public:
     // Prints what the view shows, one printer dot a page pixel at 300 dots an inch.
     void printView(QPrinter& printer);
 
+protected:
+    // Closing the main window ends the program, whatever browser windows are still open.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildMenu();
     void buildAccelerators();

@@ -1,9 +1,12 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <thread>
+#include <unistd.h>
 
 #include "ExtractCommand.h"
 #include "InspectCommand.h"
+#include "ReadCommand.h"
 #include "RecognizeCommand.h"
 
 namespace {
@@ -40,6 +43,22 @@ int main(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     recognize->add_option("IMAGE", recognizeImages, "Field images (TIFF)")->required();
 
+    std::vector<std::string> readPages;
+    std::string readData, readFormat = "jsonl", keepImages;
+    unsigned readJobs = std::max(1u, std::thread::hardware_concurrency());
+    bool readDeskew = false;
+    float minConfidence = 0.0f;
+    CLI::App* read = app.add_subcommand("read", "Read whole forms: extract every field and recognise it");
+    read->add_option("--data", readData, "Data directory: form definitions and networks (default: the working directory)")
+        ->check(CLI::ExistingDirectory);
+    read->add_option("--format", readFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
+    read->add_option("--jobs", readJobs, "Pages read at once (default: the number of cores)")->check(CLI::Range(1u, 1024u));
+    read->add_flag("--deskew", readDeskew, "Straighten each page by its registration mark before extracting");
+    read->add_option("--min-confidence", minConfidence, "Flag characters whose confidence is below this")
+        ->check(CLI::Range(0.0f, 1.0f));
+    read->add_option("--keep-images", keepImages, "Keep the field images here, a folder a page")->check(CLI::ExistingDirectory);
+    read->add_option("PAGE", readPages, "TIFF pages")->required();
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -51,6 +70,17 @@ int main(int argc, char** argv) {
     if (extract->parsed()) {
         const std::filesystem::path dir = dataDir.empty() ? std::filesystem::current_path() : std::filesystem::path(dataDir);
         return quillon::cli::runExtract(extractPage, std::filesystem::absolute(dir), std::cout, std::cerr);
+    }
+    if (read->parsed()) {
+        quillon::cli::ReadOptions options;
+        options.dataDir = std::filesystem::absolute(readData.empty() ? std::filesystem::current_path() : std::filesystem::path(readData));
+        options.csv = readFormat == "csv";
+        options.jobs = readJobs;
+        options.deskew = readDeskew;
+        options.minConfidence = minConfidence;
+        if (!keepImages.empty()) options.keepImages = std::filesystem::absolute(keepImages);
+        options.progress = isatty(STDERR_FILENO) != 0;
+        return quillon::cli::runRead(readPages, options, std::cout, std::cerr);
     }
     if (recognize->parsed()) {
         using quillon::FieldKind;

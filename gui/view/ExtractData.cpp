@@ -35,6 +35,7 @@ void CQuillonView::OnExtractData() {
         return;
     }
     m_savedFieldImages.clear();
+    m_fieldCuts.clear();
     m_formType = kFormType;
     m_typeFile = readWholeFile((m_dataDir / kTypeListFile).string());
     const bool typeAccepted = m_typeFile && typeListAccepts(*m_typeFile, m_formType);
@@ -101,9 +102,9 @@ CQuillonView::RecordOutcome CQuillonView::extractRecord(std::size_t record, std:
             return RecordOutcome::Done;
         }
         m_fieldName = *name;
-        return extractLineRegion(true, lineRegionProblem);
+        return extractLineRegion(record, true, lineRegionProblem);
     }
-    if (kind == kLineRegion) return extractLineRegion(false, lineRegionProblem);
+    if (kind == kLineRegion) return extractLineRegion(record, false, lineRegionProblem);
     return extractBoxGroup(record);
 }
 
@@ -146,7 +147,8 @@ CQuillonView::RecordOutcome CQuillonView::extractBoxGroup(std::size_t record) {
     return RecordOutcome::Done;
 }
 
-CQuillonView::RecordOutcome CQuillonView::extractLineRegion(bool longLine, const std::string& lineRegionProblem) {
+CQuillonView::RecordOutcome CQuillonView::extractLineRegion(std::size_t record, bool longLine,
+                                                            const std::string& lineRegionProblem) {
     if (!fieldNameUsable()) return RecordOutcome::Done;
     if (!markFound()) return RecordOutcome::StopRun;
     const std::optional<LineRegionPoints>& points = longLine ? m_longLineRegion : m_lineRegion;
@@ -168,7 +170,7 @@ CQuillonView::RecordOutcome CQuillonView::extractLineRegion(bool longLine, const
     m_cutWidth = cut.size.width;
     m_cutHeight = cut.size.height;
     if (!cut.image) return RecordOutcome::Done;  // scaled down to nothing
-    return saveLineRegion(cut, longLine);
+    return saveLineRegion(record, cut, longLine);
 }
 
 }  // namespace quillon

@@ -4,7 +4,7 @@
 namespace quillon {
 
 std::filesystem::path CQuillonView::fieldImagePath(std::int32_t number) const {
-    return m_dataDir / (m_fieldName + "_" + std::to_string(number) + ".tif");
+    return m_fieldImageDir / (m_fieldName + "_" + std::to_string(number) + ".tif");
 }
 
 CQuillonView::RecordOutcome CQuillonView::saveBox(std::size_t record, const BoxRecord& box) {
@@ -15,6 +15,7 @@ CQuillonView::RecordOutcome CQuillonView::saveBox(std::size_t record, const BoxR
     BoxCut cut = cutBox(inkPage(), mark(), {box.x, box.y});
     m_cutWidth = cut.size.width;
     m_cutHeight = cut.size.height;
+    m_fieldCuts.push_back({m_fieldName, record, false, cut.predicted, cut.corner, cut.size, {}});
     if (!cut.image) return RecordOutcome::Done;
 
     cleanBox(*cut.image, m_threshold);
@@ -25,17 +26,20 @@ CQuillonView::RecordOutcome CQuillonView::saveBox(std::size_t record, const BoxR
     if (!m_tiff.WriteImage(path.string(), crop->rows(), ink.width(), ink.height())) return RecordOutcome::StopRun;
     ++count;
     m_savedFieldImages.push_back(path.string());
+    m_fieldCuts.back().image = path.string();
     return RecordOutcome::Done;
 }
 
-CQuillonView::RecordOutcome CQuillonView::saveLineRegion(const LineRegionCut& cut, bool longLine) {
+CQuillonView::RecordOutcome CQuillonView::saveLineRegion(std::size_t record, const LineRegionCut& cut, bool longLine) {
     const std::filesystem::path path = fieldImagePath(0);
+    m_fieldCuts.push_back({m_fieldName, record, true, cut.start, cut.topLeft, cut.size, {}});
     showFieldImage(cut.image);
     InkBox ink;
     const SharedRows crop = cropToInk(*cut.image, ink, m_platform);
     minRow = ink.minRow, maxRow = ink.maxRow, minCol = ink.minCol, maxCol = ink.maxCol;
     if (!m_tiff.WriteImage(path.string(), crop->rows(), ink.width(), ink.height())) return RecordOutcome::StopRun;
     m_savedFieldImages.push_back(path.string());
+    m_fieldCuts.back().image = path.string();
     if (longLine) m_platform.messageBox("Images Extracted Successfully");
     showFieldImage(crop);
     return RecordOutcome::Done;

@@ -13,6 +13,7 @@ CQuillonView::CQuillonView(Platform& platform) : CQuillonView(platform, std::fil
 CQuillonView::CQuillonView(Platform& platform, const std::filesystem::path& dataDir)
     : m_tiff(platform),
       m_dataDir(dataDir),
+      m_fieldImageDir(dataDir),
       m_boxFilePath(dataDir / kBoxFile),
       m_imageNamePath(dataDir / kImageNameFile),
       m_regionListPath(dataDir / kRegionListFile),

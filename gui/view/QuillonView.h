@@ -46,6 +46,17 @@ struct ScrollExtent {
 // Half the image each way: row a, column b of the result is row 2a+1, column 2b+1 of the image.
 SharedRows halveImage(const RowArray& image);
 
+// What Extract Data did with one box or line region of a page, for reports and overlays.
+struct FieldCut {
+    std::string field;
+    std::size_t record = 0;  // of the region list
+    bool lineRegion = false;
+    Point predicted;  // a box: where the mapping put its corner; a line region: the line's start
+    Point corner;     // a box: where the corner search settled; a line region: the cut's top-left
+    CutSize size;
+    std::optional<std::string> image;  // the field image saved, or nothing for an empty box
+};
+
 // The zoom round trip's file, in the data directory.
 constexpr std::string_view kZoomFile = "experiment.tif";
 
@@ -91,6 +102,8 @@ public:
 
     // Field images written by the last Extract Data run, in order.
     const std::vector<std::string>& savedFieldImages() const { return m_savedFieldImages; }
+    // Every box and line region the last Extract Data run cut, in order.
+    const std::vector<FieldCut>& fieldCuts() const { return m_fieldCuts; }
 
     // Page image.
     Tiff m_tiff;
@@ -117,6 +130,8 @@ public:
 
     // Form-definition files.
     std::filesystem::path m_dataDir;
+    // Where field images are written: the data directory unless a caller sends them elsewhere.
+    std::filesystem::path m_fieldImageDir;
     std::filesystem::path m_boxFilePath;
     std::filesystem::path m_imageNamePath;
     std::filesystem::path m_regionListPath;
@@ -182,12 +197,12 @@ private:
     void loadLineRegions(std::string& problem);
     RecordOutcome extractRecord(std::size_t record, std::int32_t kind, const std::string& lineRegionProblem);
     RecordOutcome extractBoxGroup(std::size_t record);
-    RecordOutcome extractLineRegion(bool longLine, const std::string& lineRegionProblem);
+    RecordOutcome extractLineRegion(std::size_t record, bool longLine, const std::string& lineRegionProblem);
     bool markFound();
     bool fieldNameUsable();
 
     RecordOutcome saveBox(std::size_t record, const BoxRecord& box);
-    RecordOutcome saveLineRegion(const LineRegionCut& cut, bool longLine);
+    RecordOutcome saveLineRegion(std::size_t record, const LineRegionCut& cut, bool longLine);
     void showFieldImage(const SharedRows& image);
     std::filesystem::path fieldImagePath(std::int32_t number) const;
     void closeDefinitionFiles();
@@ -198,6 +213,7 @@ private:
     void listExtractedFields(ViewImage& browser);
 
     std::vector<std::string> m_savedFieldImages;
+    std::vector<FieldCut> m_fieldCuts;
     std::vector<std::unique_ptr<ViewImage>> m_browsers;
 };
 

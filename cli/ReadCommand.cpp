@@ -1,0 +1,150 @@
+#include "ReadCommand.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <random>
+#include <thread>
+
+#include "PageReading.h"
+#include "RecordWriters.h"
+
+namespace quillon::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A folder only this user can enter, removed with everything in it when it goes.
+class PrivateFolder {
+public:
+    PrivateFolder() {
+        std::random_device seed;
+        std::mt19937_64 random(seed());
+        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+            const fs::path candidate = fs::temp_directory_path() / ("quillon-read-" + std::to_string(random()));
+            std::error_code error;
+            if (fs::create_directory(candidate, error)) {
+                fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
+                path_ = candidate;
+            }
+        }
+        if (path_.empty()) throw std::runtime_error("cannot make a private folder in " + fs::temp_directory_path().string());
+    }
+    ~PrivateFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    PrivateFolder(const PrivateFolder&) = delete;
+    PrivateFolder& operator=(const PrivateFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Where a page's field images go when they are kept: a folder named after the page, numbered
+// when two pages share a name.
+std::vector<fs::path> keptImageFolders(const std::vector<std::string>& pages, const fs::path& root) {
+    std::map<std::string, int> uses;
+    for (const std::string& page : pages) ++uses[fs::path(page).stem().string()];
+    std::vector<fs::path> folders;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string stem = fs::path(pages[i]).stem().string();
+        folders.push_back(root / (uses[stem] > 1 ? stem + "-" + std::to_string(i + 1) : stem));
+    }
+    return folders;
+}
+
+class ProgressBar {
+public:
+    ProgressBar(std::ostream& out, std::size_t total, bool enabled)
+        : out_(out), total_(total), enabled_(enabled), start_(std::chrono::steady_clock::now()) {}
+
+    void update(std::size_t done) {
+        if (!enabled_) return;
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+        const double left = rate > 0 ? static_cast<double>(total_ - done) / rate : 0.0;
+        constexpr int kWidth = 30;
+        const auto filled = static_cast<int>(kWidth * done / std::max<std::size_t>(total_, 1));
+        char line[160];
+        std::snprintf(line, sizeof line, "\r[%-*s] %zu/%zu pages  %.1f pages/s  %d:%02d left ", kWidth,
+                      std::string(static_cast<std::size_t>(filled), '#').c_str(), done, total_, rate,
+                      static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+        out_ << line << std::flush;
+        if (done == total_) out_ << "\n";
+    }
+
+private:
+    std::ostream& out_;
+    std::size_t total_;
+    bool enabled_;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace
+
+int runRead(const std::vector<std::string>& pages, const ReadOptions& options, std::ostream& out, std::ostream& errors) {
+    const FormNetworks networks = FormNetworks::load(options.dataDir);
+    std::vector<std::string> fieldNames;
+    for (const FormNetworks::Field& field : networks.fields()) fieldNames.push_back(field.name);
+    const ReadSettings settings{options.dataDir, options.deskew, options.minConfidence};
+
+    std::optional<PrivateFolder> scratch;
+    std::vector<fs::path> imageFolders;
+    if (options.keepImages) {
+        imageFolders = keptImageFolders(pages, *options.keepImages);
+    } else {
+        scratch.emplace();
+        for (std::size_t i = 0; i < pages.size(); ++i) imageFolders.push_back(scratch->path() / std::to_string(i));
+    }
+
+    std::vector<std::optional<PageReading>> results(pages.size());
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < pages.size();) {
+            std::error_code error;
+            fs::create_directories(imageFolders[i], error);
+            PageReading reading = readFormPage(pages[i], settings, networks, imageFolders[i]);
+            if (!options.keepImages) fs::remove_all(imageFolders[i], error);
+            const std::lock_guard lock(mutex);
+            results[i] = std::move(reading);
+            ready.notify_all();
+        }
+    };
+    const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(pages.size())));
+    std::vector<std::jthread> workers;
+    for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
+
+    // Records are written in the order the pages were given, as soon as each is ready.
+    ProgressBar progress(errors, pages.size(), options.progress);
+    if (options.csv) writeCsvHeader(fieldNames, out);
+    int status = 0;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return results[i].has_value(); });
+        const PageReading page = std::move(*results[i]);
+        results[i].reset();
+        lock.unlock();
+        if (options.csv)
+            writeCsvRow(page, fieldNames, out);
+        else
+            writeJsonLine(page, out);
+        if (page.error) {
+            status = 1;
+            errors << (options.progress ? "\n" : "") << "quillon read: " << page.file << ": " << *page.error << "\n";
+        }
+        progress.update(i + 1);
+    }
+    out.flush();
+    return status;
+}
+
+}  // namespace quillon::cli

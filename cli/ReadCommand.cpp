@@ -7,10 +7,10 @@
 #include <map>
 #include <mutex>
 #include <ostream>
-#include <random>
 #include <thread>
 
 #include "PageReading.h"
+#include "PrivateFolder.h"
 #include "RecordWriters.h"
 
 namespace quillon::cli {
@@ -18,34 +18,6 @@ namespace quillon::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder only this user can enter, removed with everything in it when it goes.
-class PrivateFolder {
-public:
-    PrivateFolder() {
-        std::random_device seed;
-        std::mt19937_64 random(seed());
-        for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-            const fs::path candidate = fs::temp_directory_path() / ("quillon-read-" + std::to_string(random()));
-            std::error_code error;
-            if (fs::create_directory(candidate, error)) {
-                fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
-                path_ = candidate;
-            }
-        }
-        if (path_.empty()) throw std::runtime_error("cannot make a private folder in " + fs::temp_directory_path().string());
-    }
-    ~PrivateFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    PrivateFolder(const PrivateFolder&) = delete;
-    PrivateFolder& operator=(const PrivateFolder&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // Where a page's field images go when they are kept: a folder named after the page, numbered
 // when two pages share a name.
@@ -100,7 +72,7 @@ int runRead(const std::vector<std::string>& pages, const ReadOptions& options, s
     if (options.keepImages) {
         imageFolders = keptImageFolders(pages, *options.keepImages);
     } else {
-        scratch.emplace();
+        scratch.emplace("quillon-read-");
         for (std::size_t i = 0; i < pages.size(); ++i) imageFolders.push_back(scratch->path() / std::to_string(i));
     }
 

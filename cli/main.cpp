@@ -7,6 +7,9 @@
 #include "ExtractCommand.h"
 #include "InspectCommand.h"
 #include "ReadCommand.h"
+#ifdef QUILLON_WITH_OVERLAY
+#include "OverlayCommand.h"
+#endif
 #include "RecognizeCommand.h"
 
 namespace {
@@ -59,6 +62,15 @@ int main(int argc, char** argv) {
     read->add_option("--keep-images", keepImages, "Keep the field images here, a folder a page")->check(CLI::ExistingDirectory);
     read->add_option("PAGE", readPages, "TIFF pages")->required();
 
+#ifdef QUILLON_WITH_OVERLAY
+    std::string overlayPage, overlayData, overlayOutput;
+    CLI::App* overlay = app.add_subcommand("overlay", "Draw where the mark, the boxes and the regions were found on a page");
+    overlay->add_option("--data", overlayData, "Data directory: form definitions (default: the working directory)")
+        ->check(CLI::ExistingDirectory);
+    overlay->add_option("-o,--output", overlayOutput, "PNG picture to write")->required();
+    overlay->add_option("PAGE", overlayPage, "TIFF page")->required();
+#endif
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -71,6 +83,12 @@ int main(int argc, char** argv) {
         const std::filesystem::path dir = dataDir.empty() ? std::filesystem::current_path() : std::filesystem::path(dataDir);
         return quillon::cli::runExtract(extractPage, std::filesystem::absolute(dir), std::cout, std::cerr);
     }
+#ifdef QUILLON_WITH_OVERLAY
+    if (overlay->parsed()) {
+        const std::filesystem::path dir = overlayData.empty() ? std::filesystem::current_path() : std::filesystem::path(overlayData);
+        return quillon::cli::runOverlay(overlayPage, std::filesystem::absolute(dir), overlayOutput, std::cerr);
+    }
+#endif
     if (read->parsed()) {
         quillon::cli::ReadOptions options;
         options.dataDir = std::filesystem::absolute(readData.empty() ? std::filesystem::current_path() : std::filesystem::path(readData));

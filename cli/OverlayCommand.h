@@ -1,0 +1,17 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+
+namespace quillon::cli {
+
+// Draws what Extract Data finds on `page`: the located mark and its two measured edges, every box
+// where the mapping predicted it and where the corner search put it (saved boxes apart from
+// empty ones), and the line regions cut; written as a PNG picture to `output`. A page whose mark
+// is not found says so in the picture and on `errors`. Returns 0, or 1 when the page cannot be
+// read, its mark is not found or the picture cannot be written.
+int runOverlay(const std::string& page, const std::filesystem::path& dataDir, const std::filesystem::path& output,
+               std::ostream& errors);
+
+}  // namespace quillon::cli

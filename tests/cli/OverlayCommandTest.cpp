@@ -1,0 +1,59 @@
+// quillon overlay: the picture of what Extract Data found on a kit page, and a page without a mark.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <sstream>
+
+#include "OverlayCommand.h"
+#include "PageDrawing.h"
+#include "TempDir.h"
+#include "image/Tiff.h"
+#include "platform/HeadlessPlatform.h"
+
+namespace quillon::cli {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+
+TEST(Overlay, DrawsTheMarkAndEveryBoxOverThePage) {
+    test::TempDir dir;
+    std::ostringstream errors;
+    const fs::path png = dir.path() / "overlay of page 1.png";
+    ASSERT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), kKit, png, errors), 0) << errors.str();
+    const QImage picture(QString::fromStdString(png.string()));
+    ASSERT_EQ(picture.size(), QSize(2480, 3508));
+    // The top edge of the mark (at 1337, 263 on this page) is drawn red.
+    const QColor edge = picture.pixelColor(1337 + 100, 263);
+    EXPECT_GT(edge.red(), 200);
+    EXPECT_LT(edge.green(), 60);
+    int green = 0, orange = 0;  // saved boxes and empty ones, along the Name row
+    for (int x = 400; x < 1800; ++x) {
+        for (int y = 860; y < 900; ++y) {
+            const QColor c = picture.pixelColor(x, y);
+            green += c.green() > 150 && c.red() < 60 && c.blue() < 60;
+            orange += c.red() > 230 && c.green() > 120 && c.green() < 160 && c.blue() < 40;
+        }
+    }
+    EXPECT_GT(green, 0);
+    EXPECT_GT(orange, 0);
+}
+
+TEST(Overlay, APageWithoutAMarkSaysSoInThePictureAndOnStandardError) {
+    test::TempDir dir;
+    const RowArray blank = test::blankPage(600, 800);
+    HeadlessPlatform quiet;
+    ASSERT_TRUE(Tiff(quiet).WriteImage(dir.file("blank.tif"), blank.rows(), blank.width(), blank.height()));
+    std::ostringstream errors;
+    EXPECT_EQ(runOverlay(dir.file("blank.tif"), kKit, dir.path() / "blank.png", errors), 1);
+    EXPECT_EQ(errors.str(), "quillon overlay: " + dir.file("blank.tif") + ": registration mark not found\n");
+    const QImage picture(QString::fromStdString((dir.path() / "blank.png").string()));
+    ASSERT_FALSE(picture.isNull());
+    bool red = false;
+    for (int x = 40; x < 600 && !red; ++x)
+        for (int y = 40; y < 90 && !red; ++y) red = picture.pixelColor(x, y).red() > 200 && picture.pixelColor(x, y).green() < 80;
+    EXPECT_TRUE(red) << "the picture says the mark was not found";
+}
+
+}  // namespace
+}  // namespace quillon::cli

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 
 #include "recognition/Recognition.h"
 
@@ -61,7 +62,7 @@ void ViewImage::SetFieldList(const std::vector<std::string>& names, int count) {
     m_window->selectFieldEntry(0);
     m_strField = m_window->fieldEntryText(0);
     m_nImageCount = m_nImagesPerField[0];
-    m_strFieldPath = m_strDir + "/" + m_strField;
+    m_strFieldPath = (std::filesystem::path(m_strDir) / m_strField).string();
 }
 
 bool ViewImage::UpdateData(bool save) {
@@ -148,7 +149,7 @@ void ViewImage::OnSelchangeFieldList() {
     if (selected < 0 || selected >= std::min(m_nFieldCount, kMaxFields)) return;
     m_strField = m_window->fieldEntryText(selected);
     m_nImageCount = m_nImagesPerField[selected];
-    m_strFieldPath = m_strDir + "/" + m_strField;
+    m_strFieldPath = (std::filesystem::path(m_strDir) / m_strField).string();
     m_nIndex = 0;
     m_nCurrent = 0;
     UpdateData(false);

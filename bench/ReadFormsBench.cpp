@@ -1,0 +1,43 @@
+// Whole forms read per second (quillon read: open, Extract Data, every field recognised) on the
+// sample kit's filled pages, with one job and with two.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "ReadCommand.h"
+
+namespace quillon::bench {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+constexpr int kRounds = 8;
+
+// The straight kit pages (the fifth is tilted, for the deskew command), eight times over.
+std::vector<std::string> kitPages() {
+    std::vector<std::string> pages;
+    for (int round = 0; round < kRounds; ++round)
+        for (int number = 1; number <= 4; ++number)
+            pages.push_back((kKit / "pages" / ("filled-0" + std::to_string(number) + ".tif")).string());
+    return pages;
+}
+
+void BM_ReadForms(benchmark::State& state) {
+    const std::vector<std::string> pages = kitPages();
+    cli::ReadOptions options;
+    options.dataDir = kKit;
+    options.jobs = static_cast<unsigned>(state.range(0));
+    for (auto _ : state) {
+        std::ostringstream out, errors;
+        if (cli::runRead(pages, options, out, errors) != 0) state.SkipWithError(errors.str().c_str());
+        benchmark::DoNotOptimize(out.str().size());
+    }
+    state.counters["forms/s"] =
+        benchmark::Counter(static_cast<double>(pages.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_ReadForms)->ArgName("jobs")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+}  // namespace
+}  // namespace quillon::bench

@@ -5,16 +5,17 @@
 set -euo pipefail
 
 group=${1:-build}
-packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev)
+# Qt 6 for the form reader's window and its overlays, with a font for their text on a bare system.
+packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core)
 if [[ $group == test || $group == bench ]]; then
   # GoogleTest; clang with libFuzzer and the sanitizer runtimes; the peers the tests check against.
   packages+=(libgtest-dev clang libclang-rt-dev libtiff-dev libtiff-tools imagemagick)
 fi
 if [[ $group != build ]]; then
-  # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from, and the
-  # sample form's printed labels
+  # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from (the
+  # sample form's printed labels are in DejaVu, above)
   packages+=(fonts-dkg-handwriting fonts-humor-sans fonts-breip fonts-femkeklaver fonts-comic-neue fonts-kristi
-             fonts-lohit-beng-bengali fonts-lohit-deva fonts-dejavu-core)
+             fonts-lohit-beng-bengali fonts-lohit-deva)
 fi
 if [[ $group == bench ]]; then
   packages+=(libbenchmark-dev libopencv-imgproc-dev)

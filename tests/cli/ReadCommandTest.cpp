@@ -116,6 +116,16 @@ TEST_F(ReadCommandTest, KeptImagesGoToAFolderAPageAndLowConfidenceIsFlagged) {
     EXPECT_TRUE(flagged);
 }
 
+TEST_F(ReadCommandTest, DeskewStraightensATiltedPageBeforeItsBoxesAreCut) {
+    const auto pinOf = [this](bool deskew) {
+        options_.deskew = deskew;
+        EXPECT_EQ(read({page(5)}), 0);
+        return records(out_.str())[0]["fields"]["Pin"]["text"].get<std::string>();
+    };
+    const std::string tilted = pinOf(false), straightened = pinOf(true);
+    EXPECT_GT(straightened.size(), tilted.size()) << "more Pin boxes hold their digit once the page is level";
+}
+
 TEST_F(ReadCommandTest, CsvHasAColumnAFieldInTheOrderOfTheRegionList) {
     options_.csv = true;
     test::TempDir dir;

@@ -21,6 +21,7 @@
 #include "browser/ViewImage.h"
 #include "shell/Commands.h"
 #include "shell/FormViewWidget.h"
+#include "shell/LayoutDialog.h"
 #include "shell/MainFrame.h"
 #include "shell/QuillonApp.h"
 #include "shell/ViewImageDialog.h"
@@ -198,6 +199,39 @@ TEST_F(ShellTest, PrintsWhatTheViewShowsToAPdf) {
     file.read(head.data(), 5);
     EXPECT_EQ(head, "%PDF-");
     EXPECT_GT(fs::file_size(pdf), 10000u);
+}
+
+TEST(LayoutDialogWindowTest, ListsItsEntriesSortedAndSetsTheCodesOnOk) {
+    FileNameDlg logic;
+    LayoutDialog dialog(logic, nullptr);
+    EXPECT_EQ(dialog.windowTitle(), "Form Layout Customization");
+    const auto entries = [](const QComboBox* box) {
+        QStringList texts;
+        for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+        return texts;
+    };
+    EXPECT_EQ(entries(dialog.fieldType()), (QStringList{"Alphabetic", "Alphanumeric", "Numeric"}));
+    EXPECT_EQ(entries(dialog.script()), (QStringList{"Bengali", "Devnagari", "English"}));
+    EXPECT_EQ(entries(dialog.roiType()), (QStringList{"Dotted", "Frame", "Line"}));
+
+    dialog.accept();  // nothing chosen or typed
+    EXPECT_EQ(GetScriptCode(), 2);
+    EXPECT_EQ(GetRoiTypeCode(), 2);
+    EXPECT_EQ(GetFieldTypeCode(), 2);
+
+    dialog.script()->setCurrentText("english");
+    dialog.roiType()->setCurrentIndex(2);  // Line
+    dialog.fieldType()->setCurrentIndex(2);  // Numeric
+    dialog.fieldName()->setText("Pin");
+    dialog.accept();
+    EXPECT_EQ(GetScriptCode(), 0);
+    EXPECT_EQ(GetRoiTypeCode(), 1);
+    EXPECT_EQ(GetFieldTypeCode(), 0);
+    EXPECT_EQ(logic.m_strFieldName, "Pin");
+
+    dialog.script()->setCurrentText("Bengali");
+    dialog.reject();
+    EXPECT_EQ(GetScriptCode(), 0) << "cancelling leaves the codes";
 }
 
 TEST(ShellStartTest, ADocumentThatCannotBeOpenedEndsTheStart) {

@@ -1,5 +1,6 @@
 #include "image/RowArray.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace quillon {
@@ -11,6 +12,12 @@ RowArray::RowArray(std::int32_t height, std::int32_t width) : height_(height), w
     pixels_.reset(new Pixel[h * w]);
     rowPointers_.resize(h);
     for (std::size_t y = 0; y < h; ++y) rowPointers_[y] = pixels_.get() + y * w;
+}
+
+RowArray copyOf(const RowArray& image) {
+    RowArray copy(image.height(), image.width());
+    for (std::int32_t y = 0; y < image.height(); ++y) std::copy_n(image[y], image.width(), copy[y]);
+    return copy;
 }
 
 }  // namespace quillon

@@ -38,6 +38,9 @@ private:
 
 using SharedRows = std::shared_ptr<RowArray>;
 
+// A copy of every pixel, for a picture that must not change when the image does.
+RowArray copyOf(const RowArray& image);
+
 // The colour value Windows-style painters use for a gray pixel: red = green = blue = v.
 constexpr std::uint32_t grayColourValue(Pixel v) { return v * 65793u; }
 

@@ -27,9 +27,7 @@ public:
     int pictureWidth() const override { return kPictureWidth; }
     int pictureHeight() const override { return kPictureHeight; }
     void drawPicture(const RowArray& drawn) override {
-        picture = std::make_shared<RowArray>(drawn.height(), drawn.width());
-        for (std::int32_t y = 0; y < drawn.height(); ++y)
-            std::copy(drawn[y], drawn[y] + drawn.width(), (*picture)[y]);
+        picture = std::make_shared<RowArray>(copyOf(drawn));
         ++pictures;
     }
 

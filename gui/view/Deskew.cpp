@@ -44,8 +44,7 @@ void CQuillonView::rotatePage(float angle) {
     for (std::int32_t y = 0; y < h; ++y) std::copy(turned[y], turned[y] + w, page[y]);
     ++m_pageVersion;
 
-    m_deskewBitmap = std::make_shared<RowArray>(h, w);
-    for (std::int32_t y = 0; y < h; ++y) std::copy(page[y], page[y] + w, (*m_deskewBitmap)[y]);
+    m_deskewBitmap = std::make_shared<RowArray>(copyOf(page));
     m_bShowOpened = 0;
     paintOnWindow(m_pageRows, h, w);
 }

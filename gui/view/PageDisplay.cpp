@@ -10,12 +10,6 @@ namespace {
 // The scrollable area every resize sets: at least this, and never less than the page.
 constexpr ScrollExtent kResizedScrollExtent{11000, 2600};
 
-SharedRows copyOf(const RowArray& image) {
-    auto copy = std::make_shared<RowArray>(image.height(), image.width());
-    for (std::int32_t y = 0; y < image.height(); ++y) std::copy(image[y], image[y] + image.width(), (*copy)[y]);
-    return copy;
-}
-
 }  // namespace
 
 void CQuillonView::OnOpenFilledForm() {
@@ -34,7 +28,7 @@ void CQuillonView::OnOpenFilledForm() {
 void CQuillonView::paintPage() {
     m_bShowPage = 1;
     m_bShowOpened = 1;
-    m_pageBitmap = copyOf(*m_pageRows);
+    m_pageBitmap = std::make_shared<RowArray>(copyOf(*m_pageRows));
 }
 
 ViewPicture CQuillonView::displayedPicture() const {

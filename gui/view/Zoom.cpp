@@ -57,9 +57,7 @@ void CQuillonView::OnZoomIn() {
 }
 
 void CQuillonView::showZoomImage() {
-    m_zoomBitmap = std::make_shared<RowArray>(m_zoomHeight, m_zoomWidth);
-    for (std::int32_t y = 0; y < m_zoomHeight; ++y)
-        std::copy((*m_zoomRows)[y], (*m_zoomRows)[y] + m_zoomWidth, (*m_zoomBitmap)[y]);
+    m_zoomBitmap = std::make_shared<RowArray>(copyOf(*m_zoomRows));
     m_bShowPage = 0;
     paintOnWindow(m_zoomRows, m_zoomHeight, m_zoomWidth);
 }

@@ -41,9 +41,7 @@ protected:
     void SetUp() override {
         dataDir_ = scratch_.path() / "form data";
         fs::create_directory(dataDir_);
-        for (const fs::directory_entry& entry : fs::directory_iterator(kKit))
-            if (entry.is_regular_file() && entry.path().extension() != ".tif")
-                fs::copy_file(entry.path(), dataDir_ / entry.path().filename());
+        test::copyDataFiles(kKit, dataDir_);
         previousDir_ = fs::current_path();
         fs::current_path(dataDir_);
         auto platform = std::make_unique<test::RecordingQtPlatform>();

@@ -24,4 +24,10 @@ TempDir::~TempDir() {
 
 std::filesystem::path testDataDir() { return QUILLON_TEST_DATA_DIR; }
 
+void copyDataFiles(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const std::filesystem::directory_entry& entry : std::filesystem::directory_iterator(from))
+        if (entry.is_regular_file() && entry.path().extension() != ".tif")
+            std::filesystem::copy_file(entry.path(), to / entry.path().filename());
+}
+
 }  // namespace quillon::test

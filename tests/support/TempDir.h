@@ -23,4 +23,8 @@ private:
 // The folder of the test data that ships with the sources.
 std::filesystem::path testDataDir();
 
+// Copies the files of a data directory (following its links to the networks) into `to`, but not
+// its pages: the definition files and networks a test reads a form with.
+void copyDataFiles(const std::filesystem::path& from, const std::filesystem::path& to);
+
 }  // namespace quillon::test

@@ -214,16 +214,10 @@ TEST_F(ViewExtractedDataTest, MoreFieldsThanTheBrowserHoldsAreCutAtTen) {
     EXPECT_EQ(platform.browserWindows().back()->entries[1], "") << "a field without a name line";
 }
 
-// Copies a data directory's files (following its links to the networks), but not its pages.
-void copyDataFiles(const fs::path& from, const fs::path& to) {
-    for (const fs::directory_entry& entry : fs::directory_iterator(from))
-        if (entry.is_regular_file() && entry.path().extension() != ".tif") fs::copy_file(entry.path(), to / entry.path().filename());
-}
-
 TEST(KitBrowserTest, ExtractsAKitPageThenRecognisesItsFieldsAsTheBrowserDoes) {
     const fs::path kit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
     test::TempDir dir;
-    copyDataFiles(kit, dir.path());
+    test::copyDataFiles(kit, dir.path());
     HeadlessPlatform platform;
     CQuillonView view(platform, dir.path());
     std::vector<std::int32_t> counts;

@@ -28,12 +28,6 @@ void frameBox(RowArray& page, Point corner) {
 
 }  // namespace
 
-RowArray copyOf(const RowArray& image) {
-    RowArray copy(image.height(), image.width());
-    for (std::int32_t y = 0; y < image.height(); ++y) std::copy_n(image[y], image.width(), copy[y]);
-    return copy;
-}
-
 std::string labelFont() { return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"; }
 
 void fillRect(RowArray& page, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height, Pixel value) {

@@ -19,8 +19,6 @@ RowArray printBlankForm(const FormLayout& layout);
 // with the top-left corner at (left, top); parts outside the page are dropped.
 void layInk(RowArray& page, const std::vector<float>& coverage, int width, int height, int left, int top, Pixel ink);
 
-RowArray copyOf(const RowArray& image);
-
 void fillRect(RowArray& page, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height, Pixel value);
 
 }  // namespace quillon::formkit

@@ -31,8 +31,7 @@ test::FormFixture& a4Form() {
 }
 
 void BM_ReadA4Page(benchmark::State& state) {
-    HeadlessPlatform platform;
-    Tiff reader(platform);
+    Tiff reader;
     reader.SetInputName(a4Form().file("page.tif"));
     for (auto _ : state) {
         if (!reader.Read()) state.SkipWithError("cannot read the page");
@@ -42,7 +41,8 @@ void BM_ReadA4Page(benchmark::State& state) {
 
 void BM_ExtractDataA4(benchmark::State& state) {
     HeadlessPlatform platform;
-    CQuillonView view(platform, a4Form().dir().path());
+    FieldImageCounts counts;
+    CQuillonView view(platform, counts, a4Form().dir().path());
     if (!view.loadPage(a4Form().file("page.tif"))) state.SkipWithError("cannot read the page");
     for (auto _ : state) {
         platform.clear();

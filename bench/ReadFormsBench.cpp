@@ -25,9 +25,10 @@ std::vector<std::string> kitPages() {
 
 void BM_ReadForms(benchmark::State& state) {
     const std::vector<std::string> pages = kitPages();
-    cli::ReadOptions options;
+    cli::ReadCommandOptions options;
     options.dataDir = kKit;
     options.jobs = static_cast<unsigned>(state.range(0));
+    options.quiet = true;
     for (auto _ : state) {
         std::ostringstream out, errors;
         if (cli::runRead(pages, options, out, errors) != 0) state.SkipWithError(errors.str().c_str());

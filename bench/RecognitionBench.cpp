@@ -12,7 +12,6 @@
 #include "PageDrawing.h"
 #include "TempDir.h"
 #include "common/WholeFile.h"
-#include "platform/HeadlessPlatform.h"
 #include "recognition/Recognition.h"
 
 namespace quillon::bench {
@@ -53,11 +52,11 @@ const RowArray& characterImage() {
 }
 
 void BM_RecognizeReadingNetworkAfresh(benchmark::State& state) {
-    HeadlessPlatform platform;
+    Notices notices;
     const RowArray& image = characterImage();
     for (auto _ : state) {
         const auto result = recognizeCharacter(image.rows(), image.width(), image.height(), networkDir().path(),
-                                               Script::English, FieldKind::Numerals, platform);
+                                               Script::English, FieldKind::Numerals, notices);
         benchmark::DoNotOptimize(result);
     }
 }
@@ -80,9 +79,9 @@ std::size_t parseAllWithFromChars(const std::string& text, std::vector<float>& v
 
 // The least the per-call path must do: read both files, parse every number, run the network.
 void BM_FloorReadParseForward(benchmark::State& state) {
-    HeadlessPlatform platform;
+    Notices notices;
     const RowArray& image = characterImage();
-    const FeatureGrid features = *extractFeatures(image.rows(), image.width(), image.height(), platform);
+    const FeatureGrid features = *extractFeatures(image.rows(), image.width(), image.height(), notices);
     NetworkDescription description;
     std::string problem;
     std::vector<float> values;

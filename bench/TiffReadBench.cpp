@@ -6,7 +6,6 @@
 
 #include "BenchPages.h"
 #include "image/Tiff.h"
-#include "platform/HeadlessPlatform.h"
 
 namespace quillon::bench {
 namespace {
@@ -15,8 +14,7 @@ void BM_OurReader(benchmark::State& state) {
     const auto height = static_cast<std::int32_t>(state.range(0));
     const auto width = static_cast<std::int32_t>(state.range(1));
     const std::string path = libtiffPageFile(height, width);
-    HeadlessPlatform platform;
-    Tiff reader(platform);
+    Tiff reader;
     reader.SetInputName(path);
     for (auto _ : state) {
         if (!reader.Read()) state.SkipWithError(reader.lastProblem().c_str());

@@ -2,22 +2,24 @@
 
 #include <ostream>
 
-#include "ConsolePlatform.h"
-#include "view/QuillonView.h"
+#include "ExitStatus.h"
+#include "view/PageReader.h"
 
 namespace quillon::cli {
 
 int runExtract(const std::string& page, const std::filesystem::path& dataDir, std::ostream& out,
                std::ostream& errors) {
-    ConsolePlatform platform(errors);
-    CQuillonView view(platform, dataDir);
-    if (!view.loadPage(page)) {
-        errors << "quillon extract: " << page << ": " << view.m_tiff.lastProblem() << "\n";
-        return 1;
+    ReadOptions options;
+    options.dataDir = dataDir;
+    options.replaceEarlierImages = true;
+    const PageReading reading = readPage(page, options);
+    if (const Problem* error = reading.error(); error && error->kind == ProblemKind::UnreadablePage) {
+        errors << "quillon extract: " << page << ": " << error->message << "\n";
+        return kSomePageFailed;
     }
-    view.OnExtractData();
-    for (const std::string& image : view.savedFieldImages()) out << image << "\n";
-    return 0;
+    for (const Problem& problem : reading.problems) errors << problem.diagnostic << "message: " << problem.message << "\n";
+    for (const std::string& image : reading.fieldImages) out << image << "\n";
+    return reading.error() ? kSomePageFailed : kAllRead;
 }
 
 }  // namespace quillon::cli

@@ -5,20 +5,19 @@
 
 #include "extraction/RegistrationMark.h"
 #include "extraction/Threshold.h"
+#include "ExitStatus.h"
 #include "image/Tiff.h"
-#include "platform/HeadlessPlatform.h"
 
 namespace quillon::cli {
 
 int runInspect(const std::vector<std::string>& pages, std::ostream& out, std::ostream& errors) {
-    HeadlessPlatform platform;  // the reader's notices are summed up in its lastProblem()
-    Tiff reader(platform);
-    int status = 0;
+    Tiff reader;  // its notices are summed up in its lastProblem()
+    int status = kAllRead;
     for (const std::string& page : pages) {
         reader.SetInputName(page);
         if (!reader.Read()) {
             errors << "quillon inspect: " << page << ": " << reader.lastProblem() << "\n";
-            status = 1;
+            status = kSomePageFailed;
             continue;
         }
         const TiffInfo info = reader.GetInfo();

@@ -3,13 +3,16 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <ostream>
 
+#include "ExitStatus.h"
 #include "PrivateFolder.h"
-#include "platform/HeadlessPlatform.h"
-#include "view/QuillonView.h"
+#include "image/Tiff.h"
+#include "view/PageReader.h"
 
 namespace quillon::cli {
 
@@ -36,6 +39,9 @@ QImage pageImage(const RowArray& page) {
     return gray.convertToFormat(QImage::Format_RGB32);
 }
 
+// The legend's band below the page, so that it covers nothing of the form.
+constexpr int kLegendBand = 150;
+
 void drawLegend(QPainter& painter, int top) {
     const struct {
         QColor colour;
@@ -45,7 +51,7 @@ void drawLegend(QPainter& painter, int top) {
                 {QColor(0, 170, 0), "box after the corner search: saved"},
                 {QColor(255, 140, 0), "box after the corner search: empty, not saved"},
                 {Qt::magenta, "line region cut"}};
-    int y = top;
+    int y = top + 30;
     for (const auto& key : keys) {
         painter.fillRect(20, y - 14, 30, 14, key.colour);
         painter.setPen(Qt::black);
@@ -54,29 +60,41 @@ void drawLegend(QPainter& painter, int top) {
     }
 }
 
+bool namesPng(const fs::path& output) {
+    std::string extension = output.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".png";
+}
+
 }  // namespace
 
 int runOverlay(const std::string& page, const fs::path& dataDir, const fs::path& output, std::ostream& errors) {
-    HeadlessPlatform platform;
-    CQuillonView view(platform, dataDir);
-    if (!view.loadPage(page)) {
-        errors << "quillon overlay: " << page << ": " << view.m_tiff.lastProblem() << "\n";
-        return 1;
+    if (!namesPng(output)) {
+        errors << "quillon overlay: " << output.string() << ": the picture is written as PNG: name it NAME.png\n";
+        return kUsageError;
     }
-    ensureGuiApplication();
-    QImage picture = pageImage(*view.m_pageRows);  // before a line region is erased from the page
-
+    // The page as it was opened, before a line region is erased from it.
+    Tiff tiff;
+    tiff.SetInputName(page);
+    if (!tiff.Read()) {
+        errors << "quillon overlay: " << page << ": " << tiff.lastProblem() << "\n";
+        return kSomePageFailed;
+    }
     // The field images go to a private folder and are thrown away: only the places count.
-    const RegistrationMark mark = [&] {
+    const PageReading reading = [&] {
         const PrivateFolder scratch("quillon-overlay-");
-        view.m_fieldImageDir = scratch.path();
-        view.locateMark();
-        const RegistrationMark located{view.m_markX, view.m_markY, view.m_armH, view.m_armV, view.m_armEndX, view.m_armEndY};
-        if (located.found()) view.OnExtractData();
-        return located;
+        ReadOptions options;
+        options.dataDir = dataDir;
+        options.fieldImageDir = scratch.path();
+        return readPage(page, options);
     }();
 
+    ensureGuiApplication();
+    const QImage scan = pageImage(*tiff.GetRows());
+    QImage picture(scan.width(), scan.height() + kLegendBand, QImage::Format_RGB32);
+    picture.fill(Qt::white);
     QPainter painter(&picture);
+    painter.drawImage(0, 0, scan);
     QFont font = painter.font();
     font.setPixelSize(18);
     painter.setFont(font);
@@ -85,14 +103,14 @@ int runOverlay(const std::string& page, const fs::path& dataDir, const fs::path&
         p.setCapStyle(Qt::FlatCap);
         return p;
     };
-    int status = 0;
-    if (mark.found()) {
+    int status = kAllRead;
+    if (const std::optional<RegistrationMark>& mark = reading.mark) {
         painter.setPen(pen(Qt::red, 3));
-        painter.drawLine(mark.x, mark.y, mark.armEndX, mark.armEndY);  // the top edge as traced
-        painter.drawLine(mark.x, mark.y, mark.x, mark.y + mark.armV);
-        painter.drawEllipse(QPoint(mark.x, mark.y), 8, 8);
-        painter.drawText(mark.x + 12, mark.y - 10,
-                         QString("mark %1, %2  arms %3 x %4").arg(mark.x).arg(mark.y).arg(mark.armH).arg(mark.armV));
+        painter.drawLine(mark->x, mark->y, mark->armEndX, mark->armEndY);  // the top edge as traced
+        painter.drawLine(mark->x, mark->y, mark->x, mark->y + mark->armV);
+        painter.drawEllipse(QPoint(mark->x, mark->y), 8, 8);
+        painter.drawText(mark->x + 12, mark->y - 10,
+                         QString("mark %1, %2  arms %3 x %4").arg(mark->x).arg(mark->y).arg(mark->armH).arg(mark->armV));
     } else {
         painter.setPen(Qt::red);
         QFont big = font;
@@ -101,27 +119,34 @@ int runOverlay(const std::string& page, const fs::path& dataDir, const fs::path&
         painter.drawText(40, 80, "Registration mark not found: no field is extracted from this page");
         painter.setFont(font);
         errors << "quillon overlay: " << page << ": registration mark not found\n";
-        status = 1;
+        status = kSomePageFailed;
     }
-    for (const FieldCut& cut : view.fieldCuts()) {
-        if (cut.lineRegion) {
-            painter.setPen(pen(Qt::magenta, 3));
-            painter.drawRect(cut.corner.x, cut.corner.y, cut.size.width, cut.size.height);
-            painter.drawText(cut.corner.x, cut.corner.y - 6, QString::fromStdString(cut.field));
-            continue;
-        }
+    for (const BoxReading& box : reading.boxes) {
+        if (box.status == BoxStatus::NotReached) continue;
         painter.setPen(pen(QColor(0, 120, 255), 1, Qt::DashLine));
-        painter.drawRect(cut.predicted.x, cut.predicted.y, cut.size.width, cut.size.height);
-        painter.setPen(pen(cut.image ? QColor(0, 170, 0) : QColor(255, 140, 0), 2));
-        painter.drawRect(cut.corner.x, cut.corner.y, cut.size.width, cut.size.height);
+        painter.drawRect(box.predicted.x, box.predicted.y, box.size.width, box.size.height);
+        painter.setPen(pen(box.status == BoxStatus::Written ? QColor(0, 170, 0) : QColor(255, 140, 0), 2));
+        painter.drawRect(box.corner.x, box.corner.y, box.size.width, box.size.height);
     }
-    drawLegend(painter, picture.height() - 140);
+    // A region list that ends in a line break cuts its last line region twice, in the same place.
+    std::vector<const LineRegionReading*> drawn;
+    for (const LineRegionReading& region : reading.lineRegions) {
+        const bool again = std::any_of(drawn.begin(), drawn.end(), [&](const LineRegionReading* earlier) {
+            return earlier->field == region.field && earlier->topLeft == region.topLeft && earlier->size == region.size;
+        });
+        if (again) continue;
+        drawn.push_back(&region);
+        painter.setPen(pen(Qt::magenta, 3));
+        painter.drawRect(region.topLeft.x, region.topLeft.y, region.size.width, region.size.height);
+        painter.drawText(region.topLeft.x, region.topLeft.y - 6, QString::fromStdString(region.field));
+    }
+    drawLegend(painter, scan.height());
     painter.end();
 
     // Light compression: a page-sized picture otherwise takes seconds to write.
     if (!picture.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(output.string()), "PNG", 80)) {
         errors << "quillon overlay: cannot write " << output.string() << "\n";
-        return 1;
+        return kSomePageFailed;
     }
     return status;
 }

@@ -8,9 +8,10 @@ namespace quillon::cli {
 
 // Draws what Extract Data finds on `page`: the located mark and its two measured edges, every box
 // where the mapping predicted it and where the corner search put it (saved boxes apart from
-// empty ones), and the line regions cut; written as a PNG picture to `output`. A page whose mark
-// is not found says so in the picture and on `errors`. Returns 0, or 1 when the page cannot be
-// read, its mark is not found or the picture cannot be written.
+// empty ones), and each line region cut; written as a PNG picture to `output`, with the legend in
+// a band below the page. A page whose mark is not found says so in the picture and on `errors`.
+// Returns 0; 1 when the page cannot be read, its mark is not found or the picture cannot be
+// written; 2 when `output` is not named .png.
 int runOverlay(const std::string& page, const std::filesystem::path& dataDir, const std::filesystem::path& output,
                std::ostream& errors);
 

@@ -9,9 +9,10 @@
 #include <ostream>
 #include <thread>
 
-#include "PageReading.h"
+#include "ExitStatus.h"
 #include "PrivateFolder.h"
 #include "RecordWriters.h"
+#include "view/PageReader.h"
 
 namespace quillon::cli {
 
@@ -61,11 +62,16 @@ private:
 
 }  // namespace
 
-int runRead(const std::vector<std::string>& pages, const ReadOptions& options, std::ostream& out, std::ostream& errors) {
+int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& options, std::ostream& out, std::ostream& errors) {
+    const auto start = std::chrono::steady_clock::now();
     const FormNetworks networks = FormNetworks::load(options.dataDir);
+    if (const std::vector<Problem> problems = dataDirectoryProblems(options.dataDir, networks); !problems.empty()) {
+        for (const Problem& problem : problems) errors << "quillon read: " << problem.message << "\n";
+        return kUsageError;
+    }
     std::vector<std::string> fieldNames;
     for (const FormNetworks::Field& field : networks.fields()) fieldNames.push_back(field.name);
-    const ReadSettings settings{options.dataDir, options.deskew, options.minConfidence};
+    const RecordSettings recordSettings{options.minConfidence};
 
     std::optional<PrivateFolder> scratch;
     std::vector<fs::path> imageFolders;
@@ -84,8 +90,14 @@ int runRead(const std::vector<std::string>& pages, const ReadOptions& options, s
         for (std::size_t i; (i = next++) < pages.size();) {
             std::error_code error;
             fs::create_directories(imageFolders[i], error);
-            PageReading reading = readFormPage(pages[i], settings, networks, imageFolders[i]);
+            ReadOptions pageOptions;
+            pageOptions.dataDir = options.dataDir;
+            pageOptions.fieldImageDir = imageFolders[i];
+            pageOptions.deskew = options.deskew;
+            pageOptions.networks = &networks;
+            PageReading reading = readPage(pages[i], pageOptions);
             if (!options.keepImages) fs::remove_all(imageFolders[i], error);
+            for (BoxReading& box : reading.boxes) box.picture.reset();  // recognised: no need to hold the pixels
             const std::lock_guard lock(mutex);
             results[i] = std::move(reading);
             ready.notify_all();
@@ -98,7 +110,8 @@ int runRead(const std::vector<std::string>& pages, const ReadOptions& options, s
     // Records are written in the order the pages were given, as soon as each is ready.
     ProgressBar progress(errors, pages.size(), options.progress);
     if (options.csv) writeCsvHeader(fieldNames, out);
-    int status = 0;
+    int status = kAllRead;
+    std::size_t failed = 0, characters = 0, uncertain = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         std::unique_lock lock(mutex);
         ready.wait(lock, [&] { return results[i].has_value(); });
@@ -108,14 +121,25 @@ int runRead(const std::vector<std::string>& pages, const ReadOptions& options, s
         if (options.csv)
             writeCsvRow(page, fieldNames, out);
         else
-            writeJsonLine(page, out);
-        if (page.error) {
-            status = 1;
-            errors << (options.progress ? "\n" : "") << "quillon read: " << page.file << ": " << *page.error << "\n";
+            writeJsonLine(page, recordSettings, out);
+        characters += static_cast<std::size_t>(recognisedCharacters(page));
+        uncertain += static_cast<std::size_t>(uncertainCharacters(page, recordSettings));
+        if (const Problem* error = page.error()) {
+            status = kSomePageFailed;
+            ++failed;
+            errors << (options.progress ? "\n" : "") << "quillon read: " << page.file << ": " << error->message << "\n";
         }
         progress.update(i + 1);
     }
     out.flush();
+    if (!options.quiet) {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        char summary[200];
+        std::snprintf(summary, sizeof summary,
+                      "quillon read: %zu pages read, %zu failed; %zu characters, %zu uncertain; %.1f s\n",
+                      pages.size() - failed, failed, characters, uncertain, seconds);
+        errors << summary;
+    }
     return status;
 }
 

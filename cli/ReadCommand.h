@@ -8,7 +8,7 @@
 
 namespace quillon::cli {
 
-struct ReadOptions {
+struct ReadCommandOptions {
     std::filesystem::path dataDir;
     bool csv = false;
     unsigned jobs = 1;
@@ -16,11 +16,14 @@ struct ReadOptions {
     float minConfidence = 0.0f;
     std::optional<std::filesystem::path> keepImages;
     bool progress = false;  // draw a progress bar on `errors`
+    bool quiet = false;     // no summary at the end
 };
 
 // Reads whole forms, `jobs` pages at a time, and writes one record a page to `out` in the order
 // given. Field images go to a private temporary folder that is removed afterwards, or under
-// `keepImages`, one folder a page. Returns 0 when every page was read, 1 when some failed.
-int runRead(const std::vector<std::string>& pages, const ReadOptions& options, std::ostream& out, std::ostream& errors);
+// `keepImages`, one folder a page. A data directory that no page can be read with is reported
+// before the first page. Ends with a summary on `errors`. Returns the exit status: 0 when every
+// page was read, 1 when some failed, 2 when the data directory is unusable.
+int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& options, std::ostream& out, std::ostream& errors);
 
 }  // namespace quillon::cli

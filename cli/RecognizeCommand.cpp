@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "ConsolePlatform.h"
+#include "ExitStatus.h"
 #include "image/Tiff.h"
 #include "recognition/Recognition.h"
 
@@ -10,27 +10,29 @@ namespace quillon::cli {
 
 int runRecognize(const std::vector<std::string>& images, Script script, FieldKind kind,
                  const std::filesystem::path& networks, std::ostream& out, std::ostream& errors) {
-    ConsolePlatform platform(errors);
-    std::optional<Network> network = loadNetwork(networks, script, kind, platform);
+    std::string problem;
+    std::optional<Network> network = loadNetwork(networks, script, kind, problem);
     if (!network) {
         errors << "quillon recognize: no network " << networkName(script, kind) << " in " << networks.string() << "\n";
-        return 1;
+        return kUsageError;
     }
     const CharacterRecognizer recognizer(std::move(*network));
-    Tiff reader(platform);
-    int status = 0;
+    Tiff reader;
+    int status = kAllRead;
     for (const std::string& image : images) {
         reader.SetInputName(image);
         if (!reader.Read()) {
             errors << "quillon recognize: " << image << ": " << reader.lastProblem() << "\n";
-            status = 1;
+            status = kSomePageFailed;
             continue;
         }
         const SharedRows rows = reader.GetRows();
-        const std::optional<Classification> result = recognizer.recognize(rows->rows(), rows->width(), rows->height(), platform);
+        Notices notices;
+        const std::optional<Classification> result = recognizer.recognize(rows->rows(), rows->width(), rows->height(), notices);
+        for (const Notice& notice : notices) errors << notice.diagnostic << "message: " << notice.message << "\n";
         if (!result) {
             errors << "quillon recognize: " << image << ": no character found\n";
-            status = 1;
+            status = kSomePageFailed;
             continue;
         }
         out << image << "\t" << classLabel(kind, result->index) << "\n";

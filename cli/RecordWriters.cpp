@@ -6,30 +6,47 @@
 
 namespace quillon::cli {
 
-void writeJsonLine(const PageReading& page, std::ostream& out) {
-    nlohmann::ordered_json record;
-    record["file"] = page.file;
-    record["formType"] = page.formType;
-    record["mark"] = {{"x", page.markX}, {"y", page.markY}, {"armH", page.armH}, {"armV", page.armV}};
-    nlohmann::ordered_json fields = nlohmann::ordered_json::object();
-    for (const FieldReading& field : page.fields) {
-        nlohmann::ordered_json characters = nlohmann::ordered_json::array();
-        for (const CharacterReading& c : field.characters) {
-            // Four decimals: a network's output is not worth more, and the records stay short.
-            const double confidence = std::round(static_cast<double>(c.confidence) * 1e4) / 1e4;
-            nlohmann::ordered_json character{{"character", c.character}, {"confidence", confidence}};
-            if (c.lowConfidence) character["lowConfidence"] = true;
-            characters.push_back(std::move(character));
-        }
-        fields[field.name] = {{"text", field.text()}, {"characters", std::move(characters)}};
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Four decimals: a network's output is not worth more, and the records stay short.
+double rounded(double value) { return std::round(value * 1e4) / 1e4; }
+
+Json boxRecord(const BoxReading& box, const RecordSettings& settings) {
+    Json record{{"index", box.index},
+                {"x", box.corner.x},
+                {"y", box.corner.y},
+                {"width", box.size.width},
+                {"height", box.size.height},
+                {"status", boxStatusName(box.status)}};
+    if (box.status == BoxStatus::NotReached) {
+        record.erase("x"), record.erase("y"), record.erase("width"), record.erase("height");
+        record["reference"] = {{"x", box.reference.x}, {"y", box.reference.y}};
     }
-    record["fields"] = std::move(fields);
-    record["messages"] = page.messages;
-    if (page.error) record["error"] = *page.error;
-    out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    if (!box.image.empty()) record["image"] = std::filesystem::path(box.image).filename().string();
+    if (box.status == BoxStatus::Written) {
+        if (box.reading) {
+            record["character"] = box.reading->character;
+            record["confidence"] = rounded(box.reading->confidence);
+            if (!box.reading->runnerUp.empty()) {
+                record["runnerUp"] = box.reading->runnerUp;
+                record["runnerUpConfidence"] = rounded(box.reading->runnerUpConfidence);
+            }
+            if (box.reading->confidence < settings.minConfidence) record["lowConfidence"] = true;
+        } else {
+            record["character"] = nullptr;  // the messages say why
+            record["lowConfidence"] = true;
+        }
+    }
+    return record;
 }
 
-namespace {
+std::vector<std::string> messagesOf(const PageReading& page) {
+    std::vector<std::string> messages;
+    for (const Problem& problem : page.problems) messages.push_back(problem.message);
+    return messages;
+}
 
 std::string csvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -46,22 +63,72 @@ std::string joined(const std::vector<std::string>& texts) {
 
 }  // namespace
 
+void writeJsonLine(const PageReading& page, const RecordSettings& settings, std::ostream& out) {
+    Json record;
+    record["schema"] = kRecordSchema;
+    record["version"] = QUILLON_VERSION;
+    record["file"] = page.file;
+    record["width"] = page.width;
+    record["height"] = page.height;
+    record["dpi"] = {{"x", rounded(page.xDotsPerInch)}, {"y", rounded(page.yDotsPerInch)}};
+    record["formType"] = page.formType ? Json(*page.formType) : Json(nullptr);
+    record["mark"] = page.mark ? Json{{"x", page.mark->x}, {"y", page.mark->y}, {"armH", page.mark->armH},
+                                      {"armV", page.mark->armV}}
+                               : Json(nullptr);
+    Json fields = Json::object();
+    for (const std::string& field : page.boxFields()) {
+        Json boxes = Json::array();
+        for (const BoxReading& box : page.boxes)
+            if (box.field == field) boxes.push_back(boxRecord(box, settings));
+        fields[field] = {{"text", page.fieldText(field)},
+                         {"confidence", rounded(page.fieldConfidence(field))},
+                         {"boxes", std::move(boxes)}};
+    }
+    record["fields"] = std::move(fields);
+    Json regions = Json::array();
+    for (const LineRegionReading& region : page.lineRegions)
+        regions.push_back({{"field", region.field},
+                           {"x", region.topLeft.x},
+                           {"y", region.topLeft.y},
+                           {"width", region.size.width},
+                           {"height", region.size.height},
+                           {"image", std::filesystem::path(region.image).filename().string()}});
+    record["lineRegions"] = std::move(regions);
+    record["messages"] = messagesOf(page);
+    if (const Problem* error = page.error()) record["error"] = {{"kind", problemKindName(error->kind)}, {"message", error->message}};
+    record["seconds"] = rounded(page.seconds);
+    out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+}
+
 void writeCsvHeader(const std::vector<std::string>& fieldNames, std::ostream& out) {
-    out << "file,formType,markX,markY,armH,armV";
+    out << "schema,version,file,width,height,formType,markX,markY,armH,armV";
     for (const std::string& name : fieldNames) out << "," << csvField(name);
-    out << ",messages,error\r\n";
+    out << ",messages,errorKind,error,seconds\r\n";
 }
 
 void writeCsvRow(const PageReading& page, const std::vector<std::string>& fieldNames, std::ostream& out) {
-    out << csvField(page.file) << "," << csvField(page.formType) << "," << page.markX << "," << page.markY << ","
-        << page.armH << "," << page.armV;
-    for (const std::string& name : fieldNames) {
-        std::string text;
-        for (const FieldReading& field : page.fields)
-            if (field.name == name) text = field.text();
-        out << "," << csvField(text);
-    }
-    out << "," << csvField(joined(page.messages)) << "," << csvField(page.error.value_or("")) << "\r\n";
+    const RegistrationMark mark = page.mark.value_or(RegistrationMark{});
+    out << kRecordSchema << "," << QUILLON_VERSION << "," << csvField(page.file) << "," << page.width << ","
+        << page.height << "," << csvField(page.formType.value_or("")) << ",";
+    if (page.mark) out << mark.x << "," << mark.y << "," << mark.armH << "," << mark.armV;
+    else out << ",,,";
+    for (const std::string& name : fieldNames) out << "," << csvField(page.fieldText(name));
+    const Problem* error = page.error();
+    out << "," << csvField(joined(messagesOf(page))) << "," << (error ? problemKindName(error->kind) : "") << ","
+        << csvField(error ? error->message : "") << "," << rounded(page.seconds) << "\r\n";
+}
+
+int recognisedCharacters(const PageReading& page) {
+    int count = 0;
+    for (const BoxReading& box : page.boxes) count += box.status == BoxStatus::Written ? 1 : 0;
+    return count;
+}
+
+int uncertainCharacters(const PageReading& page, const RecordSettings& settings) {
+    int count = 0;
+    for (const BoxReading& box : page.boxes)
+        if (box.status == BoxStatus::Written && (!box.reading || box.reading->confidence < settings.minConfidence)) ++count;
+    return count;
 }
 
 }  // namespace quillon::cli

@@ -4,16 +4,27 @@
 #include <string>
 #include <vector>
 
-#include "PageReading.h"
+#include "view/PageReading.h"
 
 namespace quillon::cli {
 
-// One JSON object a line: file, formType, mark, fields (name -> text and characters), messages,
-// and error when the page could not be read.
-void writeJsonLine(const PageReading& page, std::ostream& out);
+// The version of the record layout below; it changes whenever a field changes meaning or goes.
+constexpr int kRecordSchema = 2;
 
-// One row a page, one column a field in the order of the region list.
+struct RecordSettings {
+    float minConfidence = 0.0f;  // characters below it carry "lowConfidence": true
+};
+
+// One JSON object a line: the page, its mark and form type, every box field with its text and
+// boxes, the messages, and the error when the page could not be read.
+void writeJsonLine(const PageReading& page, const RecordSettings& settings, std::ostream& out);
+
+// One row a page, one column a box field in the order of the region list.
 void writeCsvHeader(const std::vector<std::string>& fieldNames, std::ostream& out);
 void writeCsvRow(const PageReading& page, const std::vector<std::string>& fieldNames, std::ostream& out);
+
+// Characters below the confidence floor, for the summary.
+int uncertainCharacters(const PageReading& page, const RecordSettings& settings);
+int recognisedCharacters(const PageReading& page);
 
 }  // namespace quillon::cli

@@ -1,9 +1,12 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <thread>
 #include <unistd.h>
 
+#include "ExitStatus.h"
 #include "ExtractCommand.h"
 #include "InspectCommand.h"
 #include "ReadCommand.h"
@@ -14,12 +17,29 @@
 
 namespace {
 
-constexpr int kUsageError = 2;
+using quillon::cli::kUsageError;
+
+// Page names one a line, from a file or from standard input ("-"); blank lines are skipped.
+bool readPageList(const std::string& source, std::vector<std::string>& pages) {
+    std::ifstream file;
+    if (source != "-") {
+        file.open(source);
+        if (!file) return false;
+    }
+    std::istream& in = source == "-" ? std::cin : file;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos) pages.push_back(line);
+    }
+    return true;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"quillon: reads scanned, hand-filled forms"};
+    app.set_version_flag("--version", "quillon " QUILLON_VERSION);
+    app.option_defaults()->always_capture_default();
     app.require_subcommand(1);
 
     std::vector<std::string> inspectPages;
@@ -60,7 +80,11 @@ int main(int argc, char** argv) {
     read->add_option("--min-confidence", minConfidence, "Flag characters whose confidence is below this")
         ->check(CLI::Range(0.0f, 1.0f));
     read->add_option("--keep-images", keepImages, "Keep the field images here, a folder a page")->check(CLI::ExistingDirectory);
-    read->add_option("PAGE", readPages, "TIFF pages")->required();
+    std::string pagesFrom;
+    bool quiet = false;
+    read->add_option("--pages-from", pagesFrom, "Read the page names from this file, one a line (- for standard input)");
+    read->add_flag("--quiet", quiet, "No summary on standard error at the end");
+    read->add_option("PAGE", readPages, "TIFF pages");
 
 #ifdef QUILLON_WITH_OVERLAY
     std::string overlayPage, overlayData, overlayOutput;
@@ -70,6 +94,19 @@ int main(int argc, char** argv) {
     overlay->add_option("-o,--output", overlayOutput, "PNG picture to write")->required();
     overlay->add_option("PAGE", overlayPage, "TIFF page")->required();
 #endif
+
+    // A first word that is no command is named as such, rather than as an unexpected argument.
+    if (argc > 1 && argv[1][0] != '-') {
+        const std::string command = argv[1];
+        const auto commands = app.get_subcommands([](CLI::App*) { return true; });
+        const bool known = std::any_of(commands.begin(), commands.end(), [&](CLI::App* c) { return c->get_name() == command; });
+        if (!known) {
+            std::cerr << "quillon: unknown command \"" << command << "\"; the commands are";
+            for (const CLI::App* c : commands) std::cerr << " " << c->get_name();
+            std::cerr << " (quillon --help tells more)\n";
+            return kUsageError;
+        }
+    }
 
     try {
         app.parse(argc, argv);
@@ -90,7 +127,7 @@ int main(int argc, char** argv) {
     }
 #endif
     if (read->parsed()) {
-        quillon::cli::ReadOptions options;
+        quillon::cli::ReadCommandOptions options;
         options.dataDir = std::filesystem::absolute(readData.empty() ? std::filesystem::current_path() : std::filesystem::path(readData));
         options.csv = readFormat == "csv";
         options.jobs = readJobs;
@@ -98,6 +135,15 @@ int main(int argc, char** argv) {
         options.minConfidence = minConfidence;
         if (!keepImages.empty()) options.keepImages = std::filesystem::absolute(keepImages);
         options.progress = isatty(STDERR_FILENO) != 0;
+        options.quiet = quiet;
+        if (!pagesFrom.empty() && !readPageList(pagesFrom, readPages)) {
+            std::cerr << "quillon read: cannot read the page list " << pagesFrom << "\n";
+            return kUsageError;
+        }
+        if (readPages.empty()) {
+            std::cerr << "quillon read: no page to read: name pages or give --pages-from\n";
+            return kUsageError;
+        }
         return quillon::cli::runRead(readPages, options, std::cout, std::cerr);
     }
     if (recognize->parsed()) {
@@ -107,7 +153,7 @@ int main(int argc, char** argv) {
                                : kindName == "letter" ? FieldKind::Letters
                                                       : FieldKind::Alphanumeric;
         const Script script = scriptName == "bangla"       ? Script::Bangla
-                              : scriptName == "devanagari" ? Script::Devnagari
+                              : scriptName == "devanagari" ? Script::Devanagari
                                                            : Script::English;
         const std::filesystem::path networks = networksDir.empty() ? std::filesystem::current_path() : std::filesystem::path(networksDir);
         return quillon::cli::runRecognize(recognizeImages, script, kind, networks, std::cout, std::cerr);

@@ -74,9 +74,8 @@ std::string checkExtractData(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
     HeadlessPlatform platform;
-    CQuillonView view(platform, dataDirectory());
     std::vector<std::int32_t> counts;
-    view.m_fieldImageCounts = &counts;
+    CQuillonView view(platform, counts, dataDirectory());
     view.acceptPage(drawPage(data, size));
     view.OnExtractData();
     for (const std::string& image : view.savedFieldImages())

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -9,7 +10,6 @@
 #include "NetworkFixture.h"
 #include "RecognizeCommand.h"
 #include "image/Tiff.h"
-#include "platform/HeadlessPlatform.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
 
@@ -64,20 +64,24 @@ TEST(Inspect, ReportsTheRegistrationMark) {
                                               {"armEndX", 1817}, {"armEndY", 256}}));
 }
 
-TEST(Extract, PrintsTheSavedImagesAndTheMessages) {
+TEST(Extract, PrintsTheSavedImagesAndTheMessagesAndLeavesNoEarlierImageOfItsFields) {
     test::FormFixture form;
     form.defineBoxGroups(test::FormFixture::standardGroups());
     const std::string page = form.savePage();
+    for (const char* earlier : {"Name_7.tif", "Name_x.tif", "Names_0.tif"}) std::ofstream(form.file(earlier)) << "earlier";
+    std::filesystem::create_directory(form.file("Name_8.tif"));
     std::ostringstream out, errors;
     EXPECT_EQ(runExtract(page, form.dir().path(), out, errors), 0);
+    EXPECT_FALSE(std::filesystem::exists(form.file("Name_7.tif"))) << "an image of an earlier page";
+    for (const char* other : {"Name_x.tif", "Names_0.tif", "Name_8.tif"})
+        EXPECT_TRUE(std::filesystem::exists(form.file(other))) << other << " is no field image of Name";
     EXPECT_EQ(out.str(), form.file("Name_0.tif") + "\n" + form.file("Name_1.tif") + "\n" + form.file("Address_0.tif") +
                              "\n" + form.file("Address_1.tif") + "\n" + form.file("Pin_0.tif") + "\n");
     EXPECT_EQ(errors.str(), "message: Data Extracted\n");
 
     std::ostringstream noOut, noErrors;
     EXPECT_EQ(runExtract(form.file("missing.tif"), form.dir().path(), noOut, noErrors), 1);
-    EXPECT_EQ(noErrors.str(), "message: ERROR-could not opentiff file\nmessage: ERROR-could not open tiff file\n"
-                              "quillon extract: " + form.file("missing.tif") + ": the file does not exist\n");
+    EXPECT_EQ(noErrors.str(), "quillon extract: " + form.file("missing.tif") + ": the file does not exist\n");
 }
 
 TEST(Recognize, PrintsEachImageWithItsCharacter) {
@@ -85,8 +89,7 @@ TEST(Recognize, PrintsEachImageWithItsCharacter) {
     test::writeBiasNetwork(dir, Script::English, FieldKind::Letters, 26, {0, 0, 1.0f});
     RowArray image = test::blankPage(30, 20);
     test::fillRect(image, 5, 5, 8, 20, 0);
-    HeadlessPlatform platform;
-    Tiff writer(platform);
+    Tiff writer;
     writer.WriteImage(dir.file("Name_0.tif"), image.rows(), 20, 30);
     RowArray blank = test::blankPage(30, 20);
     writer.WriteImage(dir.file("Name_1.tif"), blank.rows(), 20, 30);
@@ -100,7 +103,8 @@ TEST(Recognize, PrintsEachImageWithItsCharacter) {
     EXPECT_NE(errors.str().find(dir.file("none.tif") + ": the file does not exist"), std::string::npos);
 
     std::ostringstream noOut, noErrors;
-    EXPECT_EQ(runRecognize({dir.file("Name_0.tif")}, Script::Bangla, FieldKind::Numerals, dir.path(), noOut, noErrors), 1);
+    EXPECT_EQ(runRecognize({dir.file("Name_0.tif")}, Script::Bangla, FieldKind::Numerals, dir.path(), noOut, noErrors), 2)
+        << "a missing network is a set-up problem";
     EXPECT_NE(noErrors.str().find("no network TrainingOnly32x32_Bangla_Num"), std::string::npos);
 }
 

@@ -8,7 +8,6 @@
 #include "PageDrawing.h"
 #include "TempDir.h"
 #include "image/Tiff.h"
-#include "platform/HeadlessPlatform.h"
 
 namespace quillon::cli {
 namespace {
@@ -22,7 +21,12 @@ TEST(Overlay, DrawsTheMarkAndEveryBoxOverThePage) {
     const fs::path png = dir.path() / "overlay of page 1.png";
     ASSERT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), kKit, png, errors), 0) << errors.str();
     const QImage picture(QString::fromStdString(png.string()));
-    ASSERT_EQ(picture.size(), QSize(2480, 3508));
+    ASSERT_EQ(picture.width(), 2480);
+    ASSERT_GT(picture.height(), 3508) << "the legend has a band of its own below the page";
+    for (int y = 3508 - 150; y < 3508; ++y) {
+        const QColor c = picture.pixelColor(30, y);  // where a key's swatch would be
+        ASSERT_TRUE(c.red() == c.green() && c.green() == c.blue()) << "no legend over the form, row " << y;
+    }
     // The top edge of the mark (at 1337, 263 on this page) is drawn red.
     const QColor edge = picture.pixelColor(1337 + 100, 263);
     EXPECT_GT(edge.red(), 200);
@@ -39,11 +43,18 @@ TEST(Overlay, DrawsTheMarkAndEveryBoxOverThePage) {
     EXPECT_GT(orange, 0);
 }
 
+TEST(Overlay, AnOutputNotNamedPngIsRefusedBeforeAnythingIsRead) {
+    test::TempDir dir;
+    std::ostringstream errors;
+    EXPECT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), kKit, dir.path() / "overlay.jpg", errors), 2);
+    EXPECT_NE(errors.str().find("overlay.jpg"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 TEST(Overlay, APageWithoutAMarkSaysSoInThePictureAndOnStandardError) {
     test::TempDir dir;
     const RowArray blank = test::blankPage(600, 800);
-    HeadlessPlatform quiet;
-    ASSERT_TRUE(Tiff(quiet).WriteImage(dir.file("blank.tif"), blank.rows(), blank.width(), blank.height()));
+    ASSERT_TRUE(Tiff().WriteImage(dir.file("blank.tif"), blank.rows(), blank.width(), blank.height()));
     std::ostringstream errors;
     EXPECT_EQ(runOverlay(dir.file("blank.tif"), kKit, dir.path() / "blank.png", errors), 1);
     EXPECT_EQ(errors.str(), "quillon overlay: " + dir.file("blank.tif") + ": registration mark not found\n");

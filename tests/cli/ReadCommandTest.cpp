@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "ReadCommand.h"
@@ -15,6 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+
+// The records without the time each took, which no two runs share.
+std::string withoutTimes(const std::string& jsonLines) {
+    return std::regex_replace(jsonLines, std::regex(R"(,"seconds":[^,}]*)"), "");
+}
 
 std::vector<nlohmann::json> records(const std::string& jsonLines) {
     std::vector<nlohmann::json> parsed;
@@ -46,30 +52,57 @@ protected:
 
     test::TempDir tmp_;
     std::optional<std::string> previousTmp_;
-    ReadOptions options_;
+    ReadCommandOptions options_;
     std::ostringstream out_, errors_;
 };
 
 TEST_F(ReadCommandTest, ReadsEveryFieldWithItsOwnNetworkTheSameForAnyNumberOfJobs) {
     const std::vector<std::string> pages{page(1), page(2), page(3), page(4)};
     ASSERT_EQ(read(pages), 0) << errors_.str();
-    const std::string oneJob = out_.str();
+    const std::string oneJob = withoutTimes(out_.str());
     const auto parsed = records(oneJob);
     ASSERT_EQ(parsed.size(), 4u);
     EXPECT_EQ(parsed[0]["file"], page(1));
     EXPECT_EQ(parsed[0]["formType"], "0420");
     EXPECT_GT(parsed[0]["mark"]["armH"], 380);
     EXPECT_EQ(parsed[0]["fields"]["Pin"]["text"], "613307");  // digits through the numeral network
-    EXPECT_EQ(parsed[1]["fields"]["Name"]["text"], "HANNAFARAH");  // letters through the letter network
-    EXPECT_EQ(parsed[0]["fields"]["Address"]["text"].get<std::string>().substr(0, 3), "208");  // alphanumerics
-    EXPECT_EQ(parsed[0]["fields"]["Pin"]["characters"].size(), 6u);
+    EXPECT_EQ(parsed[1]["fields"]["Name"]["text"], "HANNA FARAH");  // letters, the empty box between kept
+    EXPECT_EQ(parsed[0]["fields"]["Address"]["text"].get<std::string>().substr(0, 4), "208 ");  // alphanumerics
+    EXPECT_EQ(parsed[0]["fields"]["Pin"]["boxes"].size(), 6u);
     EXPECT_EQ(parsed[0]["messages"], nlohmann::json::array());
     EXPECT_FALSE(parsed[0].contains("error"));
 
     options_.jobs = 3;
     ASSERT_EQ(read(pages), 0);
-    EXPECT_EQ(out_.str(), oneJob) << "records and their order do not depend on the jobs";
+    EXPECT_EQ(withoutTimes(out_.str()), oneJob) << "records and their order do not depend on the jobs";
     EXPECT_TRUE(fs::is_empty(tmp_.path())) << "no field image stays on disk";
+}
+
+// The committed kit pages read end to end, against tests/data/gold/kit-pages.jsonl. After a
+// deliberate change, regenerate it from the top of the repository with
+//   build/debug/cli/quillon read --quiet --jobs 1 --data data/form-0420 data/form-0420/pages/*.tif \
+//     | sed -E 's/,"seconds":[^,}]*//' > tests/data/gold/kit-pages.jsonl
+TEST_F(ReadCommandTest, TheKitPagesReadAsTheGoldFileSays) {
+    const fs::path source = fs::path(QUILLON_SHIPPED_DATA_DIR).parent_path();
+    const fs::path previous = fs::current_path();
+    fs::current_path(source);  // the gold file names the pages as the command above does
+    std::vector<std::string> pages;
+    for (int number = 1; number <= 5; ++number) pages.push_back("data/form-0420/pages/filled-0" + std::to_string(number) + ".tif");
+    options_.dataDir = "data/form-0420";
+    const int status = read(pages);
+    fs::current_path(previous);
+    ASSERT_EQ(status, 0) << errors_.str();
+
+    std::ifstream goldFile(source / "tests" / "data" / "gold" / "kit-pages.jsonl");
+    std::stringstream gold;
+    gold << goldFile.rdbuf();
+    const auto expected = records(gold.str()), actual = records(withoutTimes(out_.str()));
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        nlohmann::json expectedRecord = expected[i], actualRecord = actual[i];
+        expectedRecord.erase("version"), actualRecord.erase("version");  // the gold outlives releases
+        EXPECT_EQ(actualRecord, expectedRecord) << pages[i];
+    }
 }
 
 TEST_F(ReadCommandTest, AFailedPageSaysWhyAndTheOthersAreStillWritten) {
@@ -79,25 +112,37 @@ TEST_F(ReadCommandTest, AFailedPageSaysWhyAndTheOthersAreStillWritten) {
     EXPECT_EQ(read({blank.file("missing.tif"), page(2), blank.file("not-a-page.tif")}), 1);
     const auto parsed = records(out_.str());
     ASSERT_EQ(parsed.size(), 3u);
-    EXPECT_EQ(parsed[0]["error"], "the file does not exist");
+    EXPECT_EQ(parsed[0]["error"], (nlohmann::json{{"kind", "unreadable-page"}, {"message", "the file does not exist"}}));
+    EXPECT_EQ(parsed[0]["mark"], nullptr);
     EXPECT_FALSE(parsed[1].contains("error"));
-    EXPECT_TRUE(parsed[2].contains("error"));
+    EXPECT_EQ(parsed[2]["error"]["kind"], "unreadable-page");
     EXPECT_NE(errors_.str().find("quillon read: " + blank.file("missing.tif") + ": the file does not exist\n"), std::string::npos);
+    EXPECT_NE(errors_.str().find("quillon read: 1 pages read, 2 failed;"), std::string::npos) << "the summary";
 }
 
-TEST_F(ReadCommandTest, APageNothingIsExtractedFromFailsWithTheFormReadersMessage) {
-    EXPECT_EQ(read({(kKit / "reference-page.tif").string()}), 0) << "the blank form has its mark";
+TEST_F(ReadCommandTest, ABlankFormHasItsMarkAndEmptyFields) {
+    options_.quiet = true;
+    EXPECT_EQ(read({(kKit / "reference-page.tif").string()}), 0) << errors_.str();
     const auto blank = records(out_.str());
     EXPECT_EQ(blank[0]["mark"], (nlohmann::json{{"x", 1376}, {"y", 256}, {"armH", 441}, {"armV", 286}}));
     EXPECT_EQ(blank[0]["fields"]["Name"]["text"], "");
+    EXPECT_EQ(blank[0]["fields"]["Name"]["boxes"][0]["status"], "empty");
+    EXPECT_EQ(errors_.str(), "") << "--quiet leaves out the summary";
+}
+
+TEST_F(ReadCommandTest, AnUnusableDataDirectoryIsReportedOnceBeforeAnyPage) {
     test::TempDir dir;
-    options_.dataDir = dir.path();  // no definition files at all
-    EXPECT_EQ(read({page(1)}), 1);
-    const auto parsed = records(out_.str());
-    ASSERT_EQ(parsed.size(), 1u);
-    EXPECT_EQ(parsed[0]["messages"][0], "Region list not found: " + (dir.path() / "roifile.txt").string());
-    EXPECT_EQ(parsed[0]["error"], "Extract Data read nothing from this page: Region list not found: " +
-                                      (dir.path() / "roifile.txt").string());
+    test::copyDataFiles(kKit, dir.path());
+    fs::remove(dir.path() / "Boxes_0420.txt");
+    fs::remove(dir.path() / "TrainingOnly32x32_English_Num_w.dat");
+    fs::create_symlink(dir.path() / "nowhere.dat", dir.path() / "TrainingOnly32x32_English_Num_w.dat");
+    options_.dataDir = dir.path();
+    EXPECT_EQ(read({page(1), page(2)}), 2);
+    EXPECT_EQ(out_.str(), "") << "no page is read";
+    const std::string errors = errors_.str();
+    EXPECT_NE(errors.find((dir.path() / "Boxes_0420.txt").string() + " is missing"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("TrainingOnly32x32_English_Num"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find(page(1)), std::string::npos) << "said once, not for every page";
 }
 
 TEST_F(ReadCommandTest, KeptImagesGoToAFolderAPageAndLowConfidenceIsFlagged) {
@@ -111,32 +156,34 @@ TEST_F(ReadCommandTest, KeptImagesGoToAFolderAPageAndLowConfidenceIsFlagged) {
     EXPECT_FALSE(fs::exists(kKit / "Name_0.tif")) << "the data directory only lends its definitions";
     bool flagged = false;
     const auto parsed = records(out_.str());
-    for (const auto& character : parsed[0]["fields"]["Name"]["characters"])
-        flagged = flagged || (character.value("lowConfidence", false) && character["confidence"] < 0.999);
+    for (const auto& box : parsed[0]["fields"]["Name"]["boxes"])
+        flagged = flagged || (box.value("lowConfidence", false) && box["confidence"] < 0.999);
     EXPECT_TRUE(flagged);
 }
 
 TEST_F(ReadCommandTest, DeskewStraightensATiltedPageBeforeItsBoxesAreCut) {
-    const auto pinOf = [this](bool deskew) {
+    const auto writtenPinBoxes = [this](bool deskew) {
         options_.deskew = deskew;
         EXPECT_EQ(read({page(5)}), 0);
-        return records(out_.str())[0]["fields"]["Pin"]["text"].get<std::string>();
+        const auto parsed = records(out_.str());
+        int written = 0;
+        for (const auto& box : parsed[0]["fields"]["Pin"]["boxes"]) written += box["status"] == "written";
+        return written;
     };
-    const std::string tilted = pinOf(false), straightened = pinOf(true);
-    EXPECT_GT(straightened.size(), tilted.size()) << "more Pin boxes hold their digit once the page is level";
+    EXPECT_GT(writtenPinBoxes(true), writtenPinBoxes(false)) << "more Pin boxes hold their digit once the page is level";
 }
 
 TEST_F(ReadCommandTest, CsvHasAColumnAFieldInTheOrderOfTheRegionList) {
     options_.csv = true;
-    test::TempDir dir;
     ASSERT_EQ(read({page(1)}), 0);
     std::istringstream lines(out_.str());
     std::string header, row;
     std::getline(lines, header);
     std::getline(lines, row);
-    EXPECT_EQ(header, "file,formType,markX,markY,armH,armV,Name,Address,Pin,messages,error\r");
-    EXPECT_EQ(row.substr(0, page(1).size() + 6), page(1) + ",0420,");
-    EXPECT_NE(row.find(",613307,"), std::string::npos);
+    EXPECT_EQ(header, "schema,version,file,width,height,formType,markX,markY,armH,armV,Name,Address,Pin,messages,"
+                      "errorKind,error,seconds\r");
+    EXPECT_NE(row.find("," + page(1) + ",2480,3508,0420,"), std::string::npos) << row;
+    EXPECT_NE(row.find(",SQFIA WNIK,\"208 "), std::string::npos) << "a field of two rows is quoted: " << row;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "PageDrawing.h"
 #include "extraction/FieldCleanup.h"
-#include "platform/HeadlessPlatform.h"
+#include "NoticeLog.h"
 
 namespace quillon {
 namespace {
@@ -49,7 +49,7 @@ TEST(CropToInk, CropsToTheInkOrKeepsAnAlmostEmptyCutOut) {
         RowArray cut = test::blankPage(53, 49);
         test::fillRect(cut, 0, 0, 2, 2, 200);  // a second paper level, so Otsu splits below it
         for (const auto& ink : c.inks) test::drawInk(cut, ink[0], ink[1], ink[2], ink[3]);
-        HeadlessPlatform platform;
+        test::NoticeLog platform;
         InkBox box;
         const SharedRows crop = cropToInk(cut, box, platform);
         EXPECT_EQ(box.minRow, c.expected.minRow) << c.what;

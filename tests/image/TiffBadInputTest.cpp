@@ -9,7 +9,6 @@
 #include "TiffFileBuilder.h"
 #include "image/Tiff.h"
 #include "image/TiffTags.h"
-#include "platform/HeadlessPlatform.h"
 
 namespace quillon {
 namespace {
@@ -36,8 +35,7 @@ Bytes patched(Bytes bytes, std::size_t at, std::vector<std::uint8_t> values) {
 
 Bytes writerFileCutShort() {
     test::TempDir dir;
-    HeadlessPlatform platform;
-    Tiff writer(platform);
+    Tiff writer;
     RowArray image(20, 30);
     std::fill(image.data(), image.data() + 600, 77);
     writer.WriteImage(dir.file("whole.tif"), image.rows(), 30, 20);
@@ -120,8 +118,7 @@ TEST_P(TiffBadInput, IsRefusedWithAClearMessageAndLittleMemory) {
     const Bytes bytes = bad.make();
     test::writeFileBytes(path, bytes);
 
-    HeadlessPlatform platform;
-    Tiff reader(platform);
+    Tiff reader;
     reader.SetInputName(path);
     bool accepted = true;
     std::size_t largest = 0;
@@ -135,8 +132,8 @@ TEST_P(TiffBadInput, IsRefusedWithAClearMessageAndLittleMemory) {
     EXPECT_FALSE(reader.GetRows());
     EXPECT_NE(reader.lastProblem().find(bad.expectedProblem), std::string::npos)
         << "problem: " << reader.lastProblem();
-    ASSERT_EQ(platform.messages().size(), 1u);
-    EXPECT_EQ(platform.messages()[0], "Cannot read \"" + path + "\": " + reader.lastProblem());
+    ASSERT_EQ(reader.lastMessages().size(), 1u);
+    EXPECT_EQ(reader.lastMessages()[0], "Cannot read \"" + path + "\": " + reader.lastProblem());
     // The stream buffer and the directory table are all a refused file may cost.
     EXPECT_LE(largest, 64u * 1024u + 16u * bytes.size());
 }

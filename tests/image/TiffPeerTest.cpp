@@ -9,7 +9,6 @@
 
 #include "TempDir.h"
 #include "image/Tiff.h"
-#include "platform/HeadlessPlatform.h"
 
 namespace quillon {
 namespace {
@@ -65,7 +64,7 @@ protected:
     void expectSameAsLibtiff(const std::string& path) {
         const Decoded peer = decodeWithLibtiff(path);
         ASSERT_GT(peer.width, 0) << "libtiff could not decode " << path;
-        Tiff reader(platform);
+        Tiff reader;
         reader.SetInputName(path);
         ASSERT_TRUE(reader.Read()) << path << ": " << reader.lastProblem();
         const RowArray& ours = *reader.GetRows();
@@ -78,7 +77,6 @@ protected:
     }
 
     test::TempDir dir;
-    HeadlessPlatform platform;
 };
 
 TEST_F(TiffPeerTest, PagesWrittenByImageMagickAndTiffcpReadAsLibtiffDecodesThem) {
@@ -123,7 +121,7 @@ TEST_F(TiffPeerTest, OurFilesPassLibtiffsToolsAndDecodeToOurPixels) {
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) image[y][x] = static_cast<Pixel>(random());
         const std::string path = dir.file("ours-" + std::to_string(width) + "x" + std::to_string(height) + ".tif");
-        Tiff writer(platform);
+        Tiff writer;
         ASSERT_TRUE(writer.WriteImage(path, image.rows(), width, height)) << writer.lastProblem();
 
         EXPECT_EQ(run("tiffinfo " + path), 0) << path;

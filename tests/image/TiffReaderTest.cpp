@@ -3,7 +3,6 @@
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
 #include "image/Tiff.h"
-#include "platform/HeadlessPlatform.h"
 
 namespace quillon {
 namespace {
@@ -31,8 +30,7 @@ protected:
     }
 
     test::TempDir dir;
-    HeadlessPlatform platform;
-    Tiff reader{platform};
+    Tiff reader;
 };
 
 TEST_F(TiffReaderTest, LittleAndBigEndianFilesGiveTheSameRowsAndInformation) {
@@ -146,7 +144,7 @@ TEST_F(TiffReaderTest, AMissingFileShowsBothNoticesAndKeepsThePreviousPage) {
 
     reader.SetInputName(dir.file("missing.tif"));
     EXPECT_FALSE(reader.Read());
-    EXPECT_EQ(platform.messages(),
+    EXPECT_EQ(reader.lastMessages(),
               (std::vector<std::string>{"ERROR-could not opentiff file", "ERROR-could not open tiff file"}));
     EXPECT_EQ(reader.lastProblem(), "the file does not exist");
     EXPECT_EQ(reader.GetRows(), first);

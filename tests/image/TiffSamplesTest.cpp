@@ -7,7 +7,6 @@
 
 #include "TempDir.h"
 #include "image/Tiff.h"
-#include "platform/HeadlessPlatform.h"
 
 namespace quillon {
 namespace {
@@ -48,11 +47,10 @@ void expectSequence(const RowArray& image, const SequenceSample& sample) {
 class TiffSequenceSample : public ::testing::TestWithParam<SequenceSample> {};
 
 TEST_P(TiffSequenceSample, ReadsThePixelsAsStored) {
-    HeadlessPlatform platform;
-    Tiff reader(platform);
+    Tiff reader;
     reader.SetInputName(samplePath(GetParam().file));
     ASSERT_TRUE(reader.Read()) << reader.lastProblem();
-    EXPECT_TRUE(platform.messages().empty());
+    EXPECT_TRUE(reader.lastMessages().empty());
     EXPECT_EQ(reader.GetInfo().bitsPerSample, GetParam().bits);
     EXPECT_EQ(reader.GetInfo().byteOrder, GetParam().byteOrder);
     expectSequence(*reader.GetRows(), GetParam());
@@ -79,8 +77,7 @@ std::vector<std::uint8_t> pgmPixels(const std::string& path, int& width, int& he
 }
 
 TEST(TiffSamples, ThreeStripBigEndianPageEqualsItsPgm) {
-    HeadlessPlatform platform;
-    Tiff reader(platform);
+    Tiff reader;
     reader.SetInputName(samplePath("libtiff_minisblack-1c-8b.tiff"));
     ASSERT_TRUE(reader.Read()) << reader.lastProblem();
     int width = 0, height = 0;
@@ -93,8 +90,7 @@ TEST(TiffSamples, ThreeStripBigEndianPageEqualsItsPgm) {
 }
 
 TEST(TiffSamples, TwoDirectoriesGiveTheSecondPixel) {
-    HeadlessPlatform platform;
-    Tiff reader(platform);
+    Tiff reader;
     reader.SetInputName(samplePath("libtiff_test_two_ifds.tif"));
     ASSERT_TRUE(reader.Read()) << reader.lastProblem();
     EXPECT_EQ(reader.GetInfo().stripOffsets, 160);
@@ -103,8 +99,7 @@ TEST(TiffSamples, TwoDirectoriesGiveTheSecondPixel) {
 
 TEST(TiffSamples, DirectoryLoopsEndTheChain) {
     for (const char* name : {"libtiff_test_ifd_loop_to_self.tif", "libtiff_test_ifd_loop_to_first.tif"}) {
-        HeadlessPlatform platform;
-        Tiff reader(platform);
+        Tiff reader;
         reader.SetInputName(samplePath(name));
         EXPECT_TRUE(reader.Read()) << name << ": " << reader.lastProblem();
     }
@@ -118,12 +113,11 @@ struct RefusedSample {
 class TiffRefusedSample : public ::testing::TestWithParam<RefusedSample> {};
 
 TEST_P(TiffRefusedSample, IsRefusedWithAClearMessage) {
-    HeadlessPlatform platform;
-    Tiff reader(platform);
+    Tiff reader;
     reader.SetInputName(samplePath(GetParam().file));
     EXPECT_FALSE(reader.Read());
     EXPECT_NE(reader.lastProblem().find(GetParam().problem), std::string::npos) << reader.lastProblem();
-    EXPECT_EQ(platform.messages().size(), 1u);
+    EXPECT_EQ(reader.lastMessages().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,6 @@
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
 #include "image/Tiff.h"
-#include "platform/HeadlessPlatform.h"
 
 namespace quillon {
 namespace {
@@ -43,8 +42,7 @@ protected:
     }
 
     test::TempDir dir;
-    HeadlessPlatform platform;
-    Tiff tiff{platform};
+    Tiff tiff;
 };
 
 TEST_F(TiffWriterTest, LaysOutHeaderDirectoryResolutionsAndMakerText) {
@@ -101,7 +99,7 @@ TEST_F(TiffWriterTest, EverySizeReadsBackExactly) {
     for (const auto& [height, width] : sizes) {
         const RowArray image = randomImage(height, width, static_cast<unsigned>(height * 31 + width));
         write(image);
-        Tiff reader(platform);
+        Tiff reader;
         reader.SetInputName(dir.file("out.tif"));
         ASSERT_TRUE(reader.Read()) << height << "x" << width << ": " << reader.lastProblem();
         const RowArray& back = *reader.GetRows();
@@ -142,8 +140,8 @@ TEST_F(TiffWriterTest, AFileThatCannotBeCreatedIsReportedAndNothingEnds) {
     const RowArray image = randomImage(2, 2, 6);
     const std::string path = dir.file("no-such-folder/Name_0.tif");
     EXPECT_FALSE(tiff.WriteImage(path, image.rows(), 2, 2));
-    ASSERT_EQ(platform.messages().size(), 1u);
-    EXPECT_NE(platform.messages()[0].find(path), std::string::npos);
+    ASSERT_EQ(tiff.lastMessages().size(), 1u);
+    EXPECT_NE(tiff.lastMessages()[0].find(path), std::string::npos);
     EXPECT_NE(tiff.lastProblem().find("folder exists"), std::string::npos);
 }
 

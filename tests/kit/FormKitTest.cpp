@@ -47,13 +47,14 @@ HandwritingSources* FormKit::sources_ = nullptr;
 
 TEST_F(FormKit, TheBlankFormsMarkMeasuresAsTheReference) {
     HeadlessPlatform platform;
-    CQuillonView view(platform, kKit);
+    FieldImageCounts counts;
+    CQuillonView view(platform, counts, kKit);
     ASSERT_TRUE(view.loadPage((kKit / "reference-page.tif").string()));
     view.locateMark();
-    EXPECT_EQ(view.m_markX, 1376);
-    EXPECT_EQ(view.m_markY, 256);
-    EXPECT_EQ(view.m_armH, 441);
-    EXPECT_EQ(view.m_armV, 286);
+    EXPECT_EQ(view.mark().x, 1376);
+    EXPECT_EQ(view.mark().y, 256);
+    EXPECT_EQ(view.mark().armH, 441);
+    EXPECT_EQ(view.mark().armV, 286);
 }
 
 TEST_F(FormKit, TheCommittedKitIsWhatTheGeneratorWrites) {
@@ -63,7 +64,7 @@ TEST_F(FormKit, TheCommittedKitIsWhatTheGeneratorWrites) {
         EXPECT_EQ(fileText(dir.path() / name), fileText(kKit / name)) << name;
 
     HeadlessPlatform platform;
-    Tiff tiff(platform);
+    Tiff tiff;
     const auto samePixels = [&](const std::filesystem::path& file, const RowArray& expected) {
         tiff.SetInputName(file.string());
         if (!tiff.Read()) return false;
@@ -92,9 +93,9 @@ TEST_F(FormKit, EveryPageReadsEndToEnd) {
         const KitPage page = makeKitPage(number, *layout_, *blank_, *sources_);
         const std::filesystem::path file = dir.path() / page.fileName;
         writeScanTiff(file, page.image, page.storage);
-        const PageReading reading = reader.read(file, page.fields, dir.path());
+        const ScoredPage reading = reader.read(file, page.fields, dir.path());
         std::filesystem::remove(file);
-        EXPECT_GT(reading.armH, 0) << page.fileName << ": the mark is found on every page, tilted ones too";
+        EXPECT_TRUE(reading.mark.found()) << page.fileName << ": the mark is found on every page, tilted ones too";
         if (page.tilted()) continue;
         for (const FieldReading& field : reading.fields) {
             written += field.written;

@@ -4,13 +4,13 @@
 #include <random>
 
 #include "PageDrawing.h"
-#include "platform/HeadlessPlatform.h"
+#include "NoticeLog.h"
 #include "recognition/WaveletFeatures.h"
 
 namespace quillon {
 namespace {
 
-std::optional<CharacterGrid> normalize(RowArray& image, HeadlessPlatform& platform) {
+std::optional<CharacterGrid> normalize(RowArray& image, test::NoticeLog& platform) {
     return normalizeCharacter(image.rows(), image.width(), image.height(), platform);
 }
 
@@ -28,7 +28,7 @@ TEST(NormalizeCharacter, AnInkBoxOf64IsCopiedUnchanged) {
     for (int y = 3; y < 67; ++y)
         for (int x = 2; x < 66; ++x) image[y][x] = static_cast<Pixel>(random() % 256);
     image[3][2] = image[66][65] = 0;  // the ink box corners
-    HeadlessPlatform platform;
+    test::NoticeLog platform;
     const auto grid = normalize(image, platform);
     ASSERT_TRUE(grid);
     for (int i = 0; i < 64; ++i)
@@ -41,7 +41,7 @@ TEST(NormalizeCharacter, InkIs175OrDarker) {
     test::fillRect(image, 0, 0, 20, 20, 176);
     image[2][3] = 175;
     image[5][9] = 175;
-    HeadlessPlatform platform;
+    test::NoticeLog platform;
     const auto grid = normalize(image, platform);
     ASSERT_TRUE(grid);
     EXPECT_EQ((*grid)[0], 175.0f);        // the box starts at row 2, column 3
@@ -64,7 +64,7 @@ TEST(NormalizeCharacter, DegenerateInkBoxes) {
     for (const Case& c : cases) {
         RowArray image = test::blankPage(12, 12);
         for (const auto& [x, y] : c.ink) image[y][x] = static_cast<Pixel>(10 + x);
-        HeadlessPlatform platform;
+        test::NoticeLog platform;
         const auto grid = normalize(image, platform);
         EXPECT_EQ(platform.messages(), std::vector<std::string>{"Error In Max Col/Row"}) << c.what;
         EXPECT_EQ(platform.diagnosticText(), c.diagnostic) << c.what;
@@ -79,7 +79,7 @@ TEST(NormalizeCharacter, InkBoxesBeyond256AreScaledToo) {
     RowArray image = test::blankPage(300, 10);
     test::fillRect(image, 0, 0, 10, 300, 0);
     image[299][9] = 100;
-    HeadlessPlatform platform;
+    test::NoticeLog platform;
     const auto grid = normalize(image, platform);
     ASSERT_TRUE(grid);
     EXPECT_EQ((*grid)[63 * 64 + 63], 0.0f);  // output row 63 takes source row 295

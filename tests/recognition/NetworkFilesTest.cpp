@@ -9,7 +9,7 @@
 #include "PageDrawing.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
-#include "platform/HeadlessPlatform.h"
+#include "NoticeLog.h"
 #include "recognition/Recognition.h"
 
 namespace quillon {
@@ -18,9 +18,9 @@ namespace {
 TEST(NetworkFiles, NamesAndPaths) {
     EXPECT_EQ(networkName(Script::English, FieldKind::Numerals), "TrainingOnly32x32_English_Num");
     EXPECT_EQ(networkName(Script::Bangla, FieldKind::Alphanumeric), "TrainingOnly32x32_Bangla_Aln");
-    EXPECT_EQ(networkDescriptionPath("D", Script::Devnagari, FieldKind::Letters),
+    EXPECT_EQ(networkDescriptionPath("D", Script::Devanagari, FieldKind::Letters),
               std::filesystem::path("D") / "TrainingOnly32x32_Devnagari_Abh_v.dat");
-    EXPECT_EQ(networkWeightsPath("D", Script::Devnagari, FieldKind::Letters),
+    EXPECT_EQ(networkWeightsPath("D", Script::Devanagari, FieldKind::Letters),
               std::filesystem::path("D") / "TrainingOnly32x32_Devnagari_Abh_w.dat");
 }
 
@@ -129,7 +129,8 @@ protected:
         return image;
     }
     test::TempDir dir;
-    HeadlessPlatform platform;
+    test::NoticeLog platform;
+    std::string problem;
 };
 
 TEST_F(RecognizeTest, SameImageSameResultOncePerCallOrLoadedOnce) {
@@ -140,7 +141,9 @@ TEST_F(RecognizeTest, SameImageSameResultOncePerCallOrLoadedOnce) {
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->index, 4);
     EXPECT_EQ(second->index, 4);
-    const CharacterRecognizer recognizer(*loadNetwork(dir.path(), Script::English, FieldKind::Numerals, platform));
+    EXPECT_EQ(first->runnerUp, 5) << "outputs 5 to 9 (bias 0.25) tie behind the winner; the first of them";
+    EXPECT_LT(first->runnerUpConfidence, first->confidence);
+    const CharacterRecognizer recognizer(*loadNetwork(dir.path(), Script::English, FieldKind::Numerals, problem));
     const auto batch = recognizer.recognize(image.rows(), 30, 40, platform);
     ASSERT_TRUE(batch);
     EXPECT_EQ(batch->index, first->index);

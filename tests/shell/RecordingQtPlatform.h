@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/QtPlatform.h"
+#include "gui/QtPlatform.h"
 
 namespace quillon::test {
 

@@ -19,12 +19,12 @@
 #include "RecordingQtPlatform.h"
 #include "TempDir.h"
 #include "browser/ViewImage.h"
-#include "shell/Commands.h"
-#include "shell/FormViewWidget.h"
-#include "shell/LayoutDialog.h"
-#include "shell/MainFrame.h"
-#include "shell/QuillonApp.h"
-#include "shell/ViewImageDialog.h"
+#include "gui/Commands.h"
+#include "gui/FormViewWidget.h"
+#include "gui/LayoutDialog.h"
+#include "gui/MainFrame.h"
+#include "gui/QuillonApp.h"
+#include "gui/ViewImageDialog.h"
 #include "view/QuillonView.h"
 
 namespace quillon {
@@ -91,7 +91,7 @@ TEST_F(ShellTest, TheMainWindowIsScreenSizedTitledAndReady) {
     EXPECT_EQ(frame().minimumSize(), frame().maximumSize()) << "no sizing border";
     EXPECT_EQ(frame().statusBar()->currentMessage(), "Ready");
     for (const char* indicator : {"CAP", "NUM", "SCRL"}) EXPECT_NE(frame().statusIndicator(indicator), nullptr) << indicator;
-    EXPECT_EQ(view().m_dataDir, dataDir_) << "the working directory at start-up is the data directory";
+    EXPECT_EQ(view().dataDir(), dataDir_) << "the working directory at start-up is the data directory";
 }
 
 TEST_F(ShellTest, MenuAndAcceleratorsSendTheirIdentifiers) {
@@ -170,7 +170,7 @@ TEST_F(ShellTest, DeskewLevelsATiltedPageAndZoomHalvesIt) {
     open(kKit / "pages" / "filled-05.tif");
     EXPECT_EQ(command(kDeskewCommand), Messages{});
     view().locateMark();
-    EXPECT_LE(std::abs(view().m_armEndY - view().m_markY), 1);
+    EXPECT_LE(std::abs(view().mark().armEndY - view().mark().y), 1);
 
     command(kZoomOutCommand);
     command(kZoomOutCommand);

@@ -5,7 +5,6 @@
 
 #include "extraction/RegistrationMark.h"
 #include "image/Tiff.h"
-#include "platform/HeadlessPlatform.h"
 
 namespace quillon::test {
 
@@ -76,8 +75,7 @@ void FormFixture::writeBoxFile(const std::vector<std::vector<Box>>& groups,
 void FormFixture::remove(const std::string& name) const { std::filesystem::remove(file(name)); }
 
 std::string FormFixture::savePage(const std::string& name) {
-    HeadlessPlatform platform;
-    Tiff writer(platform);
+    Tiff writer;
     writer.WriteImage(file(name), page_.rows(), page_.width(), page_.height());
     return file(name);
 }

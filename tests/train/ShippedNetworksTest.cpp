@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "Accuracy.h"
-#include "platform/HeadlessPlatform.h"
 
 namespace quillon::train {
 namespace {
@@ -22,9 +21,9 @@ class ShippedNetworks : public testing::TestWithParam<ShippedNetwork> {};
 TEST_P(ShippedNetworks, ReadUnseenWritingAboveTheirFloor) {
     const ShippedNetwork& shipped = GetParam();
     const std::filesystem::path data = QUILLON_SHIPPED_DATA_DIR;
-    HeadlessPlatform platform;
-    const auto network = loadNetwork(data / "networks", shipped.script, shipped.kind, platform);
-    ASSERT_TRUE(network) << platform.messages().front();
+    std::string problem;
+    const auto network = loadNetwork(data / "networks", shipped.script, shipped.kind, problem);
+    ASSERT_TRUE(network) << problem;
 
     const std::vector<MnistDigit> heldOutDigits = readIdxDigits(heldOutDigitFiles(data));
     const unsigned trainerSeed = 20261215;
@@ -41,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(All, ShippedNetworks,
                                          ShippedNetwork{Script::English, FieldKind::Letters, 90.0},
                                          ShippedNetwork{Script::English, FieldKind::Alphanumeric, 81.5},
                                          ShippedNetwork{Script::Bangla, FieldKind::Numerals, 97.0},
-                                         ShippedNetwork{Script::Devnagari, FieldKind::Numerals, 96.0}),
+                                         ShippedNetwork{Script::Devanagari, FieldKind::Numerals, 96.0}),
                          [](const testing::TestParamInfo<ShippedNetwork>& info) {
                              return networkName(info.param.script, info.param.kind);
                          });

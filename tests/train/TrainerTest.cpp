@@ -5,7 +5,6 @@
 #include "FieldImageSynth.h"
 #include "LogisticNetwork.h"
 #include "TempDir.h"
-#include "platform/HeadlessPlatform.h"
 #include "recognition/NetworkFiles.h"
 
 namespace quillon::train {
@@ -27,9 +26,9 @@ TEST(Trainer, WrittenNetworksClassifyAsTrained) {
 
     test::TempDir dir;
     network.write(dir.path(), networkName(Script::English, FieldKind::Numerals), 50, 0.1f, 0.5f, 11);
-    HeadlessPlatform platform;
-    const auto written = loadNetwork(dir.path(), Script::English, FieldKind::Numerals, platform);
-    ASSERT_TRUE(written) << (platform.messages().empty() ? "" : platform.messages()[0]);
+    std::string problem;
+    const auto written = loadNetwork(dir.path(), Script::English, FieldKind::Numerals, problem);
+    ASSERT_TRUE(written) << problem;
     EXPECT_EQ(written->description.layerSizes, (std::vector<std::int32_t>{1024, 12, 7, 10}));
     EXPECT_EQ(classify(*written, a).index, 3);
     EXPECT_EQ(classify(*written, b).index, 8);

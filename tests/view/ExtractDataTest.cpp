@@ -24,9 +24,8 @@ RunResult extractStandardForm(const std::function<void(test::FormFixture&)>& cha
     fixture.defineBoxGroups(test::FormFixture::standardGroups());
     change(fixture);
     HeadlessPlatform shown;
-    CQuillonView view(shown, fixture.dir().path());
     RunResult result;
-    view.m_fieldImageCounts = &result.counts;
+    CQuillonView view(shown, result.counts, fixture.dir().path());
     EXPECT_TRUE(view.loadPage(fixture.savePage()));
     view.OnExtractData();
     result.messages = shown.messages();
@@ -48,10 +47,8 @@ protected:
 
     test::FormFixture form;
     HeadlessPlatform platform;
-    CQuillonView view{platform, form.dir().path()};
     Counts counts;
-
-    void SetUp() override { view.m_fieldImageCounts = &counts; }
+    CQuillonView view{platform, counts, form.dir().path()};
 };
 
 TEST_F(ExtractDataTest, SavesTheFilledBoxesAndEndsWithDataExtracted) {
@@ -62,14 +59,14 @@ TEST_F(ExtractDataTest, SavesTheFilledBoxesAndEndsWithDataExtracted) {
               (Messages{form.file("Name_0.tif"), form.file("Name_1.tif"), form.file("Address_0.tif"),
                         form.file("Address_1.tif"), form.file("Pin_0.tif")}));
     EXPECT_FALSE(exists("Name_2.tif"));
-    EXPECT_EQ(view.m_markX, kRefMarkX);
-    EXPECT_EQ(view.m_markY, kRefMarkY);
-    EXPECT_EQ(view.m_armH, kRefArmH);
-    EXPECT_EQ(view.m_armV, kRefArmV);
-    EXPECT_FALSE(view.m_regionFile || view.m_boxFile || view.m_imageNameFile || view.m_typeFile);
+    EXPECT_EQ(view.mark().x, kRefMarkX);
+    EXPECT_EQ(view.mark().y, kRefMarkY);
+    EXPECT_EQ(view.mark().armH, kRefArmH);
+    EXPECT_EQ(view.mark().armV, kRefArmV);
+    EXPECT_FALSE(view.definitionFilesOpen());
 
     // The field image is the ink of the box, cropped.
-    Tiff reader(platform);
+    Tiff reader;
     reader.SetInputName(form.file("Pin_0.tif"));
     ASSERT_TRUE(reader.Read());
     EXPECT_EQ(reader.GetRows()->width(), 20);
@@ -195,8 +192,8 @@ TEST_F(LineRegionTest, ErasesThePrintedLineKeepsTheStrokeAndShowsTheRegion) {
     EXPECT_EQ(page[800][301], 0);
     EXPECT_EQ(page[805][300], 0);
     EXPECT_EQ(page[806][300], 255);  // below the stroke
-    EXPECT_EQ(view.m_cutWidth, 420);
-    EXPECT_EQ(view.m_cutHeight, 55);
+    EXPECT_EQ(view.cutSize().width, 420);
+    EXPECT_EQ(view.cutSize().height, 55);
 
     // White area, the cut-out, white area, the crop: two thirds of the 1920 x 1080 screen.
     const auto& paints = platform.paints();

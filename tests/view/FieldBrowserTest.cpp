@@ -23,8 +23,7 @@ constexpr const char* kInvalid = "Index is not valid";
 void writeFieldImage(const fs::path& path, std::int32_t height, std::int32_t width, Pixel gray) {
     RowArray image(height, width);
     std::fill_n(image.data(), static_cast<std::size_t>(height) * static_cast<std::size_t>(width), gray);
-    HeadlessPlatform quiet;
-    ASSERT_TRUE(Tiff(quiet).WriteImage(path.string(), image.rows(), width, height));
+    ASSERT_TRUE(Tiff().WriteImage(path.string(), image.rows(), width, height));
 }
 
 // A browser on two fields: Name with three images (10, 20 and 30 rows high) and Pin with none.
@@ -117,8 +116,7 @@ TEST_F(BrowserTest, ThePictureIsCentredOnWhiteAndClippedToTheFrame) {
     RowArray big(H + 41, W + 61);
     for (std::int32_t y = 0; y < big.height(); ++y)
         for (std::int32_t x = 0; x < big.width(); ++x) big[y][x] = static_cast<Pixel>((x + 2 * y) % 200);
-    HeadlessPlatform quiet;
-    ASSERT_TRUE(Tiff(quiet).WriteImage((dir.path() / "Name_1.tif").string(), big.rows(), big.width(), big.height()));
+    ASSERT_TRUE(Tiff().WriteImage((dir.path() / "Name_1.tif").string(), big.rows(), big.width(), big.height()));
 
     press(&ViewImage::OnViewImage);  // 10 x 8, gray 40
     const RowArray& small = *window->picture;
@@ -170,9 +168,8 @@ protected:
 
     test::FormFixture form;
     HeadlessPlatform platform;
-    CQuillonView view{platform, form.dir().path()};
     std::vector<std::int32_t> counts{4, 7, 2};
-    void SetUp() override { view.m_fieldImageCounts = &counts; }
+    CQuillonView view{platform, counts, form.dir().path()};
 };
 
 TEST_F(ViewExtractedDataTest, NeedsAPageAndBothDefinitionFiles) {
@@ -219,9 +216,8 @@ TEST(KitBrowserTest, ExtractsAKitPageThenRecognisesItsFieldsAsTheBrowserDoes) {
     test::TempDir dir;
     test::copyDataFiles(kit, dir.path());
     HeadlessPlatform platform;
-    CQuillonView view(platform, dir.path());
     std::vector<std::int32_t> counts;
-    view.m_fieldImageCounts = &counts;
+    CQuillonView view(platform, counts, dir.path());
     platform.queueFileChoice((kit / "pages" / "filled-01.tif").string());
     view.OnCommand(kOpenFilledFormCommand);
     view.OnCommand(kExtractDataCommand);

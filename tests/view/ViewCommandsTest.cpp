@@ -38,8 +38,7 @@ bool samePixels(const RowArray& a, const RowArray& b) {
 class ViewCommandsTest : public ::testing::Test {
 protected:
     std::string savePage(const RowArray& page, const std::string& name) {
-        HeadlessPlatform quiet;
-        Tiff writer(quiet);
+        Tiff writer;
         EXPECT_TRUE(writer.WriteImage(dir.file(name), page.rows(), page.width(), page.height()));
         return dir.file(name);
     }
@@ -50,7 +49,8 @@ protected:
 
     test::TempDir dir;
     HeadlessPlatform platform;
-    CQuillonView view{platform, dir.path()};
+    FieldImageCounts counts;
+    CQuillonView view{platform, counts, dir.path()};
 };
 
 TEST_F(ViewCommandsTest, OpenShowsThePageAsOpenedWithTheRaisedThreshold) {
@@ -116,8 +116,7 @@ TEST_F(ViewCommandsTest, ZoomOutKeepsOddRowsAndColumnsThroughTheZoomFile) {
     for (std::int32_t a = 0; a < 1100; ++a)
         for (std::int32_t b = 0; b < 850; ++b) odd = odd && (*view.m_zoomRows)[a][b] == page[2 * a + 1][2 * b + 1];
     EXPECT_TRUE(odd);
-    HeadlessPlatform quiet;
-    Tiff file(quiet);
+    Tiff file;
     file.SetInputName(dir.file("experiment.tif"));
     ASSERT_TRUE(file.Read());
     EXPECT_TRUE(samePixels(*file.GetRows(), *view.m_zoomRows));
@@ -165,8 +164,8 @@ TEST_F(ViewCommandsTest, ZoomOutStopsBeforeAnImageOfOneRowOrColumn) {
 TEST_F(ViewCommandsTest, DeskewLevelsTheMarkOfATiltedKitPage) {
     open((kKitPages / "filled-05.tif").string());
     view.locateMark();
-    ASSERT_GT(view.m_armH, 0);
-    ASSERT_GT(std::abs(view.m_armEndY - view.m_markY), 5) << "the kit page is tilted";
+    ASSERT_GT(view.mark().armH, 0);
+    ASSERT_GT(std::abs(view.mark().armEndY - view.mark().y), 5) << "the kit page is tilted";
     platform.clear();
     view.OnCommand(kDeskewCommand);
     EXPECT_TRUE(platform.messages().empty());
@@ -174,8 +173,8 @@ TEST_F(ViewCommandsTest, DeskewLevelsTheMarkOfATiltedKitPage) {
     EXPECT_EQ(view.m_bShowOpened, 0);
     EXPECT_TRUE(samePixels(*view.displayedPicture().image, *view.m_pageRows));
     view.locateMark();
-    ASSERT_GT(view.m_armH, 0);
-    EXPECT_LE(std::abs(view.m_armEndY - view.m_markY), 1) << "the top edge lies level afterwards";
+    ASSERT_GT(view.mark().armH, 0);
+    EXPECT_LE(std::abs(view.mark().armEndY - view.mark().y), 1) << "the top edge lies level afterwards";
 }
 
 TEST_F(ViewCommandsTest, RotationPrintsTheAngleAndALevelEdgeChangesNothing) {

@@ -3,30 +3,27 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "image/Tiff.h"
-#include "platform/HeadlessPlatform.h"
-#include "view/QuillonView.h"
+#include "view/PageReader.h"
 
 namespace quillon::formkit {
 
 KitReader::KitReader(const FormLayout& layout, const std::filesystem::path& networksDir) : layout_(layout) {
-    for (const BoxField& field : layout.boxFields) {
-        HeadlessPlatform platform;
-        auto network = loadNetwork(networksDir, field.script, field.kind, platform);
-        if (!network) throw std::runtime_error("cannot read the network " + networkName(field.script, field.kind) + " in " + networksDir.string());
-        recognizers_.emplace(field.name, CharacterRecognizer(std::move(*network)));
-    }
+    for (const BoxField& field : layout.boxFields)
+        if (!networks_.addField(field.name, field.kind, field.script, networksDir).recognizer)
+            throw std::runtime_error("cannot read the network " + networkName(field.script, field.kind) + " in " +
+                                     networksDir.string());
 }
 
-PageReading KitReader::read(const std::filesystem::path& pageFile, const std::vector<FieldTruth>& truth,
-                            const std::filesystem::path& workDir) const {
+ScoredPage KitReader::read(const std::filesystem::path& pageFile, const std::vector<FieldTruth>& truth,
+                           const std::filesystem::path& workDir) const {
     writeDefinitionFiles(layout_, workDir);
-    HeadlessPlatform platform;
-    CQuillonView view(platform, workDir);
-    PageReading reading;
-    if (view.loadPage(pageFile.string())) view.OnExtractData();
-    reading.markX = view.m_markX, reading.markY = view.m_markY, reading.armH = view.m_armH, reading.armV = view.m_armV;
-    reading.messages = platform.messages();
+    ReadOptions options;
+    options.dataDir = workDir;
+    options.networks = &networks_;
+    const PageReading reading = readPage(pageFile.string(), options);
+    ScoredPage scored;
+    scored.mark = reading.mark.value_or(RegistrationMark{});
+    for (const Problem& problem : reading.problems) scored.messages.push_back(problem.message);
 
     for (const BoxField& field : layout_.boxFields) {
         FieldReading result;
@@ -34,23 +31,13 @@ PageReading KitReader::read(const std::filesystem::path& pageFile, const std::ve
         for (const FieldTruth& written : truth)
             if (written.name == field.name)
                 for (const std::string& c : written.characters) result.truth += c;
-        const CharacterRecognizer& recognizer = recognizers_.at(field.name);
-        for (const std::string& saved : view.savedFieldImages()) {
-            if (std::filesystem::path(saved).filename().string().rfind(field.name + "_", 0) != 0) continue;
-            HeadlessPlatform quiet;
-            Tiff tiff(quiet);
-            tiff.SetInputName(saved);
-            std::optional<Classification> recognized;
-            if (tiff.Read()) {
-                const SharedRows image = tiff.GetRows();
-                recognized = recognizer.recognize(image->rows(), image->width(), image->height(), quiet);
-            }
-            result.read += recognized ? classLabel(field.kind, recognized->index) : "?";
-        }
+        for (const BoxReading& box : reading.boxes)
+            if (box.field == field.name && box.status == BoxStatus::Written)
+                result.read += box.reading ? box.reading->character : "?";
         scoreField(result);
-        reading.fields.push_back(result);
+        scored.fields.push_back(result);
     }
-    return reading;
+    return scored;
 }
 
 void scoreField(FieldReading& field) {

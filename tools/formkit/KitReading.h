@@ -7,7 +7,8 @@
 
 #include "FormLayout.h"
 #include "KitPages.h"
-#include "recognition/Recognition.h"
+#include "extraction/RegistrationMark.h"
+#include "view/FormNetworks.h"
 
 namespace quillon::formkit {
 
@@ -23,9 +24,10 @@ struct FieldReading {
     std::string truth;   // the written characters, in order
 };
 
-struct PageReading {
+// A kit page read, field by field against its truth.
+struct ScoredPage {
     std::vector<FieldReading> fields;
-    std::int32_t markX = 0, markY = 0, armH = 0, armV = 0;
+    RegistrationMark mark;              // all zero when it was not found
     std::vector<std::string> messages;  // what the form reader showed
 };
 
@@ -38,12 +40,12 @@ public:
 
     // `workDir` becomes the data directory: the definition files are written there and the field
     // images land there.
-    PageReading read(const std::filesystem::path& pageFile, const std::vector<FieldTruth>& truth,
-                     const std::filesystem::path& workDir) const;
+    ScoredPage read(const std::filesystem::path& pageFile, const std::vector<FieldTruth>& truth,
+                    const std::filesystem::path& workDir) const;
 
 private:
     FormLayout layout_;
-    std::map<std::string, CharacterRecognizer> recognizers_;
+    FormNetworks networks_;
 };
 
 // Aligns what was read with what was written (fewest insertions, deletions and substitutions)

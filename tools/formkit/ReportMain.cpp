@@ -38,13 +38,13 @@ int main(int argc, char** argv) {
         const KitPage page = makeKitPage(number, layout, blank, sources);
         const std::filesystem::path file = std::filesystem::path(work) / page.fileName;
         writeScanTiff(file, page.image, page.storage);
-        const PageReading reading = reader.read(file, page.fields, work);
+        const ScoredPage reading = reader.read(file, page.fields, work);
         std::filesystem::remove(file);
-        if (reading.armH == 0) ++noMark;
-        const double distance = std::hypot(reading.markX - page.markX, reading.markY - page.markY);
+        if (!reading.mark.found()) ++noMark;
+        const double distance = std::hypot(reading.mark.x - page.markX, reading.mark.y - page.markY);
         if (page.tilted()) {
             std::cout << page.fileName << ": tilted " << std::fixed << std::setprecision(2) << page.scan.tiltDegrees
-                      << " degrees, not scored (mark " << (reading.armH ? "found" : "not found") << ")\n";
+                      << " degrees, not scored (mark " << (reading.mark.found() ? "found" : "not found") << ")\n";
             continue;
         }
         ++read;

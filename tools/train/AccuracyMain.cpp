@@ -6,7 +6,6 @@
 #include <iostream>
 
 #include "Accuracy.h"
-#include "platform/HeadlessPlatform.h"
 
 using namespace quillon;
 using namespace quillon::train;
@@ -23,14 +22,14 @@ int main(int argc, char** argv) {
     const std::pair<Script, FieldKind> networks[] = {
         {Script::English, FieldKind::Numerals}, {Script::English, FieldKind::Letters},
         {Script::English, FieldKind::Alphanumeric}, {Script::Bangla, FieldKind::Numerals},
-        {Script::Devnagari, FieldKind::Numerals}};
+        {Script::Devanagari, FieldKind::Numerals}};
     int status = 0;
     for (const auto& [script, kind] : networks) {
         std::cout << "== " << networkName(script, kind) << "\n";
-        HeadlessPlatform platform;
-        const auto network = loadNetwork(std::filesystem::path(dataDir) / "networks", script, kind, platform);
+        std::string problem;
+        const auto network = loadNetwork(std::filesystem::path(dataDir) / "networks", script, kind, problem);
         if (!network) {
-            std::cout << "cannot be read:" << (platform.messages().empty() ? "" : platform.messages().front()) << "\n";
+            std::cout << "cannot be read:" << problem << "\n";
             status = 1;
             continue;
         }

@@ -8,7 +8,6 @@
 #include "extraction/FieldCleanup.h"
 #include "extraction/RegistrationMark.h"
 #include "extraction/Threshold.h"
-#include "platform/HeadlessPlatform.h"
 
 namespace quillon::train {
 
@@ -224,9 +223,9 @@ SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, s
                                 static_cast<std::int32_t>(static_cast<float>(kRefArmV) * hand.scanScale), 0, 0};
     const BoxCut cut = cutBox(page, mark, {kRefMarkX - 3, kRefMarkY});
     cleanBox(*cut.image, threshold);
-    HeadlessPlatform quiet;  // a crop of a single row would only be reported
+    Notices ignored;  // a crop of a single row would only be reported
     InkBox box;
-    SharedRows crop = cropToInk(*cut.image, box, quiet);
+    SharedRows crop = cropToInk(*cut.image, box, ignored);
     return countInk(*crop) >= kMinInkPixels ? crop : nullptr;
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "GlyphRenderer.h"
-#include "platform/HeadlessPlatform.h"
 #include "recognition/WaveletFeatures.h"
 
 namespace quillon::train {
@@ -15,7 +14,7 @@ constexpr int kUnseenDrawingsPerCharacter = 10;
 
 std::vector<char32_t> classCharacters(FieldKind kind, Script script) {
     std::vector<char32_t> characters;
-    const char32_t zero = script == Script::Bangla ? U'\u09E6' : script == Script::Devnagari ? U'\u0966' : U'0';
+    const char32_t zero = script == Script::Bangla ? U'\u09E6' : script == Script::Devanagari ? U'\u0966' : U'0';
     if (kind != FieldKind::Letters)
         for (char32_t d = 0; d < 10; ++d) characters.push_back(zero + d);
     if (kind != FieldKind::Numerals)
@@ -27,7 +26,7 @@ std::vector<std::string> defaultFonts(Script script) {
     const std::string fonts = "/usr/share/fonts/";
     switch (script) {
     case Script::Bangla: return {fonts + "truetype/lohit-bengali/Lohit-Bengali.ttf"};
-    case Script::Devnagari: return {fonts + "truetype/lohit-devanagari/Lohit-Devanagari.ttf"};
+    case Script::Devanagari: return {fonts + "truetype/lohit-devanagari/Lohit-Devanagari.ttf"};
     case Script::English: break;
     }
     return {fonts + "truetype/fifthhorseman/dkg.ttf",     fonts + "truetype/humor-sans/Humor-Sans.ttf",
@@ -54,7 +53,7 @@ std::vector<Prototype> prototypesOf(const std::vector<std::string>& fonts, const
 
 std::vector<Sample> drawSamples(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
                                 HandChooser hand) {
-    HeadlessPlatform quiet;
+    Notices quiet;  // thin ink boxes are only reported
     std::vector<Sample> samples;
     for (const Prototype& prototype : prototypes) {
         for (int v = 0; v < variants; ++v) {

@@ -11,7 +11,6 @@
 
 #include "Accuracy.h"
 #include "LogisticNetwork.h"
-#include "platform/HeadlessPlatform.h"
 
 using namespace quillon;
 using namespace quillon::train;
@@ -40,7 +39,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     const FieldKind kind = kindName == "numeral" ? FieldKind::Numerals : kindName == "letter" ? FieldKind::Letters : FieldKind::Alphanumeric;
-    const Script script = scriptName == "bangla" ? Script::Bangla : scriptName == "devanagari" ? Script::Devnagari : Script::English;
+    const Script script = scriptName == "bangla" ? Script::Bangla : scriptName == "devanagari" ? Script::Devanagari : Script::English;
     const std::vector<char32_t> classes = classCharacters(kind, script);
 
     std::mt19937 random(seed);
@@ -89,8 +88,8 @@ int main(int argc, char** argv) {
                   << 100.0 * correct / static_cast<double>(samples.size()) << " %\n" << std::flush;
     }
     network.write(outDir, networkName(script, kind), epochs, learningRate, momentum, seed);
-    HeadlessPlatform quiet;
-    const auto written = loadNetwork(outDir, script, kind, quiet);
+    std::string problem;
+    const auto written = loadNetwork(outDir, script, kind, problem);
     if (!written) {
         std::cerr << "the written network cannot be read back\n";
         return 1;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/BrowserWindow.h"
+#include "image/Tiff.h"
+#include "platform/Platform.h"
+
+namespace quillon {
+
+// The extracted field browser: the operator picks a field, steps through the images Extract Data
+// saved for it, and has the image shown recognised. Its window comes from the platform.
+class ViewImage : public BrowserCommands {
+public:
+    static constexpr int kMaxFields = 10;
+    static constexpr int kIndexBox = 1006, kViewImageButton = 1007, kNextImageButton = 1008,
+                         kPreviousImageButton = 1009, kRecognizeButton = 1010, kPictureFrame = 1011,
+                         kFieldList = 1012;
+
+    explicit ViewImage(Platform& platform);
+
+    // Makes and shows the window and runs its initialisation; false if the platform has none.
+    bool Create();
+    void SetFieldList(const std::vector<std::string>& names, int count);
+
+    // Moves the index between the box and m_nIndex: from the box when `save`, else into it.
+    // False when the box holds no integer (the operator has been told).
+    bool UpdateData(bool save);
+
+    void OnViewImage() override;
+    void OnNextImage() override;
+    void OnPreviousImage() override;
+    void OnRecognize() override;
+    void OnSelchangeFieldList() override;
+
+    BrowserWindow* window() const { return m_window.get(); }
+    bool imageShown() const { return m_rows != nullptr; }
+
+    Tiff m_tiff;
+    std::int32_t m_nImageCount = 0;
+    std::int32_t m_nFieldCount = 0;
+    std::array<std::int32_t, kMaxFields> m_nImagesPerField{};
+    std::int32_t m_nCurrent = 0;
+    std::string m_strField;
+    std::string m_strFieldPath;
+    std::string m_strDir;
+    SharedRows m_rows;
+    std::int32_t m_nWidth = 0;
+    std::int32_t m_nHeight = 0;
+    std::int32_t m_nIndex = 0;
+
+private:
+    void OnInitDialog();
+    bool ShowFieldImage(std::int32_t k);
+    void DrawFieldImage();
+    bool indexValid(std::int32_t k) const { return k >= 0 && k < m_nImageCount; }
+
+    Platform& m_platform;
+    std::unique_ptr<BrowserWindow> m_window;
+};
+
+}  // namespace quillon

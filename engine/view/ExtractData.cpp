@@ -1,0 +1,51 @@
+// Extract Data in the form reader: the run over the page, shown to the operator as it goes.
+#include "view/QuillonView.h"
+
+namespace quillon {
+
+namespace {
+
+// Shows every problem as a message box the moment it is met, and every line-region picture
+// straight on the window, over a white area two thirds of the screen each way.
+class OperatorShowing : public ExtractionObserver {
+public:
+    explicit OperatorShowing(Platform& platform) : platform_(platform) {}
+
+    void problemMet(const Problem& problem) override { showNotices(platform_, {{problem.message, problem.diagnostic}}); }
+
+    void fieldImageShown(const SharedRows& image) override {
+        const ScreenSize screen = platform_.screenSize();
+        const auto areaWidth = static_cast<std::int32_t>(screen.width / 1.5);
+        const auto areaHeight = static_cast<std::int32_t>(screen.height / 1.5);
+        platform_.paintOnWindow({0, 0, areaWidth, areaHeight, 255, nullptr});
+        platform_.paintOnWindow({areaWidth / 2 - 225, areaHeight / 2 - 25, image->width(), image->height(), 255, image});
+    }
+
+private:
+    Platform& platform_;
+};
+
+}  // namespace
+
+void CQuillonView::OnExtractData() {
+    if (!m_bPageLoaded) {
+        m_platform.messageBox("No Image is openned");
+        return;
+    }
+    m_lastReading = PageReading{};
+    ExtractionTrail trail{m_formType, m_fieldName, m_nBoxCount, cutSize(), m_inkBox};
+    OperatorShowing showing(m_platform);
+    FormExtraction extraction(m_dataDir, m_dataDir, m_fieldImageCounts, m_tiff, &showing);
+    PageUnderExtraction page{m_pageRows, m_threshold, m_markSearch};
+    extraction.run(page, m_lastReading, trail);
+
+    m_threshold = page.threshold;  // a line region puts its own in place of the page's
+    m_formType = trail.formType;
+    m_fieldName = trail.fieldName;
+    m_nBoxCount = trail.boxCount;
+    m_cutWidth = trail.cut.width;
+    m_cutHeight = trail.cut.height;
+    m_inkBox = trail.ink;
+}
+
+}  // namespace quillon

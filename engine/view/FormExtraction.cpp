@@ -1,0 +1,315 @@
+#include "view/FormExtraction.h"
+
+#include <algorithm>
+
+#include "common/WholeFile.h"
+#include "extraction/FieldCleanup.h"
+#include "image/Tiff.h"
+
+namespace quillon {
+
+namespace {
+
+// A name as it can be shown to the operator: control characters spelled out.
+std::string printable(const std::string& name) {
+    std::string shown;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7F) {
+            static const char* hex = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += hex[u >> 4];
+            shown += hex[u & 0xF];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+bool isFieldImageName(const std::string& fileName, const std::string& field) {
+    const std::string prefix = field + "_", suffix = ".tif";
+    if (fileName.size() <= prefix.size() + suffix.size() || fileName.compare(0, prefix.size(), prefix) != 0 ||
+        fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    const auto number = std::string_view(fileName).substr(prefix.size(), fileName.size() - prefix.size() - suffix.size());
+    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+void removeFieldImages(const std::filesystem::path& folder, const std::string& field) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        // Only files of the folder itself, never through a link.
+        if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
+        if (isFieldImageName(entry.path().filename().string(), field)) std::filesystem::remove(entry.path(), error);
+    }
+}
+
+FormExtraction::FormExtraction(const std::filesystem::path& dataDir, const std::filesystem::path& fieldImageDir,
+                               std::vector<std::int32_t>& fieldImageCounts, Tiff& writer, ExtractionObserver* observer)
+    : dataDir_(dataDir), fieldImageDir_(fieldImageDir), counts_(fieldImageCounts), writer_(writer), observer_(observer) {}
+
+void FormExtraction::report(ProblemKind kind, std::string message, std::string diagnostic) {
+    reading_->problems.push_back({kind, std::move(message), std::move(diagnostic)});
+    if (observer_) observer_->problemMet(reading_->problems.back());
+}
+
+std::int32_t& FormExtraction::fieldImageCount(std::size_t record) {
+    if (counts_.size() <= record) counts_.resize(record + 1, 0);
+    return counts_[record];
+}
+
+InkPage FormExtraction::inkPage() const {
+    RowArray* rows = page_->rows.get();
+    return {rows ? rows->rows() : nullptr, rows ? rows->height() : 0, rows ? rows->width() : 0, page_->threshold};
+}
+
+void FormExtraction::run(PageUnderExtraction& page, PageReading& reading, ExtractionTrail& trail) {
+    replacedFields_.clear();
+    page_ = &page;
+    reading_ = &reading;
+    trail_ = &trail;
+    trail.formType = kFormType;
+    const std::optional<std::string> typeList = readWholeFile((dataDir_ / kTypeListFile).string());
+    const bool typeAccepted = typeList && typeListAccepts(*typeList, trail.formType);
+    if (typeAccepted) reading.formType = trail.formType;
+    if (!readDefinitions()) return;
+
+    std::int32_t kind = 0;
+    bool anyRecord = false;
+    for (std::size_t record = 0; !regionList_->atEnd(); ++record) {
+        fieldImageCount(record) = 0;
+        // A read that finds only white space repeats the last record.
+        const int fieldsRead = regionList_->readRecord(trail.fieldName, kind);
+        if (fieldsRead == 0 && !anyRecord) break;
+        anyRecord = true;
+        if (!typeAccepted) {
+            report(ProblemKind::WrongFormType, "Form type not found");
+            continue;
+        }
+        if (extractRecord(record, kind) == Outcome::StopRun) {
+            // The records not reached hold no images of this page.
+            for (std::size_t later = record + 1; later < counts_.size(); ++later) counts_[later] = 0;
+            listUnreachedRecords(record + 1);
+            break;
+        }
+    }
+    regionList_.reset();
+    boxFile_.reset();
+    imageNames_.reset();
+}
+
+bool FormExtraction::readDefinitions() {
+    const std::filesystem::path regionListPath = dataDir_ / kRegionListFile;
+    std::optional<std::string> regionList = readWholeFile(regionListPath.string());
+    if (!regionList) {
+        report(ProblemKind::Definitions, "Region list not found: " + regionListPath.string());
+        return false;
+    }
+    regionList_.emplace(std::move(*regionList));
+    imageNames_ = readWholeFile((dataDir_ / kImageNameFile).string());
+    boxFile_.reset();
+    if (std::optional<std::string> boxes = readWholeFile((dataDir_ / kBoxFile).string())) boxFile_.emplace(std::move(*boxes));
+
+    lineRegion_.reset();
+    longLineRegion_.reset();
+    lineRegionProblem_.clear();
+    if (const std::optional<std::string> text = readWholeFile((dataDir_ / kLineRegionFile).string())) {
+        LineRegionDefinitions regions;
+        if (parseLineRegions(*text, regions, lineRegionProblem_)) {
+            lineRegion_ = regions.line;
+            longLineRegion_ = regions.longLine;
+        }
+    }
+    return true;
+}
+
+FormExtraction::Outcome FormExtraction::extractRecord(std::size_t record, std::int32_t kind) {
+    if (kind == kLongLineRegion) {
+        const std::optional<std::string> name = imageNames_ ? firstWord(*imageNames_) : std::nullopt;
+        if (!name) {
+            report(ProblemKind::Definitions, "File of Image names not found");
+            return Outcome::Done;
+        }
+        trail_->fieldName = *name;
+        return extractLineRegion(record, true);
+    }
+    if (kind == kLineRegion) return extractLineRegion(record, false);
+    return extractBoxGroup(record);
+}
+
+bool FormExtraction::fieldNameUsable() {
+    if (const std::optional<std::string> problem = fieldNameProblem(trail_->fieldName)) {
+        report(ProblemKind::FieldName, "The field name \"" + printable(trail_->fieldName) +
+                                           "\" cannot name a field image: " + *problem + ". The field is skipped.");
+        return false;
+    }
+    return true;
+}
+
+bool FormExtraction::markFound() {
+    const RegistrationMark& mark = page_->marks.locate(inkPage());
+    if (mark.found()) {
+        if (!reading_->mark) reading_->mark = mark;
+        return true;
+    }
+    report(ProblemKind::NoMark, "Registration mark not found: no field is extracted from this page");
+    return false;
+}
+
+FormExtraction::Outcome FormExtraction::extractBoxGroup(std::size_t record) {
+    if (!boxFile_ || !imageNames_) {
+        if (!boxFile_) report(ProblemKind::Definitions, "File box co_ordinates not found");
+        if (!imageNames_) report(ProblemKind::Definitions, "File of Image names not found");
+        return Outcome::Done;
+    }
+    if (!fieldNameUsable()) {
+        boxFile_->skipGroup();  // later records keep their own groups
+        return Outcome::Done;
+    }
+    boxFile_->readCount(trail_->boxCount);
+    if (!markFound()) {
+        std::vector<BoxRecord> boxes;
+        if (boxFile_->readBoxes(trail_->boxCount, boxes)) listUnreached(record, boxes, 0);
+        return Outcome::StopRun;
+    }
+    std::vector<BoxRecord> boxes;
+    if (!boxFile_->readBoxes(trail_->boxCount, boxes)) {
+        report(ProblemKind::Information, "Data Extracted");
+        return Outcome::Done;
+    }
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (saveBox(record, static_cast<std::int32_t>(i), boxes[i]) == Outcome::StopRun) {
+            listUnreached(record, boxes, i + 1);
+            return Outcome::StopRun;
+        }
+    }
+    if (trail_->boxCount < 0) report(ProblemKind::Information, "No Image Extracted");
+    return Outcome::Done;
+}
+
+void FormExtraction::listUnreached(std::size_t record, const std::vector<BoxRecord>& boxes, std::size_t firstIndex) {
+    for (std::size_t i = firstIndex; i < boxes.size(); ++i) {
+        BoxReading& box = reading_->boxes.emplace_back();
+        box.field = trail_->fieldName;
+        box.record = record;
+        box.index = static_cast<std::int32_t>(i);
+        box.reference = {boxes[i].x, boxes[i].y};
+    }
+}
+
+void FormExtraction::listUnreachedRecords(std::size_t fromRecord) {
+    if (!boxFile_ || !imageNames_) return;
+    // Read quietly, without touching what the run leaves behind; a repeated last record has no
+    // group of its own.
+    ExtractionTrail& kept = *trail_;
+    ExtractionTrail quiet = kept;
+    trail_ = &quiet;
+    std::int32_t kind = 0;
+    for (std::size_t record = fromRecord; !regionList_->atEnd() && regionList_->readRecord(quiet.fieldName, kind) == 2;
+         ++record) {
+        if (kind == kLineRegion || kind == kLongLineRegion) continue;
+        if (fieldNameProblem(quiet.fieldName)) {
+            boxFile_->skipGroup();
+            continue;
+        }
+        std::vector<BoxRecord> boxes;
+        if (!boxFile_->readCount(quiet.boxCount) || !boxFile_->readBoxes(quiet.boxCount, boxes)) break;
+        listUnreached(record, boxes, 0);
+    }
+    trail_ = &kept;
+}
+
+FormExtraction::Outcome FormExtraction::extractLineRegion(std::size_t record, bool longLine) {
+    if (!fieldNameUsable()) return Outcome::Done;
+    if (!markFound()) return Outcome::StopRun;
+    const std::optional<LineRegionPoints>& points = longLine ? longLineRegion_ : lineRegion_;
+    if (!points) {
+        const char* kindWord = longLine ? "longline" : "line";
+        report(ProblemKind::Definitions,
+               !lineRegionProblem_.empty()
+                   ? "Line region positions cannot be read: " + lineRegionProblem_
+                   : std::string("Line region positions are missing: add a \"") + kindWord + " Sx Sy Ax Ay Bx By\" line to " +
+                         (dataDir_ / kLineRegionFile).string());
+        return Outcome::Done;
+    }
+    trail_->cut = {points->bottomRight.x - points->topLeft.x, points->bottomRight.y - points->topLeft.y};
+    InkPage page = inkPage();
+    const LineRegionCut cut = cutLineRegion(page, page_->marks.mark(), *points, longLine);
+    page_->marks.pageChanged();  // the printed line is gone from the page
+    page_->threshold = page.threshold;
+    trail_->cut = cut.size;
+    if (!cut.image) return Outcome::Done;  // scaled down to nothing
+    return saveLineRegion(record, cut, longLine);
+}
+
+std::filesystem::path FormExtraction::fieldImagePath(std::int32_t number) const {
+    return fieldImageDir_ / (trail_->fieldName + "_" + std::to_string(number) + ".tif");
+}
+
+bool FormExtraction::writeFieldImage(const std::filesystem::path& path, const RowArray& crop) {
+    if (replaceEarlier_ && std::find(replacedFields_.begin(), replacedFields_.end(), trail_->fieldName) == replacedFields_.end()) {
+        replacedFields_.push_back(trail_->fieldName);
+        removeFieldImages(fieldImageDir_, trail_->fieldName);
+    }
+    if (writer_.WriteImage(path.string(), crop.rows(), crop.width(), crop.height())) return true;
+    for (const std::string& message : writer_.lastMessages()) report(ProblemKind::FieldImage, message);
+    return false;
+}
+
+FormExtraction::Outcome FormExtraction::saveBox(std::size_t record, std::int32_t index, const BoxRecord& box) {
+    trail_->cut = kBoxSize;
+    std::int32_t& count = fieldImageCount(record);
+    const std::filesystem::path path = fieldImagePath(count);
+    BoxCut cut = cutBox(inkPage(), page_->marks.mark(), {box.x, box.y});
+    trail_->cut = cut.size;
+    BoxReading& reading = reading_->boxes.emplace_back();
+    reading.field = trail_->fieldName;
+    reading.record = record;
+    reading.index = index;
+    reading.reference = {box.x, box.y};
+    reading.predicted = cut.predicted;
+    reading.corner = cut.corner;
+    reading.size = cut.size;
+    reading.status = BoxStatus::Empty;
+    if (!cut.image) return Outcome::Done;
+
+    cleanBox(*cut.image, page_->threshold);
+    Notices notices;
+    const SharedRows crop = cropToInk(*cut.image, trail_->ink, notices);
+    for (Notice& notice : notices) report(ProblemKind::ThinInk, std::move(notice.message), std::move(notice.diagnostic));
+    if (countInk(*crop) < kMinInkPixels) return Outcome::Done;  // an empty box
+    if (!writeFieldImage(path, *crop)) {
+        reading.status = BoxStatus::NotReached;
+        return Outcome::StopRun;
+    }
+    ++count;
+    reading_->fieldImages.push_back(path.string());
+    reading.status = BoxStatus::Written;
+    reading.image = path.string();
+    reading.picture = crop;
+    return Outcome::Done;
+}
+
+FormExtraction::Outcome FormExtraction::saveLineRegion(std::size_t record, const LineRegionCut& cut, bool longLine) {
+    const std::filesystem::path path = fieldImagePath(0);
+    reading_->lineRegions.push_back({trail_->fieldName, record, longLine, cut.start, cut.topLeft, cut.size, {}});
+    showFieldImage(cut.image);
+    Notices notices;
+    const SharedRows crop = cropToInk(*cut.image, trail_->ink, notices);
+    for (Notice& notice : notices) report(ProblemKind::ThinInk, std::move(notice.message), std::move(notice.diagnostic));
+    if (!writeFieldImage(path, *crop)) return Outcome::StopRun;
+    reading_->lineRegions.back().image = path.string();
+    reading_->fieldImages.push_back(path.string());
+    if (longLine) report(ProblemKind::Information, "Images Extracted Successfully");
+    showFieldImage(crop);
+    return Outcome::Done;
+}
+
+void FormExtraction::showFieldImage(const SharedRows& image) {
+    if (observer_) observer_->fieldImageShown(image);
+}
+
+}  // namespace quillon

@@ -1,0 +1,68 @@
+#include "view/FormNetworks.h"
+
+#include "common/WholeFile.h"
+#include "extraction/FormDefinitions.h"
+
+namespace quillon {
+
+FieldKind fieldKindOfCode(std::int32_t code) {
+    return code == 0 ? FieldKind::Numerals : code == 1 ? FieldKind::Letters : FieldKind::Alphanumeric;
+}
+
+Script scriptOfCode(std::int32_t code) { return code == 0 ? Script::English : code == 1 ? Script::Bangla : Script::Devanagari; }
+
+FormNetworks FormNetworks::load(const std::filesystem::path& dataDir, const std::filesystem::path& networksDir) {
+    FormNetworks form;
+    std::map<std::string, ImageNameEntry> entries;
+    if (const auto names = readWholeFile((dataDir / kImageNameFile).string()))
+        for (const ImageNameEntry& entry : readImageNames(*names)) entries.emplace(entry.name, entry);
+    const auto regions = readWholeFile((dataDir / kRegionListFile).string());
+    if (!regions) return form;
+
+    RegionListReader reader(*regions);
+    std::string name;
+    std::int32_t kind = 0;
+    while (!reader.atEnd() && reader.readRecord(name, kind) == 2) {
+        if (kind == kLineRegion || kind == kLongLineRegion) continue;  // written, not recognised
+        if (form.find(name)) continue;
+        const auto entry = entries.find(name);
+        if (entry == entries.end()) {
+            Field field;
+            field.name = name;
+            field.problem = "the field " + name + " has no line in " + (dataDir / kImageNameFile).string();
+            form.fields_.push_back(field);
+            continue;
+        }
+        form.addField(name, fieldKindOfCode(entry->second.first), scriptOfCode(entry->second.second), networksDir);
+    }
+    return form;
+}
+
+const FormNetworks::Field& FormNetworks::addField(std::string name, FieldKind kind, Script script,
+                                                  const std::filesystem::path& networksDir) {
+    Field& field = fields_.emplace_back();
+    field.name = std::move(name);
+    field.kind = kind;
+    field.script = script;
+    const auto key = std::make_pair(script, kind);
+    auto loaded = recognizers_.find(key);
+    if (loaded == recognizers_.end()) {
+        std::string problem;
+        if (std::optional<Network> network = loadNetwork(networksDir, script, kind, problem))
+            loaded = recognizers_.emplace(key, CharacterRecognizer(std::move(*network))).first;
+        else
+            field.problem = problem.front() == '\n' ? "the network " + networkName(script, kind) + " cannot be read from " +
+                                                          networksDir.string()
+                                                    : problem;
+    }
+    if (loaded != recognizers_.end()) field.recognizer = &loaded->second;
+    return field;
+}
+
+const FormNetworks::Field* FormNetworks::find(const std::string& name) const {
+    for (const Field& field : fields_)
+        if (field.name == name) return &field;
+    return nullptr;
+}
+
+}  // namespace quillon

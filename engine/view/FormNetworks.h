@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "recognition/Recognition.h"
+
+namespace quillon {
+
+// The box fields of a form, each with the network it is read with. Every network is read once,
+// however many fields and pages use it.
+class FormNetworks {
+public:
+    struct Field {
+        std::string name;
+        FieldKind kind = FieldKind::Letters;
+        Script script = Script::English;
+        const CharacterRecognizer* recognizer = nullptr;  // nothing when its network cannot be read
+        std::string problem;                              // why, then, in the operator's words
+    };
+
+    // The box fields of the data directory's region list, in its order, each with the network its
+    // image-name line names through its two numbers (field type and script, numbered as the layout
+    // dialog numbers them), read from `networksDir`.
+    static FormNetworks load(const std::filesystem::path& dataDir, const std::filesystem::path& networksDir);
+    static FormNetworks load(const std::filesystem::path& dataDir) { return load(dataDir, dataDir); }
+
+    FormNetworks() = default;
+    // The fields point into the recognisers, whose nodes a move carries along.
+    FormNetworks(FormNetworks&&) = default;
+    FormNetworks& operator=(FormNetworks&&) = default;
+    FormNetworks(const FormNetworks&) = delete;
+    FormNetworks& operator=(const FormNetworks&) = delete;
+
+    // Adds a field read with the network of `script` and `kind` in `networksDir`.
+    const Field& addField(std::string name, FieldKind kind, Script script, const std::filesystem::path& networksDir);
+
+    const std::vector<Field>& fields() const { return fields_; }
+    const Field* find(const std::string& name) const;
+
+private:
+    std::vector<Field> fields_;
+    std::map<std::pair<Script, FieldKind>, CharacterRecognizer> recognizers_;
+};
+
+// The layout dialog's numbering: field type 0 numeric, 1 alphabetic, anything else alphanumeric;
+// script 0 English, 1 Bangla, anything else Devanagari.
+FieldKind fieldKindOfCode(std::int32_t code);
+Script scriptOfCode(std::int32_t code);
+
+}  // namespace quillon

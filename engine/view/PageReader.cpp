@@ -1,0 +1,115 @@
+#include "view/PageReader.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "extraction/Deskew.h"
+#include "extraction/FormDefinitions.h"
+#include "extraction/Threshold.h"
+#include "image/Tiff.h"
+#include "view/FormExtraction.h"
+
+namespace quillon {
+
+namespace {
+
+// The page is taken as the form reader opens it: its Otsu threshold, raised halfway to white
+// when high.
+void openPage(Tiff& reader, PageReading& reading, SharedRows& rows, std::int32_t& threshold) {
+    rows = reader.GetRows();
+    reading.width = rows->width();
+    reading.height = rows->height();
+    reading.xDotsPerInch = reader.resolution().x;
+    reading.yDotsPerInch = reader.resolution().y;
+    threshold = adjustPageThreshold(selectThreshold(rows->rows(), rows->height(), rows->width()));
+}
+
+}  // namespace
+
+PageReading readPage(const std::string& file, const ReadOptions& options) {
+    const auto start = std::chrono::steady_clock::now();
+    PageReading reading;
+    reading.file = file;
+    Tiff tiff;
+    tiff.SetInputName(file);
+    if (!tiff.Read()) {
+        // The reason alone: the reading names the file, and the form reader's notices for a
+        // missing file say less.
+        reading.problems.push_back({ProblemKind::UnreadablePage, tiff.lastProblem(), {}});
+        return reading;
+    }
+    SharedRows rows;
+    std::int32_t threshold = 0;
+    openPage(tiff, reading, rows, threshold);
+    MarkSearch marks;
+    const auto inkPage = [&] { return InkPage{rows->rows(), rows->height(), rows->width(), threshold}; };
+    if (options.deskew) {
+        float angle = 0.0f;
+        std::string problem;
+        if (deskewAngle(marks.locate(inkPage()), angle, problem)) {
+            turnImage(*rows, angle);
+            marks.pageChanged();
+        }
+    }
+    // The mark every box is mapped with; a line region later in the run may move the threshold.
+    if (const RegistrationMark& mark = marks.locate(inkPage()); mark.found()) reading.mark = mark;
+
+    std::vector<std::int32_t> counts;
+    ExtractionTrail trail;
+    FormExtraction extraction(options.dataDir, options.fieldImageDir.empty() ? options.dataDir : options.fieldImageDir,
+                              counts, tiff);
+    extraction.replaceEarlierImages(options.replaceEarlierImages);
+    PageUnderExtraction page{rows, threshold, marks};
+    extraction.run(page, reading, trail);
+    if (options.networks && !reading.error()) recognizeBoxes(reading, *options.networks);
+    reading.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return reading;
+}
+
+void recognizeBoxes(PageReading& reading, const FormNetworks& networks) {
+    std::vector<std::string> unusable;
+    for (BoxReading& box : reading.boxes) {
+        if (box.status != BoxStatus::Written || !box.picture) continue;
+        const FormNetworks::Field* field = networks.find(box.field);
+        if (!field || !field->recognizer) {
+            if (std::find(unusable.begin(), unusable.end(), box.field) == unusable.end()) {
+                unusable.push_back(box.field);
+                const std::string why = field ? field->problem : "the field is not among the form's box fields";
+                reading.problems.push_back({ProblemKind::Definitions, "The field " + box.field + " cannot be recognised: " + why, {}});
+            }
+            continue;
+        }
+        Notices notices;
+        const RowArray& image = *box.picture;
+        const std::optional<Classification> result =
+            field->recognizer->recognize(image.rows(), image.width(), image.height(), notices);
+        for (Notice& notice : notices)
+            reading.problems.push_back({ProblemKind::ThinInk, std::move(notice.message), std::move(notice.diagnostic)});
+        if (!result) continue;
+        CharacterReading character;
+        character.character = classLabel(field->kind, result->index);
+        character.confidence = result->confidence;
+        if (result->runnerUp >= 0) {
+            character.runnerUp = classLabel(field->kind, result->runnerUp);
+            character.runnerUpConfidence = result->runnerUpConfidence;
+        }
+        box.reading = std::move(character);
+    }
+}
+
+std::vector<Problem> dataDirectoryProblems(const std::filesystem::path& dataDir, const FormNetworks& networks) {
+    std::vector<Problem> problems;
+    for (const std::string_view name : {kRegionListFile, kBoxFile, kImageNameFile}) {
+        const std::filesystem::path path = dataDir / name;
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error))
+            problems.push_back({ProblemKind::Definitions,
+                                std::filesystem::is_symlink(path, error) ? path.string() + " is a link to nothing"
+                                                                         : path.string() + " is missing", {}});
+    }
+    for (const FormNetworks::Field& field : networks.fields())
+        if (!field.recognizer) problems.push_back({ProblemKind::Definitions, field.problem, {}});
+    return problems;
+}
+
+}  // namespace quillon

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "view/FormNetworks.h"
+#include "view/PageReading.h"
+
+namespace quillon {
+
+// How boxes are cleaned and judged.
+enum class ExtractionMode {
+    Classic,  // the form reader's own: fixed frame columns and rows erased, ink below gray 50
+};
+
+// How characters are recognised.
+enum class RecognizerChoice {
+    Wavelet,  // wavelet features and a logistic network read from text files
+};
+
+struct ReadOptions {
+    std::filesystem::path dataDir;        // the form's definition files
+    std::filesystem::path fieldImageDir;  // where field images go (it must exist); empty: dataDir
+    bool deskew = false;                  // straighten the page by its mark first
+    bool replaceEarlierImages = false;    // remove a field's earlier images before writing its first
+    ExtractionMode extraction = ExtractionMode::Classic;
+    RecognizerChoice recognizer = RecognizerChoice::Wavelet;
+    const FormNetworks* networks = nullptr;  // nothing: the boxes are not recognised
+};
+
+// Reads one page from its file: opens it as the form reader does, straightens it when asked,
+// extracts every field as Extract Data does, and recognises every written box with its field's
+// network. Never throws for a bad page or data directory: the reading's problems say what went
+// wrong. Safe to run for several pages at once, each with a field-image folder of its own.
+PageReading readPage(const std::string& file, const ReadOptions& options);
+
+// Recognises the written boxes of a reading with their fields' networks; a field without a usable
+// network adds a Definitions problem, an image without ink a ThinInk one.
+void recognizeBoxes(PageReading& reading, const FormNetworks& networks);
+
+// What keeps a data directory from reading any page, each naming its file: a missing region list,
+// box file or image-name file, a box field without an image-name line, and a network that cannot
+// be read (a dangling link among them).
+std::vector<Problem> dataDirectoryProblems(const std::filesystem::path& dataDir, const FormNetworks& networks);
+
+}  // namespace quillon

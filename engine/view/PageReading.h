@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "extraction/ReferenceMapping.h"
+#include "extraction/RegistrationMark.h"
+#include "image/RowArray.h"
+
+namespace quillon {
+
+// What kind of thing went wrong, or was said, while a page was read. The first four keep the
+// page from being read at all.
+enum class ProblemKind {
+    UnreadablePage,  // the page file cannot be read
+    NoMark,          // the registration mark is not on the page
+    WrongFormType,   // no word of the type list names the form
+    Definitions,     // a definition file or a network is missing or cannot be used
+    FieldName,       // a field's name cannot name a field image: the field is skipped
+    FieldImage,      // a field image cannot be written: the run stops there
+    ThinInk,         // an ink box of a single row or column
+    Information,     // what the form reader reports on the way ("Data Extracted", ...)
+};
+
+// The first four kinds, and a field image that cannot be written, mean the page was not read.
+bool isPageError(ProblemKind kind);
+// "unreadable-page", "no-mark", ... as records spell it.
+const char* problemKindName(ProblemKind kind);
+
+// A problem in the operator's words (a message box of the form reader), with the developer's
+// diagnostic line that goes out before it, if any.
+struct Problem {
+    ProblemKind kind = ProblemKind::Information;
+    std::string message;
+    std::string diagnostic;
+};
+
+enum class BoxStatus {
+    Written,     // ink enough: saved as a field image
+    Empty,       // judged empty: nothing saved
+    NotReached,  // the run stopped before this box
+};
+const char* boxStatusName(BoxStatus status);
+
+// What the recogniser made of a field image.
+struct CharacterReading {
+    std::string character;  // as the browser shows it
+    float confidence = 0.0f;
+    std::string runnerUp;   // the next likeliest character; empty when there is none
+    float runnerUpConfidence = 0.0f;
+};
+
+// One box of a box group of the form.
+struct BoxReading {
+    std::string field;
+    std::size_t record = 0;  // of the region list
+    std::int32_t index = 0;  // its place in its group, from 0
+    Point reference;         // its corner on the reference page
+    Point predicted;         // where the mapping put its corner on the page
+    Point corner;            // where the corner search settled
+    CutSize size;            // the box as cut, scaled with the page
+    BoxStatus status = BoxStatus::NotReached;
+    std::string image;       // the field image saved; empty when none was
+    SharedRows picture;      // the saved image's pixels
+    std::optional<CharacterReading> reading;  // nothing when not recognised
+};
+
+// A line or long-line region, cut whole and saved without an ink test.
+struct LineRegionReading {
+    std::string field;
+    std::size_t record = 0;
+    bool longLine = false;
+    Point start;    // the printed line's start on the page, after the corner search
+    Point topLeft;  // the rectangle cut
+    CutSize size;
+    std::string image;  // the field image saved; empty when none was
+};
+
+// Everything read from one page.
+struct PageReading {
+    std::string file;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    double xDotsPerInch = 0.0;  // as the file states it; 0 when it states none
+    double yDotsPerInch = 0.0;
+    std::optional<RegistrationMark> mark;   // nothing when it was not found
+    std::optional<std::string> formType;    // the form type the type list accepted
+    std::vector<BoxReading> boxes;          // in box-file order
+    std::vector<LineRegionReading> lineRegions;
+    std::vector<std::string> fieldImages;   // every field image saved, in the order saved
+    std::vector<Problem> problems;          // in the order the form reader shows them
+    double seconds = 0.0;                   // the time the reading took
+
+    // The problem that kept the page from being read, if any. A mark that is found and later lost
+    // (after a line region) is no such problem.
+    const Problem* error() const;
+    // The box fields in the order their boxes came.
+    std::vector<std::string> boxFields() const;
+    // A field's written characters, with an empty box between written ones as a space and each
+    // new row of boxes on a new line; blanks at the end of a line and empty last lines dropped.
+    // An image the recogniser could not read is "?".
+    std::string fieldText(const std::string& field) const;
+    // The lowest confidence among a field's recognised characters; 0 when it has none.
+    float fieldConfidence(const std::string& field) const;
+};
+
+}  // namespace quillon

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "browser/ViewImage.h"
+#include "extraction/Cutters.h"
+#include "extraction/FormDefinitions.h"
+#include "extraction/InkPage.h"
+#include "image/InkBox.h"
+#include "image/Tiff.h"
+#include "layout/FileNameDlg.h"
+#include "platform/Platform.h"
+#include "view/FormExtraction.h"
+#include "view/MarkSearch.h"
+#include "view/PageReading.h"
+
+namespace quillon {
+
+// Field images saved per record of the region list by the last Extract Data runs; read by View
+// Extracted Data. An entry keeps its value until a later run reaches its record again. The form
+// reader's application object holds the table for the whole program.
+using FieldImageCounts = std::vector<std::int32_t>;
+
+// Command identifiers of the form view.
+constexpr int kExtractDataCommand = 32771;
+constexpr int kOpenFilledFormCommand = 32772;
+constexpr int kViewExtractedDataCommand = 32773;
+constexpr int kDeskewCommand = 32775;
+constexpr int kZoomInCommand = 32782;
+constexpr int kZoomOutCommand = 32783;
+
+// What the view's window shows: an image and the part of it, from its top-left corner, to copy.
+struct ViewPicture {
+    SharedRows image;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// The scrollable area of the view, in pixels.
+struct ScrollExtent {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// Half the image each way: row a, column b of the result is row 2a+1, column 2b+1 of the image.
+SharedRows halveImage(const RowArray& image);
+
+// The zoom round trip's file, in the data directory.
+constexpr std::string_view kZoomFile = "experiment.tif";
+
+// The form view: the page, its threshold and everything the commands find on it, and the
+// commands themselves. It reaches the operator only through the platform, so every command runs
+// the same headless and on screen.
+class CQuillonView {
+public:
+    // Captures the working directory as the data directory. The view counts the field images it
+    // saves in `fieldImageCounts`, which outlives it.
+    CQuillonView(Platform& platform, FieldImageCounts& fieldImageCounts);
+    CQuillonView(Platform& platform, FieldImageCounts& fieldImageCounts, const std::filesystem::path& dataDir);
+    virtual ~CQuillonView() = default;
+
+    // Runs the handler of a command identifier; false if the view has none.
+    bool OnCommand(int commandId);
+
+    // Reads a page and sets the page threshold, as Open Filled Form does once the operator has
+    // picked the file. A page that cannot be read leaves the previous one in place and tells the
+    // operator why.
+    bool loadPage(const std::string& path);
+    // Takes an image as the page, with its threshold, as if it had just been read.
+    void acceptPage(SharedRows rows);
+
+    void OnOpenFilledForm();
+    void OnExtractData();
+    void OnViewExtractedData();
+    void OnDeskew();
+    void OnZoomOut();
+    void OnZoomIn();
+    void locateMark();
+
+    // The picture the window copies on every repaint; no image before a page has been opened.
+    ViewPicture displayedPicture() const;
+    // The scroll extent set by the first update of the view, and by every resize.
+    ScrollExtent initialScrollExtent() const { return {m_openHeight, m_openWidth}; }
+    ScrollExtent resizedScrollExtent() const;
+
+    // Turns the page in place by `angle` radians about its top-left pixel and shows it.
+    void rotatePage(float angle);
+    // Draws `rows` straight onto the window over a white screen-sized area, until the next repaint.
+    void paintOnWindow(const SharedRows& rows, std::int32_t height, std::int32_t width);
+    // The window is going away: an open box file is closed.
+    void OnDestroy() { m_boxFile.reset(); }
+
+    // What the last Extract Data run read from the page: every box, line region and problem.
+    const PageReading& lastReading() const { return m_lastReading; }
+    // Field images written by the last Extract Data run, in order.
+    const std::vector<std::string>& savedFieldImages() const { return m_lastReading.fieldImages; }
+    // The mark last located; all zero before any search and when none was found.
+    const RegistrationMark& mark() const { return m_markSearch.mark(); }
+    // The last cut-out and the ink box of the last crop of the last Extract Data run.
+    CutSize cutSize() const { return {m_cutWidth, m_cutHeight}; }
+    const InkBox& inkBox() const { return m_inkBox; }
+    // True while a definition file is held open, which happens only inside a command.
+    bool definitionFilesOpen() const { return m_boxFile || m_imageNameFile; }
+    const std::filesystem::path& dataDir() const { return m_dataDir; }
+
+    // Page image.
+    Tiff m_tiff;
+    SharedRows m_pageRows;
+    std::int32_t m_pageHeight = 0;
+    std::int32_t m_pageWidth = 0;
+    std::int32_t m_openHeight = 0;
+    std::int32_t m_openWidth = 0;
+    std::int32_t m_threshold = 0;
+    bool m_bPageLoaded = false;
+
+    // Display: gray images the window copies from; the window owns no other picture.
+    SharedRows m_pageBitmap;
+    SharedRows m_deskewBitmap;
+    SharedRows m_zoomBitmap;
+    int m_bShowPage = 1;
+    int m_bShowOpened = 1;
+
+    // Zoom state.
+    std::int32_t m_zoomLevel = 0;
+    SharedRows m_zoomRows;
+    std::int32_t m_zoomHeight = 0;
+    std::int32_t m_zoomWidth = 0;
+
+    // Dialogs: the latest browser (every browser lives as long as the view), and the layout
+    // dialog, which nothing shows.
+    ViewImage* m_pViewImage = nullptr;
+    FileNameDlg m_layoutDlg;
+
+protected:
+    Platform& m_platform;
+
+private:
+    InkPage inkPage() const;
+    void paintPage();
+    void showZoomImage();
+    // Writes `image` to the zoom file and reads it back as the zoom image; false if either failed.
+    bool zoomRoundTrip(const RowArray& image);
+    void listExtractedFields(ViewImage& browser);
+    void closeDefinitionFiles();
+
+    // Form-definition files.
+    std::filesystem::path m_dataDir;
+    std::filesystem::path m_boxFilePath;
+    std::filesystem::path m_imageNamePath;
+    std::optional<BoxFileReader> m_boxFile;
+    std::optional<std::string> m_imageNameFile;
+    std::string m_formType;
+    std::string m_fieldName;
+    std::int32_t m_nBoxCount = 0;
+    std::string m_nameToken;
+    FieldImageCounts& m_fieldImageCounts;
+
+    // Registration mark and what the last extraction cut.
+    MarkSearch m_markSearch;
+    std::int32_t m_cutWidth = 0;
+    std::int32_t m_cutHeight = 0;
+    InkBox m_inkBox;
+    PageReading m_lastReading;
+
+    std::vector<std::unique_ptr<ViewImage>> m_browsers;
+};
+
+}  // namespace quillon

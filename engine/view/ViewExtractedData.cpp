@@ -1,0 +1,69 @@
+// View Extracted Data: the fields that have images, with their counts, in a new browser.
+#include <algorithm>
+#include <cstdlib>
+
+#include "common/WholeFile.h"
+#include "view/QuillonView.h"
+
+namespace quillon {
+
+void CQuillonView::OnViewExtractedData() {
+    if (!m_bPageLoaded) {
+        m_platform.messageBox("No Image is openned");
+        return;
+    }
+    if (std::optional<std::string> boxes = readWholeFile(m_boxFilePath.string())) m_boxFile.emplace(std::move(*boxes));
+    m_imageNameFile = readWholeFile(m_imageNamePath.string());
+    if (!m_boxFile || !m_imageNameFile) {
+        if (!m_boxFile) m_platform.messageBox("Box co_ordinates not found");
+        if (!m_imageNameFile) m_platform.messageBox("Image names not found");
+        closeDefinitionFiles();
+        return;
+    }
+
+    m_nameToken.clear();
+    auto browser = std::make_unique<ViewImage>(m_platform);
+    if (!browser->Create()) {
+        closeDefinitionFiles();
+        return;
+    }
+    m_pViewImage = browser.get();
+    m_browsers.push_back(std::move(browser));
+    listExtractedFields(*m_pViewImage);
+    closeDefinitionFiles();
+}
+
+void CQuillonView::closeDefinitionFiles() {
+    m_boxFile.reset();
+    m_imageNameFile.reset();
+}
+
+void CQuillonView::listExtractedFields(ViewImage& browser) {
+    browser.m_nFieldCount = 0;
+    bool tooMany = false;
+    for (std::int32_t k = 0; m_boxFile->readCount(m_nBoxCount);) {
+        m_boxFile->skipRecords(m_nBoxCount);
+        if (m_nBoxCount <= 0) continue;
+        if (k == ViewImage::kMaxFields) {
+            tooMany = true;
+            continue;
+        }
+        const FieldImageCounts& saved = m_fieldImageCounts;
+        browser.m_nImagesPerField[static_cast<std::size_t>(k)] =
+            static_cast<std::size_t>(k) < saved.size() ? saved[static_cast<std::size_t>(k)] : 0;
+        ++k;
+        ++browser.m_nFieldCount;
+    }
+    if (tooMany)
+        m_platform.messageBox("The box file has more than " + std::to_string(ViewImage::kMaxFields) +
+                              " fields with boxes: the browser lists the first " + std::to_string(ViewImage::kMaxFields));
+
+    browser.m_strDir = m_dataDir.string();
+    std::vector<std::string> names;
+    for (const ImageNameEntry& entry : readImageNames(*m_imageNameFile)) names.push_back(entry.name);
+    // A field without a line of its own in the image-name file gets an empty name.
+    if (names.size() < static_cast<std::size_t>(browser.m_nFieldCount)) names.resize(static_cast<std::size_t>(browser.m_nFieldCount));
+    browser.SetFieldList(names, browser.m_nFieldCount);
+}
+
+}  // namespace quillon

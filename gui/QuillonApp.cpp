@@ -1,0 +1,55 @@
+#include "gui/QuillonApp.h"
+
+#include <QFileInfo>
+
+#include "gui/AboutDialog.h"
+#include "gui/FormViewWidget.h"
+#include "gui/MainFrame.h"
+#include "view/QuillonView.h"
+
+namespace quillon {
+
+CQuillonApp::CQuillonApp(std::unique_ptr<QtPlatform> platform) : platform_(std::move(platform)) {}
+
+CQuillonApp::~CQuillonApp() {
+    if (view_) view_->OnDestroy();
+    frame_.reset();  // the window first, then the view it shows
+}
+
+void CQuillonApp::LoadStdProfileSettings(int recentFiles) {
+    QSettings settings(kRegistryKey, kAppName);
+    for (int i = 1; i <= recentFiles; ++i) {
+        const QString file = settings.value(QString("Recent File List/File%1").arg(i)).toString();
+        if (!file.isEmpty()) recentFiles_ << file;
+    }
+}
+
+bool CQuillonApp::InitInstance(const QStringList& arguments) {
+    LoadStdProfileSettings(kRecentFiles);
+    // The view captures the working directory as its data directory.
+    view_ = std::make_unique<CQuillonView>(*platform_, fieldImageCounts_);
+    frame_ = std::make_unique<CMainFrame>(*this, *view_);
+    platform_->attach(frame_.get(), frame_->viewWidget());
+
+    // A document named on the command line is opened; it holds nothing, but it must exist.
+    if (arguments.size() > 1 && !QFileInfo(arguments[1]).isReadable()) {
+        platform_->messageBox("Failed to open document.");
+        return false;
+    }
+    if (!document_.OnNewDocument()) return false;
+    frame_->viewWidget()->OnInitialUpdate();
+    frame_->show();
+    frame_->setWindowTitle("Brindlemark");
+    return true;
+}
+
+void CQuillonApp::OnAppAbout() {
+    CAboutDlg about(frame_.get());
+    about.exec();
+}
+
+void CQuillonApp::OnFileNew() {
+    if (document_.OnNewDocument()) frame_->viewWidget()->OnInitialUpdate();
+}
+
+}  // namespace quillon

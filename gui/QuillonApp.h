@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QSettings>
+#include <QStringList>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "gui/QtPlatform.h"
+
+namespace quillon {
+
+class CMainFrame;
+class CQuillonView;
+
+// The document of the form reader: it holds no data, so saving writes nothing and opening reads
+// nothing.
+class CQuillonDoc {
+public:
+    bool OnNewDocument() { return true; }
+};
+
+// The application: its settings, the document, the form view and the main window.
+class CQuillonApp {
+public:
+    // Settings live under this organisation and application name.
+    static constexpr const char* kRegistryKey = "Local AppWizard-Generated Applications";
+    static constexpr const char* kAppName = "Quillon";
+    static constexpr int kRecentFiles = 4;
+
+    explicit CQuillonApp(std::unique_ptr<QtPlatform> platform = std::make_unique<QtPlatform>());
+    ~CQuillonApp();
+
+    // Makes the document, the view and the main window and shows it; false when the command line
+    // names a document that cannot be opened.
+    bool InitInstance(const QStringList& arguments);
+
+    void OnAppAbout();
+    void OnFileNew();
+
+    QtPlatform& platform() { return *platform_; }
+    CQuillonView& view() { return *view_; }
+    CMainFrame& mainFrame() { return *frame_; }
+    const QStringList& recentFiles() const { return recentFiles_; }
+
+private:
+    void LoadStdProfileSettings(int recentFiles);
+
+    std::unique_ptr<QtPlatform> platform_;
+    // Field images saved per record of the region list by Extract Data, read by View Extracted
+    // Data: zero at start, kept for the whole program.
+    std::vector<std::int32_t> fieldImageCounts_;
+    CQuillonDoc document_;
+    std::unique_ptr<CQuillonView> view_;
+    std::unique_ptr<CMainFrame> frame_;
+    QStringList recentFiles_;
+};
+
+}  // namespace quillon

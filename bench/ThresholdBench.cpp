@@ -16,7 +16,7 @@ const RowArray& a4Page() {
 
 void BM_SelectThreshold(benchmark::State& state) {
     const RowArray& page = a4Page();
-    for (auto _ : state) benchmark::DoNotOptimize(selectThreshold(page.rows(), page.height(), page.width()));
+    for (auto _ : state) benchmark::DoNotOptimize(selectThreshold(page.rows(), page.width(), page.height()));
     state.SetBytesProcessed(state.iterations() * std::int64_t{page.height()} * page.width());
 }
 

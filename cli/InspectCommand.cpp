@@ -22,7 +22,7 @@ int runInspect(const std::vector<std::string>& pages, std::ostream& out, std::os
         }
         const TiffInfo info = reader.GetInfo();
         const SharedRows rows = reader.GetRows();
-        const std::int32_t threshold = selectThreshold(rows->rows(), rows->height(), rows->width());
+        const std::int32_t threshold = selectThreshold(rows->rows(), rows->width(), rows->height());
         const std::int32_t pageThreshold = adjustPageThreshold(threshold);
         const RegistrationMark mark =
             locateMark({rows->rows(), rows->height(), rows->width(), pageThreshold}, RegistrationMark{});

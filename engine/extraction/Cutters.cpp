@@ -122,8 +122,8 @@ LineRegionCut cutLineRegion(InkPage& page, const RegistrationMark& mark,
     if (mapping.scaling()) region.start = searchLineStart(page, region.start, longLine);
 
     region.image = copyCutOut(page, region.topLeft, region.size);
-    region.threshold = region.image ? selectThreshold(region.image->rows(), region.size.height,
-                                                      region.size.width)
+    region.threshold = region.image ? selectThreshold(region.image->rows(), region.size.width,
+                                                      region.size.height)
                                     : selectThreshold(nullptr, 0, 0);
     page.threshold = region.threshold;
     eraseLineBand(page, region.start, bottomRight);

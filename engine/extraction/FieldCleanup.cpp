@@ -74,7 +74,7 @@ void cleanBox(RowArray& cut, std::int32_t pageThreshold) {
 SharedRows cropToInk(const RowArray& cut, InkBox& box, Notices& notices) {
     const std::int32_t h = cut.height(), w = cut.width();
     box = {10000, 0, 10000, 0};
-    const std::int32_t t = selectThreshold(cut.rows(), h, w);
+    const std::int32_t t = selectThreshold(cut.rows(), w, h);
     std::int32_t inkPixels = 0;
     for (std::int32_t r = 0; r < h; ++r) {
         for (std::int32_t c = 0; c < w; ++c) {

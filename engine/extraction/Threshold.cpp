@@ -43,7 +43,7 @@ Histogram countLevels(const Pixel* const* rows, std::int32_t height, std::int32_
 
 }  // namespace
 
-std::int32_t selectThreshold(const Pixel* const* rows, std::int32_t height, std::int32_t width) {
+std::int32_t selectThreshold(const Pixel* const* rows, std::int32_t width, std::int32_t height) {
     const Histogram counts = height > 0 && width > 0 ? countLevels(rows, height, width) : Histogram{};
     std::int64_t total = 0;
     double sum = 0.0;

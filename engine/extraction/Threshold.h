@@ -9,11 +9,11 @@ namespace quillon {
 // The threshold answered for an image without pixels.
 constexpr std::int32_t kEmptyImageThreshold = 160;
 
-// Otsu's threshold (largest between-class variance over the 256-bin histogram) of rows 0..height-1
-// and columns 0..width-1. A pixel is ink when its value is strictly below the result. Among equal
+// Otsu's threshold (largest between-class variance over the 256-bin histogram) of columns
+// 0..width-1 of rows 0..height-1. A pixel is ink when its value is strictly below the result. Among equal
 // maxima the smallest level wins; an image of one gray level gives 1 and an empty one 160 (with a
 // note on standard error).
-std::int32_t selectThreshold(const Pixel* const* rows, std::int32_t height, std::int32_t width);
+std::int32_t selectThreshold(const Pixel* const* rows, std::int32_t width, std::int32_t height);
 
 // The page threshold after opening: a high threshold is raised halfway towards white, so that
 // faint pencil on a light page still counts as ink.

@@ -27,7 +27,7 @@ void CQuillonView::rotatePage(float angle) {
     m_markSearch.pageChanged();
     m_deskewBitmap = std::make_shared<RowArray>(copyOf(*m_pageRows));
     m_bShowOpened = 0;
-    paintOnWindow(m_pageRows, m_pageHeight, m_pageWidth);
+    paintOnWindow(m_pageRows, m_pageWidth, m_pageHeight);
 }
 
 }  // namespace quillon

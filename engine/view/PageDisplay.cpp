@@ -42,7 +42,7 @@ ScrollExtent CQuillonView::resizedScrollExtent() const {
     return {std::max(kResizedScrollExtent.width, m_openWidth), std::max(kResizedScrollExtent.height, m_openHeight)};
 }
 
-void CQuillonView::paintOnWindow(const SharedRows& rows, std::int32_t height, std::int32_t width) {
+void CQuillonView::paintOnWindow(const SharedRows& rows, std::int32_t width, std::int32_t height) {
     const ScreenSize screen = m_platform.screenSize();
     m_platform.paintOnWindow({0, 0, screen.width, screen.height, 255, nullptr});
     m_platform.paintOnWindow({0, 0, width, height, 255, rows});

@@ -21,7 +21,7 @@ void openPage(Tiff& reader, PageReading& reading, SharedRows& rows, std::int32_t
     reading.height = rows->height();
     reading.xDotsPerInch = reader.resolution().x;
     reading.yDotsPerInch = reader.resolution().y;
-    threshold = adjustPageThreshold(selectThreshold(rows->rows(), rows->height(), rows->width()));
+    threshold = adjustPageThreshold(selectThreshold(rows->rows(), rows->width(), rows->height()));
 }
 
 }  // namespace

@@ -83,14 +83,15 @@ public:
 
     // The picture the window copies on every repaint; no image before a page has been opened.
     ViewPicture displayedPicture() const;
-    // The scroll extent set by the first update of the view, and by every resize.
+    // The scroll extent set by the first update of the view (the page height across and its width
+    // down, as the form reader has always set it; the first resize replaces it), and by every resize.
     ScrollExtent initialScrollExtent() const { return {m_openHeight, m_openWidth}; }
     ScrollExtent resizedScrollExtent() const;
 
     // Turns the page in place by `angle` radians about its top-left pixel and shows it.
     void rotatePage(float angle);
     // Draws `rows` straight onto the window over a white screen-sized area, until the next repaint.
-    void paintOnWindow(const SharedRows& rows, std::int32_t height, std::int32_t width);
+    void paintOnWindow(const SharedRows& rows, std::int32_t width, std::int32_t height);
     // The window is going away: an open box file is closed.
     void OnDestroy() { m_boxFile.reset(); }
 
@@ -107,20 +108,12 @@ public:
     bool definitionFilesOpen() const { return m_boxFile || m_imageNameFile; }
     const std::filesystem::path& dataDir() const { return m_dataDir; }
 
-    // Page image.
-    Tiff m_tiff;
+    // The page and what the window shows of it, as the commands leave them.
     SharedRows m_pageRows;
     std::int32_t m_pageHeight = 0;
     std::int32_t m_pageWidth = 0;
-    std::int32_t m_openHeight = 0;
-    std::int32_t m_openWidth = 0;
     std::int32_t m_threshold = 0;
     bool m_bPageLoaded = false;
-
-    // Display: gray images the window copies from; the window owns no other picture.
-    SharedRows m_pageBitmap;
-    SharedRows m_deskewBitmap;
-    SharedRows m_zoomBitmap;
     int m_bShowPage = 1;
     int m_bShowOpened = 1;
 
@@ -130,10 +123,8 @@ public:
     std::int32_t m_zoomHeight = 0;
     std::int32_t m_zoomWidth = 0;
 
-    // Dialogs: the latest browser (every browser lives as long as the view), and the layout
-    // dialog, which nothing shows.
+    // The latest browser; every browser lives as long as the view.
     ViewImage* m_pViewImage = nullptr;
-    FileNameDlg m_layoutDlg;
 
 protected:
     Platform& m_platform;
@@ -146,6 +137,17 @@ private:
     bool zoomRoundTrip(const RowArray& image);
     void listExtractedFields(ViewImage& browser);
     void closeDefinitionFiles();
+
+    // The reader of the page, the field images and the zoom file.
+    Tiff m_tiff;
+    std::int32_t m_openHeight = 0;
+    std::int32_t m_openWidth = 0;
+    // Display: gray images the window copies from; the window owns no other picture.
+    SharedRows m_pageBitmap;
+    SharedRows m_deskewBitmap;
+    SharedRows m_zoomBitmap;
+    // The layout dialog, which nothing shows.
+    FileNameDlg m_layoutDlg;
 
     // Form-definition files.
     std::filesystem::path m_dataDir;

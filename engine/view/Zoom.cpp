@@ -62,7 +62,7 @@ void CQuillonView::OnZoomIn() {
 void CQuillonView::showZoomImage() {
     m_zoomBitmap = std::make_shared<RowArray>(copyOf(*m_zoomRows));
     m_bShowPage = 0;
-    paintOnWindow(m_zoomRows, m_zoomHeight, m_zoomWidth);
+    paintOnWindow(m_zoomRows, m_zoomWidth, m_zoomHeight);
 }
 
 }  // namespace quillon

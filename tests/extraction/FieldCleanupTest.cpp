@@ -33,40 +33,44 @@ TEST(CleanBox, KeepsAStrokeThatComesDownOntoTheBottomLine) {
     EXPECT_EQ(cut[44][21], 0);  // above the band nothing changes
 }
 
-TEST(CropToInk, CropsToTheInkOrKeepsAnAlmostEmptyCutOut) {
-    struct Case {
-        const char* what;
-        std::vector<std::array<int, 4>> inks;  // left, top, width, height
-        InkBox expected;
-        bool degenerate;
-    };
-    const std::vector<Case> cases = {
-        {"a blob", {{{10, 12, 8, 9}}}, {12, 20, 10, 17}, false},
-        {"fewer than ten ink pixels", {{{10, 12, 3, 3}}}, {0, 52, 0, 48}, false},
-        {"a single horizontal stroke", {{{5, 30, 30, 1}}}, {30, 30, 6, 34}, true},
-    };
-    for (const Case& c : cases) {
-        RowArray cut = test::blankPage(53, 49);
-        test::fillRect(cut, 0, 0, 2, 2, 200);  // a second paper level, so Otsu splits below it
-        for (const auto& ink : c.inks) test::drawInk(cut, ink[0], ink[1], ink[2], ink[3]);
-        test::NoticeLog platform;
-        InkBox box;
-        const SharedRows crop = cropToInk(cut, box, platform);
-        EXPECT_EQ(box.minRow, c.expected.minRow) << c.what;
-        EXPECT_EQ(box.maxRow, c.expected.maxRow) << c.what;
-        EXPECT_EQ(box.minCol, c.expected.minCol) << c.what;
-        EXPECT_EQ(box.maxCol, c.expected.maxCol) << c.what;
-        EXPECT_EQ(crop->height(), box.height()) << c.what;
-        EXPECT_EQ(crop->width(), box.width()) << c.what;
-        EXPECT_EQ((*crop)[0][0], cut[box.minRow][box.minCol]) << c.what;
-        if (c.degenerate) {
-            EXPECT_EQ(platform.messages(), std::vector<std::string>{"Error In Max Col/Row"}) << c.what;
-            EXPECT_EQ(platform.diagnosticText(), "maxRow->30  ,minRow ->30 ,MAxCol ->34  ,MinCol->6 \n");
-        } else {
-            EXPECT_TRUE(platform.messages().empty()) << c.what;
-        }
+struct CropCase {
+    const char* name;
+    std::vector<std::array<int, 4>> inks;  // left, top, width, height
+    InkBox expected;
+    bool thin;
+};
+
+class CropToInkCase : public ::testing::TestWithParam<CropCase> {};
+
+TEST_P(CropToInkCase, CropsToTheInkOrKeepsAnAlmostEmptyCutOut) {
+    const CropCase& c = GetParam();
+    RowArray cut = test::blankPage(53, 49);
+    test::fillRect(cut, 0, 0, 2, 2, 200);  // a second paper level, so Otsu splits below it
+    for (const auto& ink : c.inks) test::drawInk(cut, ink[0], ink[1], ink[2], ink[3]);
+    test::NoticeLog notices;
+    InkBox box;
+    const SharedRows crop = cropToInk(cut, box, notices);
+    EXPECT_EQ(box.minRow, c.expected.minRow);
+    EXPECT_EQ(box.maxRow, c.expected.maxRow);
+    EXPECT_EQ(box.minCol, c.expected.minCol);
+    EXPECT_EQ(box.maxCol, c.expected.maxCol);
+    EXPECT_EQ(crop->height(), box.height());
+    EXPECT_EQ(crop->width(), box.width());
+    EXPECT_EQ((*crop)[0][0], cut[box.minRow][box.minCol]);
+    if (c.thin) {
+        EXPECT_EQ(notices.messages(), std::vector<std::string>{"Error In Max Col/Row"});
+        EXPECT_EQ(notices.diagnosticText(), "maxRow->30  ,minRow ->30 ,MAxCol ->34  ,MinCol->6 \n");
+    } else {
+        EXPECT_TRUE(notices.empty());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CropToInk, CropToInkCase,
+    ::testing::Values(CropCase{"a_blob", {{{10, 12, 8, 9}}}, {12, 20, 10, 17}, false},
+                      CropCase{"fewer_than_ten_ink_pixels", {{{10, 12, 3, 3}}}, {0, 52, 0, 48}, false},
+                      CropCase{"a_single_horizontal_stroke", {{{5, 30, 30, 1}}}, {30, 30, 6, 34}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CountInk, CountsOnlyPixelsDarkerThan50) {
     RowArray crop = test::blankPage(10, 10);

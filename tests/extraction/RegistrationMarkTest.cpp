@@ -24,38 +24,45 @@ TEST(LocateMark, FindsAOnePixelCornerOfTheReferenceSizeJustRightOfItsLeftEdge) {
     EXPECT_EQ(mark.armEndY, 256);
 }
 
-TEST(LocateMark, Cases) {
-    struct Corner {
-        std::int32_t x, y, armH, armV;
-        std::int32_t gapRows = 0;  // light rows cut into the left edge 60 rows below the corner
-    };
-    struct Case {
-        const char* what;
-        std::vector<Corner> corners;
-        bool found;
-        std::int32_t x, y;
-    };
-    const std::vector<Case> cases = {
-        {"top edge of exactly 380 is too short", {{100, 40, 380, 300}}, false, 0, 0},
-        {"top edge of 381 passes", {{100, 40, 381, 300}}, true, 100, 40},
-        {"left edge of exactly 240 is too short", {{100, 40, 450, 240}}, false, 0, 0},
-        {"left edge of 241 passes", {{100, 40, 450, 241}}, true, 101, 40},
-        {"a break of nine rows is bridged", {{100, 40, 450, 300, 9}}, true, 101, 40},
-        {"a break of ten rows is not", {{100, 40, 450, 300, 10}}, false, 0, 0},
-        {"of two corners the one further right wins, though lower", {{100, 40, 450, 300}, {160, 70, 450, 300}}, true, 161, 70},
-    };
-    for (const Case& c : cases) {
-        RowArray page = test::blankPage(600, 700);
-        for (const Corner& corner : c.corners) {
-            drawCorner(page, corner.x, corner.y, corner.armH, corner.armV);
-            fillRect(page, corner.x, corner.y + 60, 1, corner.gapRows, test::kPaper);
-        }
-        const RegistrationMark mark = locateMark(inkOf(page), {});
-        EXPECT_EQ(mark.found(), c.found) << c.what;
-        EXPECT_EQ(mark.x, c.x) << c.what;
-        EXPECT_EQ(mark.y, c.y) << c.what;
+struct Corner {
+    std::int32_t x, y, armH, armV;
+    std::int32_t gapRows = 0;  // light rows cut into the left edge 60 rows below the corner
+};
+
+struct MarkCase {
+    const char* name;
+    std::vector<Corner> corners;
+    bool found;
+    std::int32_t x, y;
+};
+
+class LocateMarkCase : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(LocateMarkCase, FindsTheCornerOnlyWhenBothEdgesAreLongEnough) {
+    const MarkCase& c = GetParam();
+    RowArray page = test::blankPage(600, 700);
+    for (const Corner& corner : c.corners) {
+        drawCorner(page, corner.x, corner.y, corner.armH, corner.armV);
+        fillRect(page, corner.x, corner.y + 60, 1, corner.gapRows, test::kPaper);
     }
+    const RegistrationMark mark = locateMark(inkOf(page), {});
+    EXPECT_EQ(mark.found(), c.found);
+    EXPECT_EQ(mark.x, c.x);
+    EXPECT_EQ(mark.y, c.y);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LocateMark, LocateMarkCase,
+    ::testing::Values(
+        MarkCase{"top_edge_of_exactly_380_is_too_short", {{100, 40, 380, 300}}, false, 0, 0},
+        MarkCase{"top_edge_of_381_passes", {{100, 40, 381, 300}}, true, 100, 40},
+        MarkCase{"left_edge_of_exactly_240_is_too_short", {{100, 40, 450, 240}}, false, 0, 0},
+        MarkCase{"left_edge_of_241_passes", {{100, 40, 450, 241}}, true, 101, 40},
+        MarkCase{"a_break_of_nine_rows_is_bridged", {{100, 40, 450, 300, 9}}, true, 101, 40},
+        MarkCase{"a_break_of_ten_rows_is_not", {{100, 40, 450, 300, 10}}, false, 0, 0},
+        MarkCase{"of_two_corners_the_one_further_right_wins_though_lower",
+                 {{100, 40, 450, 300}, {160, 70, 450, 300}}, true, 161, 70}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LocateMark, APageWithoutInkInTheTopFifthKeepsTheEarlierArmEnd) {
     RowArray page = test::blankPage(500, 600);

@@ -11,8 +11,8 @@ namespace {
 std::int32_t thresholdOf(const std::vector<std::vector<Pixel>>& image) {
     std::vector<const Pixel*> rows;
     for (const auto& row : image) rows.push_back(row.data());
-    return selectThreshold(rows.data(), static_cast<std::int32_t>(image.size()),
-                           image.empty() ? 0 : static_cast<std::int32_t>(image[0].size()));
+    return selectThreshold(rows.data(), image.empty() ? 0 : static_cast<std::int32_t>(image[0].size()),
+                           static_cast<std::int32_t>(image.size()));
 }
 
 // Otsu's criterion as written in a textbook: split the pixels at every level, score the split by
@@ -65,7 +65,7 @@ TEST(SelectThreshold, AgreesWithTheObviousOtsuOnRandomHistograms) {
 TEST(SelectThreshold, AnEmptyImageGives160AndSaysSo) {
     for (const auto& [height, width] : std::vector<std::pair<int, int>>{{0, 0}, {0, 5}, {5, 0}, {-1, 3}}) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(selectThreshold(nullptr, height, width), 160);
+        EXPECT_EQ(selectThreshold(nullptr, width, height), 160);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "NOT NORMAL thresholdValue = 160\n");
     }
 }
@@ -119,7 +119,7 @@ TEST(SelectThreshold, AFullPageDoesNotOverflow) {
             expected = t;
         }
     }
-    EXPECT_EQ(selectThreshold(page.rows(), height, width), expected);
+    EXPECT_EQ(selectThreshold(page.rows(), width, height), expected);
 }
 
 TEST(AdjustPageThreshold, RaisesHighThresholdsHalfwayTowardsWhite) {

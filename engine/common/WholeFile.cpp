@@ -1,21 +1,14 @@
 #include "common/WholeFile.h"
 
-#include <filesystem>
-#include <fstream>
+#include "common/RegularFile.h"
 
 namespace quillon {
 
-std::optional<std::string> readWholeFile(const std::string& path) {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return std::nullopt;
-    const std::streamoff size = in.tellg();
-    if (size < 0) return std::nullopt;
-    std::string contents(static_cast<std::size_t>(size), '\0');
-    in.seekg(0);
-    in.read(contents.data(), size);  // one read straight into the text
-    if (in.gcount() != size) return std::nullopt;
+std::optional<std::string> readWholeFile(const std::string& path, std::uint64_t maxBytes) {
+    RegularFile file(path);
+    if (!file.isOpen() || file.size() > maxBytes) return std::nullopt;
+    std::string contents(static_cast<std::size_t>(file.size()), '\0');
+    if (!file.readAt(0, contents.data(), contents.size())) return std::nullopt;  // one read into the text
     return contents;
 }
 

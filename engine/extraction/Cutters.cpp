@@ -119,6 +119,9 @@ LineRegionCut cutLineRegion(InkPage& page, const RegistrationMark& mark,
     const Point bottomRight = mapping.map(reference.bottomRight);
     region.size = mapping.scale({reference.bottomRight.x - reference.topLeft.x,
                                  reference.bottomRight.y - reference.topLeft.y});
+    // No larger than the page: what lies beyond it is white anyway, and a region file may claim
+    // a region of any size.
+    region.size = {std::min(region.size.width, page.width), std::min(region.size.height, page.height)};
     if (mapping.scaling()) region.start = searchLineStart(page, region.start, longLine);
 
     region.image = copyCutOut(page, region.topLeft, region.size);

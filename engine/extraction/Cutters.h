@@ -45,7 +45,8 @@ struct LineRegionCut {
 
 // Cuts a line region (longLine: one whose line runs more than 500 pixels). The printed line is
 // erased from the page in a nine-row band, keeping ink that reaches it from above, and the page's
-// threshold is replaced by the region's own: both stay for the rest of the extraction.
+// threshold is replaced by the region's own: both stay for the rest of the extraction. The region is
+// cut no wider or taller than the page.
 LineRegionCut cutLineRegion(InkPage& page, const RegistrationMark& mark,
                             const LineRegionPoints& reference, bool longLine);
 

@@ -2,9 +2,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <span>
 #include <string>
+
+#include "common/RegularFile.h"
 
 namespace quillon {
 
@@ -35,16 +36,14 @@ private:
 
 class FileByteSource : public ByteSource {
 public:
-    // Opens the file for reading; isOpen() tells whether that worked.
-    explicit FileByteSource(const std::string& path);
-    bool isOpen() const { return isOpen_; }
-    std::uint64_t size() const override { return size_; }
+    // Opens a regular file for reading; isOpen() tells whether that worked.
+    explicit FileByteSource(const std::string& path) : file_(path) {}
+    bool isOpen() const { return file_.isOpen(); }
+    std::uint64_t size() const override { return file_.size(); }
     bool readAt(std::uint64_t offset, void* dst, std::size_t count) override;
 
 private:
-    std::ifstream stream_;
-    std::uint64_t size_ = 0;
-    bool isOpen_ = false;
+    RegularFile file_;
 };
 
 }  // namespace quillon

@@ -36,7 +36,8 @@ public:
     bool ReadHeader(const std::string& name);
 
     // Writes rows (height rows of width bytes) as an uncompressed little-endian 8-bit file;
-    // afterwards GetInfo describes that file. False if it cannot be created or written.
+    // afterwards GetInfo describes that file. An existing file of that name, a link included, is
+    // replaced; nothing is ever written through a link. False if it cannot be created or written.
     bool WriteImage(const std::string& name, const Pixel* const* rows, std::int32_t width,
                     std::int32_t height);
 

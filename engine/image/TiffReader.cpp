@@ -17,6 +17,7 @@ std::string whyNotOpened(const std::string& name) {
     std::error_code ignored;
     if (!std::filesystem::exists(name, ignored)) return "the file does not exist";
     if (std::filesystem::is_directory(name, ignored)) return "it is a folder, not a file";
+    if (!std::filesystem::is_regular_file(name, ignored)) return "it is not a regular file (a pipe or a device?)";
     return "the file cannot be opened (check its permissions)";
 }
 

@@ -72,7 +72,7 @@ void FormExtraction::run(PageUnderExtraction& page, PageReading& reading, Extrac
     reading_ = &reading;
     trail_ = &trail;
     trail.formType = kFormType;
-    const std::optional<std::string> typeList = readWholeFile((dataDir_ / kTypeListFile).string());
+    const std::optional<std::string> typeList = readWholeFile((dataDir_ / kTypeListFile).string(), kLargestDefinitionFile);
     const bool typeAccepted = typeList && typeListAccepts(*typeList, trail.formType);
     if (typeAccepted) reading.formType = trail.formType;
     if (!readDefinitions()) return;
@@ -103,20 +103,21 @@ void FormExtraction::run(PageUnderExtraction& page, PageReading& reading, Extrac
 
 bool FormExtraction::readDefinitions() {
     const std::filesystem::path regionListPath = dataDir_ / kRegionListFile;
-    std::optional<std::string> regionList = readWholeFile(regionListPath.string());
+    std::optional<std::string> regionList = readWholeFile(regionListPath.string(), kLargestDefinitionFile);
     if (!regionList) {
         report(ProblemKind::Definitions, "Region list not found: " + regionListPath.string());
         return false;
     }
     regionList_.emplace(std::move(*regionList));
-    imageNames_ = readWholeFile((dataDir_ / kImageNameFile).string());
+    imageNames_ = readWholeFile((dataDir_ / kImageNameFile).string(), kLargestDefinitionFile);
     boxFile_.reset();
-    if (std::optional<std::string> boxes = readWholeFile((dataDir_ / kBoxFile).string())) boxFile_.emplace(std::move(*boxes));
+    if (std::optional<std::string> boxes = readWholeFile((dataDir_ / kBoxFile).string(), kLargestDefinitionFile))
+        boxFile_.emplace(std::move(*boxes));
 
     lineRegion_.reset();
     longLineRegion_.reset();
     lineRegionProblem_.clear();
-    if (const std::optional<std::string> text = readWholeFile((dataDir_ / kLineRegionFile).string())) {
+    if (const std::optional<std::string> text = readWholeFile((dataDir_ / kLineRegionFile).string(), kLargestDefinitionFile)) {
         LineRegionDefinitions regions;
         if (parseLineRegions(*text, regions, lineRegionProblem_)) {
             lineRegion_ = regions.line;

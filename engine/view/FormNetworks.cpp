@@ -14,9 +14,9 @@ Script scriptOfCode(std::int32_t code) { return code == 0 ? Script::English : co
 FormNetworks FormNetworks::load(const std::filesystem::path& dataDir, const std::filesystem::path& networksDir) {
     FormNetworks form;
     std::map<std::string, ImageNameEntry> entries;
-    if (const auto names = readWholeFile((dataDir / kImageNameFile).string()))
+    if (const auto names = readWholeFile((dataDir / kImageNameFile).string(), kLargestDefinitionFile))
         for (const ImageNameEntry& entry : readImageNames(*names)) entries.emplace(entry.name, entry);
-    const auto regions = readWholeFile((dataDir / kRegionListFile).string());
+    const auto regions = readWholeFile((dataDir / kRegionListFile).string(), kLargestDefinitionFile);
     if (!regions) return form;
 
     RegionListReader reader(*regions);

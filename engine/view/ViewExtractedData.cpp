@@ -12,8 +12,9 @@ void CQuillonView::OnViewExtractedData() {
         m_platform.messageBox("No Image is openned");
         return;
     }
-    if (std::optional<std::string> boxes = readWholeFile(m_boxFilePath.string())) m_boxFile.emplace(std::move(*boxes));
-    m_imageNameFile = readWholeFile(m_imageNamePath.string());
+    if (std::optional<std::string> boxes = readWholeFile(m_boxFilePath.string(), kLargestDefinitionFile))
+        m_boxFile.emplace(std::move(*boxes));
+    m_imageNameFile = readWholeFile(m_imageNamePath.string(), kLargestDefinitionFile);
     if (!m_boxFile || !m_imageNameFile) {
         if (!m_boxFile) m_platform.messageBox("Box co_ordinates not found");
         if (!m_imageNameFile) m_platform.messageBox("Image names not found");

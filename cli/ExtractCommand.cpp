@@ -19,7 +19,7 @@ int runExtract(const std::string& page, const std::filesystem::path& dataDir, st
     }
     for (const Problem& problem : reading.problems) errors << problem.diagnostic << "message: " << problem.message << "\n";
     for (const std::string& image : reading.fieldImages) out << image << "\n";
-    return reading.error() ? kSomePageFailed : kAllRead;
+    return afterFlushing(out, errors, "extract", reading.error() ? kSomePageFailed : kAllRead);
 }
 
 }  // namespace quillon::cli

@@ -6,6 +6,7 @@
 #include "extraction/RegistrationMark.h"
 #include "extraction/Threshold.h"
 #include "ExitStatus.h"
+#include "FileNames.h"
 #include "image/Tiff.h"
 
 namespace quillon::cli {
@@ -26,7 +27,7 @@ int runInspect(const std::vector<std::string>& pages, std::ostream& out, std::os
         const std::int32_t pageThreshold = adjustPageThreshold(threshold);
         const RegistrationMark mark =
             locateMark({rows->rows(), rows->height(), rows->width(), pageThreshold}, RegistrationMark{});
-        const nlohmann::json record = {
+        nlohmann::json record = {
             {"file", page},
             {"width", info.imageWidth},
             {"height", info.imageLength},
@@ -38,9 +39,10 @@ int runInspect(const std::vector<std::string>& pages, std::ostream& out, std::os
              {{"x", mark.x}, {"y", mark.y}, {"armH", mark.armH}, {"armV", mark.armV},
               {"armEndX", mark.armEndX}, {"armEndY", mark.armEndY}}},
         };
-        out << record.dump() << "\n";
+        if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(page)) record["fileBytes"] = *bytes;
+        out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     }
-    return status;
+    return afterFlushing(out, errors, "inspect", status);
 }
 
 }  // namespace quillon::cli

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -20,17 +20,73 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where a page's field images go when they are kept: a folder named after the page, numbered
-// when two pages share a name.
+// Where a page's field images go when they are kept: a folder of its own, named by the page's
+// place in the batch and its name, so that no two pages of a batch ever share one.
 std::vector<fs::path> keptImageFolders(const std::vector<std::string>& pages, const fs::path& root) {
-    std::map<std::string, int> uses;
-    for (const std::string& page : pages) ++uses[fs::path(page).stem().string()];
+    const std::size_t digits = std::to_string(pages.size()).size();
     std::vector<fs::path> folders;
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        const std::string stem = fs::path(pages[i]).stem().string();
-        folders.push_back(root / (uses[stem] > 1 ? stem + "-" + std::to_string(i + 1) : stem));
+        std::string stem = fs::path(pages[i]).stem().string();
+        if (stem.empty() || stem == "." || stem == "..") stem = "page";
+        std::string place = std::to_string(i + 1);
+        place.insert(0, digits - place.size(), '0');
+        folders.push_back(root / (place + "-" + stem));
     }
     return folders;
+}
+
+// Makes a page's folder, or takes one an earlier run left; a link or a file in its place is
+// refused, so no image is written outside the folder asked for. Empty when ready, else why not.
+std::string prepareImageFolder(const fs::path& folder, bool mayExist) {
+    std::error_code error;
+    if (fs::create_directory(folder, error)) return {};
+    const fs::file_status status = fs::symlink_status(folder, error);
+    if (mayExist && fs::is_directory(status)) return {};
+    if (fs::is_symlink(status)) return "the image folder " + folder.string() + " is a link; it is not followed";
+    if (fs::exists(status)) return "the image folder " + folder.string() + " is taken by something that is not a folder";
+    return "the image folder " + folder.string() + " cannot be made: " + error.message();
+}
+
+// The signal that asked the batch to stop, or 0.
+std::atomic<int> g_stopSignal{0};
+extern "C" void requestStop(int signal) { g_stopSignal = signal; }
+
+// SIGINT and SIGTERM ask the batch to stop while they are installed.
+class StopSignals {
+public:
+    StopSignals() {
+        g_stopSignal = 0;
+        previousInterrupt_ = std::signal(SIGINT, requestStop);
+        previousTerminate_ = std::signal(SIGTERM, requestStop);
+    }
+    ~StopSignals() {
+        std::signal(SIGINT, previousInterrupt_);
+        std::signal(SIGTERM, previousTerminate_);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    void (*previousInterrupt_)(int);
+    void (*previousTerminate_)(int);
+};
+
+// Reads one page; whatever goes wrong is the page's problem, never the batch's.
+PageReading readOnePage(const std::string& page, const ReadOptions& options, const std::string& folderProblem) {
+    PageReading failed;
+    failed.file = page;
+    if (!folderProblem.empty()) {
+        failed.problems.push_back({ProblemKind::FieldImage, folderProblem, {}});
+        return failed;
+    }
+    try {
+        return readPage(page, options);
+    } catch (const std::bad_alloc&) {
+        failed.problems.push_back({ProblemKind::OutOfMemory, "there was not enough memory to read this page", {}});
+    } catch (const std::exception& e) {
+        failed.problems.push_back({ProblemKind::UnreadablePage, e.what(), {}});
+    }
+    return failed;
 }
 
 class ProgressBar {
@@ -78,24 +134,37 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
     if (options.keepImages) {
         imageFolders = keptImageFolders(pages, *options.keepImages);
     } else {
-        scratch.emplace("quillon-read-");
+        try {
+            scratch.emplace("quillon-read-");
+        } catch (const std::exception& e) {
+            errors << "quillon read: " << e.what() << " (TMPDIR names the folder for temporary files)\n";
+            return kUsageError;
+        }
         for (std::size_t i = 0; i < pages.size(); ++i) imageFolders.push_back(scratch->path() / std::to_string(i));
     }
 
+    const StopSignals stopSignals;
     std::vector<std::optional<PageReading>> results(pages.size());
     std::mutex mutex;
     std::condition_variable ready;
-    std::atomic<std::size_t> next{0};
+    std::size_t next = 0;  // the first page no worker has begun, under the mutex
     const auto work = [&] {
-        for (std::size_t i; (i = next++) < pages.size();) {
-            std::error_code error;
-            fs::create_directories(imageFolders[i], error);
+        for (;;) {
+            std::size_t i = 0;
+            {
+                const std::lock_guard lock(mutex);
+                if (g_stopSignal != 0 || next >= pages.size()) return;  // a stop leaves the rest unread
+                i = next++;
+            }
+            const std::string folderProblem = prepareImageFolder(imageFolders[i], options.keepImages.has_value());
             ReadOptions pageOptions;
             pageOptions.dataDir = options.dataDir;
             pageOptions.fieldImageDir = imageFolders[i];
             pageOptions.deskew = options.deskew;
             pageOptions.networks = &networks;
-            PageReading reading = readPage(pages[i], pageOptions);
+            pageOptions.replaceEarlierImages = options.keepImages.has_value();  // a folder an earlier run left
+            PageReading reading = readOnePage(pages[i], pageOptions, folderProblem);
+            std::error_code error;
             if (!options.keepImages) fs::remove_all(imageFolders[i], error);
             for (BoxReading& box : reading.boxes) box.picture.reset();  // recognised: no need to hold the pixels
             const std::lock_guard lock(mutex);
@@ -103,18 +172,23 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
             ready.notify_all();
         }
     };
-    const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(pages.size())));
     std::vector<std::jthread> workers;
-    for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
+    {
+        const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(pages.size())));
+        for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
+    }
 
-    // Records are written in the order the pages were given, as soon as each is ready.
+    // Records are written in the order the pages were given, as soon as each is ready, each as
+    // one whole line. A stop writes the pages already begun and leaves the others out.
     ProgressBar progress(errors, pages.size(), options.progress);
     if (options.csv) writeCsvHeader(fieldNames, out);
     int status = kAllRead;
-    std::size_t failed = 0, characters = 0, uncertain = 0;
+    std::size_t written = 0, failed = 0, characters = 0, uncertain = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return results[i].has_value(); });
+        const auto settled = [&] { return results[i].has_value() || (g_stopSignal != 0 && i >= next); };
+        while (!settled()) ready.wait_for(lock, std::chrono::milliseconds(100));
+        if (!results[i]) break;  // stopped before this page was begun
         const PageReading page = std::move(*results[i]);
         results[i].reset();
         lock.unlock();
@@ -122,6 +196,7 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
             writeCsvRow(page, fieldNames, out);
         else
             writeJsonLine(page, recordSettings, out);
+        ++written;
         characters += static_cast<std::size_t>(recognisedCharacters(page));
         uncertain += static_cast<std::size_t>(uncertainCharacters(page, recordSettings));
         if (const Problem* error = page.error()) {
@@ -131,16 +206,23 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
         }
         progress.update(i + 1);
     }
+    for (std::jthread& worker : workers) worker.join();  // the pages in flight end before their folder goes
     out.flush();
-    if (!options.quiet) {
+    const int stopSignal = g_stopSignal;
+    if (!options.quiet || stopSignal != 0) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        char summary[200];
+        char summary[240];
         std::snprintf(summary, sizeof summary,
-                      "quillon read: %zu pages read, %zu failed; %zu characters, %zu uncertain; %.1f s\n",
-                      pages.size() - failed, failed, characters, uncertain, seconds);
+                      "quillon read: %zu pages read, %zu failed, %zu not begun; %zu characters, %zu uncertain; %.1f s%s\n",
+                      written - failed, failed, pages.size() - written, characters, uncertain, seconds,
+                      stopSignal != 0 ? "; stopped by a signal" : "");
         errors << summary;
     }
-    return status;
+    if (!out) {
+        errors << "quillon read: the records could not all be written (is the disk full?)\n";
+        return kSomePageFailed;
+    }
+    return stopSignal != 0 ? kStoppedBySignal + stopSignal : status;
 }
 
 }  // namespace quillon::cli

@@ -37,7 +37,7 @@ int runRecognize(const std::vector<std::string>& images, Script script, FieldKin
         }
         out << image << "\t" << classLabel(kind, result->index) << "\n";
     }
-    return status;
+    return afterFlushing(out, errors, "recognize", status);
 }
 
 }  // namespace quillon::cli

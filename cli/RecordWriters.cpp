@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "FileNames.h"
+
 namespace quillon::cli {
 
 namespace {
@@ -68,6 +70,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     record["schema"] = kRecordSchema;
     record["version"] = QUILLON_VERSION;
     record["file"] = page.file;
+    if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(page.file)) record["fileBytes"] = *bytes;
     record["width"] = page.width;
     record["height"] = page.height;
     record["dpi"] = {{"x", rounded(page.xDotsPerInch)}, {"y", rounded(page.yDotsPerInch)}};

@@ -34,9 +34,7 @@ bool readPageList(const std::string& source, std::vector<std::string>& pages) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App app{"quillon: reads scanned, hand-filled forms"};
     app.set_version_flag("--version", "quillon " QUILLON_VERSION);
     app.option_defaults()->always_capture_default();
@@ -77,8 +75,20 @@ int main(int argc, char** argv) {
     read->add_option("--format", readFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
     read->add_option("--jobs", readJobs, "Pages read at once (default: the number of cores)")->check(CLI::Range(1u, 1024u));
     read->add_flag("--deskew", readDeskew, "Straighten each page by its registration mark before extracting");
+    // Range alone lets "nan" through: every comparison with it is false.
+    const CLI::Validator confidence(
+        [](std::string& text) -> std::string {
+            try {
+                std::size_t used = 0;
+                const float value = std::stof(text, &used);
+                if (used == text.size() && value >= 0.0f && value <= 1.0f) return {};
+            } catch (const std::exception&) {
+            }
+            return "the confidence floor is a number from 0 to 1, not " + text;
+        },
+        "FLOAT in [0 - 1]");
     read->add_option("--min-confidence", minConfidence, "Flag characters whose confidence is below this")
-        ->check(CLI::Range(0.0f, 1.0f));
+        ->check(confidence);
     read->add_option("--keep-images", keepImages, "Keep the field images here, a folder a page")->check(CLI::ExistingDirectory);
     std::string pagesFrom;
     bool quiet = false;
@@ -159,4 +169,16 @@ int main(int argc, char** argv) {
         return quillon::cli::runRecognize(recognizeImages, script, kind, networks, std::cout, std::cerr);
     }
     return kUsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Whatever a command did not foresee ends in one line and a status, not an abort.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "quillon: " << e.what() << "\n";
+        return kUsageError;
+    }
 }

@@ -13,7 +13,8 @@ bool isPageError(ProblemKind kind) {
         case ProblemKind::NoMark:
         case ProblemKind::WrongFormType:
         case ProblemKind::Definitions:
-        case ProblemKind::FieldImage: return true;
+        case ProblemKind::FieldImage:
+        case ProblemKind::OutOfMemory: return true;
         default: return false;
     }
 }
@@ -26,6 +27,7 @@ const char* problemKindName(ProblemKind kind) {
         case ProblemKind::Definitions: return "definitions";
         case ProblemKind::FieldName: return "field-name";
         case ProblemKind::FieldImage: return "field-image";
+        case ProblemKind::OutOfMemory: return "out-of-memory";
         case ProblemKind::ThinInk: return "thin-ink";
         case ProblemKind::Information: return "information";
     }

@@ -20,11 +20,13 @@ enum class ProblemKind {
     Definitions,     // a definition file or a network is missing or cannot be used
     FieldName,       // a field's name cannot name a field image: the field is skipped
     FieldImage,      // a field image cannot be written: the run stops there
+    OutOfMemory,     // the page needed more memory than there was
     ThinInk,         // an ink box of a single row or column
     Information,     // what the form reader reports on the way ("Data Extracted", ...)
 };
 
-// The first four kinds, and a field image that cannot be written, mean the page was not read.
+// The first four kinds, a field image that cannot be written and a lack of memory mean the page
+// was not read.
 bool isPageError(ProblemKind kind);
 // "unreadable-page", "no-mark", ... as records spell it.
 const char* problemKindName(ProblemKind kind);

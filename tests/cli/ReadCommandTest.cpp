@@ -117,7 +117,7 @@ TEST_F(ReadCommandTest, AFailedPageSaysWhyAndTheOthersAreStillWritten) {
     EXPECT_FALSE(parsed[1].contains("error"));
     EXPECT_EQ(parsed[2]["error"]["kind"], "unreadable-page");
     EXPECT_NE(errors_.str().find("quillon read: " + blank.file("missing.tif") + ": the file does not exist\n"), std::string::npos);
-    EXPECT_NE(errors_.str().find("quillon read: 1 pages read, 2 failed;"), std::string::npos) << "the summary";
+    EXPECT_NE(errors_.str().find("quillon read: 1 pages read, 2 failed, 0 not begun;"), std::string::npos) << "the summary";
 }
 
 TEST_F(ReadCommandTest, ABlankFormHasItsMarkAndEmptyFields) {
@@ -150,9 +150,9 @@ TEST_F(ReadCommandTest, KeptImagesGoToAFolderAPageAndLowConfidenceIsFlagged) {
     options_.keepImages = kept.path();
     options_.minConfidence = 0.999f;
     ASSERT_EQ(read({page(1), page(2)}), 0);
-    EXPECT_TRUE(fs::exists(kept.path() / "filled-01" / "Name_0.tif"));
-    EXPECT_TRUE(fs::exists(kept.path() / "filled-02" / "Pin_0.tif"));
-    EXPECT_TRUE(fs::exists(kept.path() / "filled-02" / "Signature_0.tif"));
+    EXPECT_TRUE(fs::exists(kept.path() / "1-filled-01" / "Name_0.tif"));
+    EXPECT_TRUE(fs::exists(kept.path() / "2-filled-02" / "Pin_0.tif"));
+    EXPECT_TRUE(fs::exists(kept.path() / "2-filled-02" / "Signature_0.tif"));
     EXPECT_FALSE(fs::exists(kKit / "Name_0.tif")) << "the data directory only lends its definitions";
     bool flagged = false;
     const auto parsed = records(out_.str());

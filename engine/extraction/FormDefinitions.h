@@ -19,6 +19,10 @@ constexpr std::string_view kBoxFile = "Boxes_0420.txt";
 constexpr std::string_view kImageNameFile = "ImageFile.txt";
 constexpr std::string_view kLineRegionFile = "Regions_0420.txt";
 
+// The reference page the box positions are given on: form 0420 is printed on A4 at 300 dpi.
+constexpr std::int32_t kReferencePageWidth = 2480;
+constexpr std::int32_t kReferencePageHeight = 3508;
+
 // True when a word of the type list occurs within the form type code (the code is searched for
 // the word: 0420, 042 and 20 all accept form 0420).
 bool typeListAccepts(std::string_view typeList, std::string_view formType);
@@ -70,6 +74,8 @@ public:
     void skipGroup();
     // Moves past |count| records, or to the end of the file if it holds fewer.
     void skipRecords(std::int32_t count);
+    // Bytes not read yet.
+    std::size_t remainingBytes() const { return bytes_.size() - pos_; }
 
 private:
     std::string bytes_;

@@ -1,6 +1,7 @@
 #include "extraction/RegistrationMark.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "extraction/LineTracers.h"
@@ -30,22 +31,71 @@ std::vector<std::uint8_t> columnsWithInk(const InkPage& page, std::int32_t endRo
     return hasInk;
 }
 
+// The simple trace lengths from the start before this one. From a dark pixel the downward trace
+// first steps onto the pixel below and the rightward one onto the pixel to its right, so along a
+// column (top to bottom) and along a row (right to left) one trace serves a whole run of dark
+// pixels: a black page costs one trace a column, not one a pixel.
+class TraceMemo {
+public:
+    explicit TraceMemo(std::int32_t rows) : rightOfHere_(static_cast<std::size_t>(rows), kUnknown),
+                                            rightOfNext_(static_cast<std::size_t>(rows), kUnknown) {}
+
+    // Column c is searched next; what is known of column c + 1 carries over.
+    void startColumn(std::int32_t c) {
+        forget(rightOfNext_, setInNext_);
+        if (column_ == c + 1) {
+            rightOfNext_.swap(rightOfHere_);
+            setInNext_.swap(setHere_);
+        } else {
+            forget(rightOfHere_, setHere_);
+        }
+        column_ = c;
+        lastRow_ = -2;
+    }
+    std::int32_t down(const InkPage& page, std::int32_t r, std::int32_t c) {
+        lastDown_ = r == lastRow_ + 1 ? lastDown_ - 1 : traceDown(page, r, c);
+        lastRow_ = r;
+        return lastDown_;
+    }
+    std::int32_t right(const InkPage& page, std::int32_t r, std::int32_t c) {
+        const std::int32_t known = rightOfNext_[static_cast<std::size_t>(r)];
+        const std::int32_t length = known != kUnknown ? known + 1 : traceRight(page, r, c, nullptr);
+        rightOfHere_[static_cast<std::size_t>(r)] = length;
+        setHere_.push_back(r);
+        return length;
+    }
+
+private:
+    static constexpr std::int32_t kUnknown = -1;
+    // Only the rows a column set are reset: most columns of a page set none.
+    static void forget(std::vector<std::int32_t>& lengths, std::vector<std::int32_t>& set) {
+        for (const std::int32_t r : set) lengths[static_cast<std::size_t>(r)] = kUnknown;
+        set.clear();
+    }
+    std::vector<std::int32_t> rightOfHere_, rightOfNext_;
+    std::vector<std::int32_t> setHere_, setInNext_;
+    std::int32_t column_ = -2, lastRow_ = -2, lastDown_ = 0;
+};
+
 // Whether a corner starts at the dark pixel (r, c): the simple traces, or where either falls
 // short the gap-bridging ones, must give a top edge over 380 and a left edge over 240. The cheap
 // downward traces go first; the rightward ones, which run the whole top edge, only when the left
-// edge can still pass. The outcome is that of tracing right, then down, then bridging both.
-bool startsCorner(const InkPage& page, std::int32_t r, std::int32_t c, std::int32_t& armH, std::int32_t& armV) {
-    std::int32_t v = traceDown(page, r, c);
+// edge can still pass, and a bridged left edge only when the bridged top edge passes. The outcome
+// is that of tracing right, then down, then bridging both; the lengths are those of a corner found.
+bool startsCorner(const InkPage& page, std::int32_t r, std::int32_t c, TraceMemo& memo, std::int32_t& armH,
+                  std::int32_t& armV) {
+    std::int32_t v = memo.down(page, r, c);
     std::int32_t h = 0;
     if (v < kMinArmV) {
         v = bridgeDown(page, r, c, kRefArmV);
         if (v <= kMinArmV) return false;
         h = bridgeRight(page, r, c, kRefArmH);
     } else {
-        h = traceRight(page, r, c, nullptr);
+        h = memo.right(page, r, c);
         if (h < kMinArmH) {
-            v = bridgeDown(page, r, c, kRefArmV);
             h = bridgeRight(page, r, c, kRefArmH);
+            if (h <= kMinArmH) return false;
+            v = bridgeDown(page, r, c, kRefArmV);
         }
     }
     armH = h;
@@ -54,6 +104,14 @@ bool startsCorner(const InkPage& page, std::int32_t r, std::int32_t c, std::int3
 }
 
 }  // namespace
+
+bool hasReferenceShape(const RegistrationMark& mark) {
+    constexpr double kTolerance = 0.2;
+    if (!mark.found() || mark.armV <= 0) return false;
+    const double proportion = (static_cast<double>(mark.armV) / mark.armH) / (static_cast<double>(kRefArmV) / kRefArmH);
+    return mark.armH <= kRefArmH * (1 + kTolerance) && mark.armV <= kRefArmV * (1 + kTolerance) &&
+           std::abs(proportion - 1) <= kTolerance;
+}
 
 RegistrationMark locateMark(const InkPage& page, const RegistrationMark& previous) {
     RegistrationMark mark;
@@ -71,6 +129,7 @@ RegistrationMark locateMark(const InkPage& page, const RegistrationMark& previou
     // dark pixels gathered in row order, which reads the page along its rows.
     std::int32_t lastRow = -1, lastColumn = -1;
     std::vector<std::vector<std::int32_t>> darkRows(kColumnBlock);
+    TraceMemo memo(std::max(endRow, 0));
     for (std::int32_t blockEnd = page.width; blockEnd > kLastColumn;) {
         const std::int32_t blockStart = std::max(kLastColumn, blockEnd - kColumnBlock);
         const auto first = hasInk.begin() + blockStart, last = hasInk.begin() + blockEnd;
@@ -85,9 +144,10 @@ RegistrationMark locateMark(const InkPage& page, const RegistrationMark& previou
                 if (row[c] < page.threshold) darkRows[static_cast<std::size_t>(c - blockStart)].push_back(r);
         }
         for (std::int32_t c = blockEnd - 1; c >= blockStart; --c) {
+            memo.startColumn(c);
             for (const std::int32_t r : darkRows[static_cast<std::size_t>(c - blockStart)]) {
                 lastRow = r, lastColumn = c;
-                if (startsCorner(page, r, c, mark.armH, mark.armV)) {
+                if (startsCorner(page, r, c, memo, mark.armH, mark.armV)) {
                     mark.x = c;
                     mark.y = r;
                     recordArmEnd(r, c);

@@ -25,6 +25,11 @@ constexpr std::int32_t kRefMarkY = 256;
 constexpr std::int32_t kRefArmH = 441;
 constexpr std::int32_t kRefArmV = 286;
 
+// Whether a found mark is shaped as the reference's: neither edge more than a fifth longer than
+// the reference's (the search already refuses edges much shorter), and the two edges in the
+// reference's proportion within a fifth. A black page or noise can give a "corner" of any shape.
+bool hasReferenceShape(const RegistrationMark& mark);
+
 // Finds the corner in the top fifth of the page that lies furthest right (topmost within its
 // column) with a top edge over 380 and a left edge over 240 pixels. `previous` supplies the arm
 // end kept when the search meets no dark pixel at all.

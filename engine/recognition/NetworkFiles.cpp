@@ -121,6 +121,12 @@ bool parseNetworkDescription(std::string_view text, NetworkDescription& d, std::
         problem = "its output count " + std::to_string(d.outputCount) + " does not fit its output layer";
         return false;
     }
+    // Every feature is divided by it: zero or a value that is not a number makes every input
+    // infinite or not a number, and every answer the same.
+    if (!std::isfinite(d.inputDivisor) || d.inputDivisor == 0.0f) {
+        problem = "its input divisor (the eighth value) is " + std::to_string(d.inputDivisor) + "; it must be a number other than 0";
+        return false;
+    }
     return true;
 }
 

@@ -52,7 +52,18 @@ PageReading readPage(const std::string& file, const ReadOptions& options) {
         }
     }
     // The mark every box is mapped with; a line region later in the run may move the threshold.
-    if (const RegistrationMark& mark = marks.locate(inkPage()); mark.found()) reading.mark = mark;
+    const RegistrationMark& mark = marks.locate(inkPage());
+    if (mark.found() && !hasReferenceShape(mark)) {
+        reading.problems.push_back({ProblemKind::NoMark,
+                                    "The registration mark found measures " + std::to_string(mark.armH) + " x " +
+                                        std::to_string(mark.armV) + " pixels, not in the shape of the form's " +
+                                        std::to_string(kRefArmH) + " x " + std::to_string(kRefArmV) +
+                                        ": this page is not the form",
+                                    {}});
+        reading.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        return reading;
+    }
+    if (mark.found()) reading.mark = mark;
 
     std::vector<std::int32_t> counts;
     ExtractionTrail trail;
@@ -95,21 +106,6 @@ void recognizeBoxes(PageReading& reading, const FormNetworks& networks) {
         }
         box.reading = std::move(character);
     }
-}
-
-std::vector<Problem> dataDirectoryProblems(const std::filesystem::path& dataDir, const FormNetworks& networks) {
-    std::vector<Problem> problems;
-    for (const std::string_view name : {kRegionListFile, kBoxFile, kImageNameFile}) {
-        const std::filesystem::path path = dataDir / name;
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error))
-            problems.push_back({ProblemKind::Definitions,
-                                std::filesystem::is_symlink(path, error) ? path.string() + " is a link to nothing"
-                                                                         : path.string() + " is missing", {}});
-    }
-    for (const FormNetworks::Field& field : networks.fields())
-        if (!field.recognizer) problems.push_back({ProblemKind::Definitions, field.problem, {}});
-    return problems;
 }
 
 }  // namespace quillon

@@ -39,9 +39,13 @@ PageReading readPage(const std::string& file, const ReadOptions& options);
 // network adds a Definitions problem, an image without ink a ThinInk one.
 void recognizeBoxes(PageReading& reading, const FormNetworks& networks);
 
-// What keeps a data directory from reading any page, each naming its file: a missing region list,
-// box file or image-name file, a box field without an image-name line, and a network that cannot
-// be read (a dangling link among them).
+// What keeps a data directory from reading pages right, each naming its file and record: a
+// missing, linked-to-nothing, irregular or oversized region list, box file or image-name file; a
+// region list record without a kind, a name that cannot name a field image or is listed twice; a
+// box group missing, with a negative count, cut short or with a box outside the reference page,
+// and bytes after the last group; an image name with two lines, a box field without one, a
+// long-line region whose images would take another field's name; line regions without their
+// positions; and a network that cannot be read.
 std::vector<Problem> dataDirectoryProblems(const std::filesystem::path& dataDir, const FormNetworks& networks);
 
 }  // namespace quillon

@@ -45,6 +45,9 @@ TEST(NetworkFiles, DescriptionsRecognitionCannotUse) {
         {"1 10 1024 0.1 0.9 0 0 1.0 1024 5", "output count 10"},
         {"1 10 1024 0.1 0.9 1 0 1.0 1024 0 10", "a layer of 0 units"},
         {"1 10 1024 0.1 0.9 1 0 1.0 1024 99999999 10", "a layer of 99999999 units"},
+        {"1 10 1024 0.1 0.9 0 0 0 1024 10", "input divisor"},
+        {"1 10 1024 0.1 0.9 0 0 nan 1024 10", "input divisor"},
+        {"1 10 1024 0.1 0.9 0 0 inf 1024 10", "input divisor"},
         {"1 10 1024", "1024 features"},  // cut short: the layer sizes stay 0
         {"", "1024 features"},
     };

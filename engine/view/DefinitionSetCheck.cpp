@@ -1,0 +1,174 @@
+// The data directory checked as a whole before a batch reads its first page: what the form
+// reader would only stumble on page after page, or read as blank or wrong fields.
+#include <algorithm>
+#include <set>
+
+#include "common/WholeFile.h"
+#include "extraction/Cutters.h"
+#include "extraction/FormDefinitions.h"
+#include "view/PageReader.h"
+
+namespace quillon {
+
+namespace {
+
+struct Record {
+    std::string name;
+    std::int32_t kind = 0;
+};
+
+class DefinitionSetCheck {
+public:
+    explicit DefinitionSetCheck(const std::filesystem::path& dataDir) : dataDir_(dataDir) {}
+
+    std::vector<Problem> run(const FormNetworks& networks) {
+        const std::optional<std::string> regionList = read(kRegionListFile);
+        const std::optional<std::string> boxFile = read(kBoxFile);
+        const std::optional<std::string> imageNames = read(kImageNameFile);
+        if (regionList) checkRecords(*regionList);
+        if (regionList && boxFile) checkBoxGroups(*boxFile);
+        if (regionList && imageNames) checkImageNames(*imageNames);
+        if (regionList) checkLineRegions();
+        for (const FormNetworks::Field& field : networks.fields())
+            if (!field.recognizer) report(field.problem);
+        return std::move(problems_);
+    }
+
+private:
+    void report(std::string message) { problems_.push_back({ProblemKind::Definitions, std::move(message), {}}); }
+    std::string path(std::string_view file) const { return (dataDir_ / file).string(); }
+
+    std::optional<std::string> read(std::string_view file) {
+        const std::filesystem::path where = dataDir_ / file;
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(where, error);
+        if (std::filesystem::is_symlink(status) && !std::filesystem::exists(where, error)) {
+            report(where.string() + " is a link to nothing");
+            return std::nullopt;
+        }
+        if (!std::filesystem::exists(status)) {
+            report(where.string() + " is missing");
+            return std::nullopt;
+        }
+        std::optional<std::string> text = readWholeFile(where.string(), kLargestDefinitionFile);
+        if (!text)
+            report(where.string() + " cannot be read: it must be a regular file of at most " +
+                   std::to_string(kLargestDefinitionFile >> 20) + " MB");
+        return text;
+    }
+
+    // The records as the list states them once (the form reader repeats a last record followed by
+    // white space; that is its way of reading, not a record of the form).
+    void checkRecords(const std::string& text) {
+        RegionListReader reader(text);
+        std::set<std::string> names;
+        Record record;
+        for (int line = 1; !reader.atEnd(); ++line) {
+            const int fields = reader.readRecord(record.name, record.kind);
+            if (fields == 0) break;
+            if (fields == 1) {
+                report(path(kRegionListFile) + ", record " + std::to_string(line) + " (" + record.name +
+                       "): a name must be followed by its kind");
+                return;
+            }
+            if (const std::optional<std::string> why = fieldNameProblem(record.name))
+                report(path(kRegionListFile) + ", record " + std::to_string(line) + ": the field name \"" + record.name +
+                       "\" cannot name a field image: " + *why);
+            if (!names.insert(record.name).second)
+                report(path(kRegionListFile) + ", record " + std::to_string(line) + ": the field " + record.name +
+                       " is listed twice; its images would overwrite each other");
+            records_.push_back(record);
+        }
+    }
+
+    static bool isBoxGroup(const Record& record) {
+        return record.kind != kLineRegion && record.kind != kLongLineRegion;
+    }
+
+    void checkBoxGroups(const std::string& bytes) {
+        BoxFileReader reader(bytes);
+        int group = 0;
+        for (const Record& record : records_) {
+            if (!isBoxGroup(record)) continue;
+            ++group;
+            const std::string where = path(kBoxFile) + ", group " + std::to_string(group) + " (" + record.name + ")";
+            std::int32_t count = 0;
+            if (!reader.readCount(count)) {
+                report(where + ": the file ends before it; the region list has more box fields than the file has groups");
+                return;
+            }
+            if (count < 0) {
+                report(where + ": it counts " + std::to_string(count) + " boxes");
+                return;
+            }
+            std::vector<BoxRecord> boxes;
+            if (!reader.readBoxes(count, boxes)) {
+                report(where + ": it counts " + std::to_string(count) + " boxes, but the file ends before they do");
+                return;
+            }
+            for (std::size_t i = 0; i < boxes.size(); ++i) {
+                const BoxRecord& box = boxes[i];
+                if (box.x < 0 || box.y < 0 || box.x > kReferencePageWidth - kBoxSize.width ||
+                    box.y > kReferencePageHeight - kBoxSize.height)
+                    report(where + ", box " + std::to_string(i + 1) + ": its corner " + std::to_string(box.x) + ", " +
+                           std::to_string(box.y) + " puts it outside the reference page (" +
+                           std::to_string(kReferencePageWidth) + " x " + std::to_string(kReferencePageHeight) + ")");
+            }
+        }
+        if (reader.remainingBytes() > 0)
+            report(path(kBoxFile) + ": " + std::to_string(reader.remainingBytes()) +
+                   " bytes follow the last group the region list names");
+    }
+
+    void checkImageNames(const std::string& text) {
+        std::set<std::string> seen;
+        for (const ImageNameEntry& entry : readImageNames(text))
+            if (!seen.insert(entry.name).second)
+                report(path(kImageNameFile) + ": the name " + entry.name + " has two lines");
+        for (const Record& record : records_) {
+            if (isBoxGroup(record) && !seen.count(record.name))
+                report(path(kImageNameFile) + ": the box field " + record.name + " has no line");
+        }
+        // A long-line region takes the first image name for its images.
+        const bool longLine = std::any_of(records_.begin(), records_.end(),
+                                          [](const Record& r) { return r.kind == kLongLineRegion; });
+        const std::optional<std::string> first = firstWord(text);
+        if (longLine && first) {
+            for (const Record& record : records_)
+                if (record.kind != kLongLineRegion && record.name == *first)
+                    report(path(kImageNameFile) + ": the long-line region's images take the first name, " + *first +
+                           ", which the field " + record.name + " uses too; one would overwrite the other");
+        }
+    }
+
+    void checkLineRegions() {
+        const bool needed = std::any_of(records_.begin(), records_.end(), [](const Record& r) { return !isBoxGroup(r); });
+        if (!needed) return;
+        const std::optional<std::string> text = read(kLineRegionFile);
+        if (!text) return;
+        LineRegionDefinitions regions;
+        std::string problem;
+        if (!parseLineRegions(*text, regions, problem)) {
+            report(path(kLineRegionFile) + ": " + problem);
+            return;
+        }
+        for (const Record& record : records_) {
+            if (record.kind == kLineRegion && !regions.line)
+                report(path(kLineRegionFile) + ": the line region " + record.name + " has no \"line\" line");
+            if (record.kind == kLongLineRegion && !regions.longLine)
+                report(path(kLineRegionFile) + ": the long-line region " + record.name + " has no \"longline\" line");
+        }
+    }
+
+    std::filesystem::path dataDir_;
+    std::vector<Record> records_;
+    std::vector<Problem> problems_;
+};
+
+}  // namespace
+
+std::vector<Problem> dataDirectoryProblems(const std::filesystem::path& dataDir, const FormNetworks& networks) {
+    return DefinitionSetCheck(dataDir).run(networks);
+}
+
+}  // namespace quillon

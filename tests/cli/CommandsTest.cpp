@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <sys/wait.h>
 
 #include "ExtractCommand.h"
 #include "FormFixture.h"
@@ -106,6 +108,21 @@ TEST(Recognize, PrintsEachImageWithItsCharacter) {
     EXPECT_EQ(runRecognize({dir.file("Name_0.tif")}, Script::Bangla, FieldKind::Numerals, dir.path(), noOut, noErrors), 2)
         << "a missing network is a set-up problem";
     EXPECT_NE(noErrors.str().find("no network TrainingOnly32x32_Bangla_Num"), std::string::npos);
+}
+
+// The program itself: what the command line refuses before any command runs.
+int runProgram(const std::string& arguments) {
+    const int status = std::system((std::string(QUILLON_PROGRAM) + " " + arguments + " > /dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Program, UsageMistakesEndWithStatusTwo) {
+    const std::string page = (std::filesystem::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420" / "pages" / "filled-01.tif").string();
+    EXPECT_EQ(runProgram("--version"), 0);
+    EXPECT_EQ(runProgram("frobnicate"), 2) << "an unknown command";
+    for (const char* floor : {"nan", "-0.5", "1.5", "inf", "0.5x"})
+        EXPECT_EQ(runProgram(std::string("read --quiet --min-confidence ") + floor + " " + page), 2) << floor;
+    EXPECT_EQ(runProgram("read --quiet --pages-from /nonexistent/list.txt"), 2);
 }
 
 TEST(Inspect, EveryPageReadableMeansSuccess) {

@@ -1,0 +1,318 @@
+// quillon read on an operator's bad day: each fault with the exit status, the record's error kind
+// and what is left on disk. Nothing is lost without an error, nothing is written outside its
+// folder, and no private folder outlives the run.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "ExtractCommand.h"
+#include "ReadCommand.h"
+#include "TempDir.h"
+#include "TiffFileBuilder.h"
+
+namespace quillon::cli {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+fs::path kitPage(int number) { return kKit / "pages" / ("filled-0" + std::to_string(number) + ".tif"); }
+
+std::vector<nlohmann::json> records(const std::string& jsonLines) {
+    std::vector<nlohmann::json> parsed;
+    std::istringstream lines(jsonLines);
+    for (std::string line; std::getline(lines, line);) parsed.push_back(nlohmann::json::parse(line));
+    return parsed;
+}
+
+// Every file below `folder`, as paths relative to it.
+std::set<std::string> filesBelow(const fs::path& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) files.insert(fs::relative(entry.path(), folder).string());
+    return files;
+}
+
+// A batch in a sandbox: a data directory of its own, a folder for pages, a keep folder, an
+// outside folder nothing may touch, and TMPDIR pointed at a folder that must end empty.
+class Batch {
+public:
+    Batch() {
+        test::copyDataFiles(kKit, data.path());
+        setenv("TMPDIR", tmp.path().c_str(), 1);
+        std::ofstream(outside.file("precious.txt")) << "keep me";
+        options.dataDir = data.path();
+        options.jobs = 2;
+    }
+    ~Batch() { unsetenv("TMPDIR"); }
+
+    std::string page(const std::string& name, int kitNumber) const {
+        const fs::path path = pages.path() / name;
+        fs::create_directories(path.parent_path());
+        fs::copy_file(kitPage(kitNumber), path, fs::copy_options::overwrite_existing);
+        return path.string();
+    }
+    int run(const std::vector<std::string>& list) {
+        out.str({});
+        errors.str({});
+        return runRead(list, options, out, errors);
+    }
+
+    test::TempDir data, pages, keep, outside, tmp;
+    ReadCommandOptions options;
+    std::ostringstream out, errors;
+};
+
+struct PageFault {
+    const char* name;
+    // Sets the fault up and returns the pages to read.
+    std::function<std::vector<std::string>(Batch&)> cause;
+    int status;
+    std::vector<std::string> errorKinds;  // of each record, "" for a page read
+};
+
+class PageFaultTest : public ::testing::TestWithParam<PageFault> {};
+
+TEST_P(PageFaultTest, NothingLostNothingOutsideTheRightStatus) {
+    Batch batch;
+    const std::vector<std::string> pages = GetParam().cause(batch);
+    EXPECT_EQ(batch.run(pages), GetParam().status) << batch.errors.str();
+    const auto parsed = records(batch.out.str());
+    ASSERT_EQ(parsed.size(), GetParam().errorKinds.size()) << batch.out.str();
+    for (std::size_t i = 0; i < parsed.size(); ++i)
+        EXPECT_EQ(parsed[i].contains("error") ? parsed[i]["error"]["kind"].get<std::string>() : "", GetParam().errorKinds[i])
+            << "record " << i << ": " << parsed[i].value("error", nlohmann::json{}).dump();
+    EXPECT_EQ(filesBelow(batch.outside.path()), std::set<std::string>{"precious.txt"});
+    std::ifstream precious(batch.outside.file("precious.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "keep me");
+    EXPECT_TRUE(fs::is_empty(batch.tmp.path())) << "no private folder outlives the run";
+}
+
+std::vector<std::string> threeScansOfOneName(Batch& b) {
+    b.options.keepImages = b.keep.path();
+    return {b.page("A/scan-2.tif", 1), b.page("A/scan.tif", 2), b.page("B/scan.tif", 3)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, PageFaultTest,
+    ::testing::Values(
+        PageFault{"pages_of_one_name_keep_their_own_folders", threeScansOfOneName, 0, {"", "", ""}},
+        PageFault{"a_keep_folder_planted_as_a_link_is_not_followed",
+                  [](Batch& b) {
+                      b.options.keepImages = b.keep.path();
+                      fs::create_directory_symlink(b.outside.path(), b.keep.path() / "1-scan");
+                      return std::vector<std::string>{b.page("scan.tif", 1)};
+                  },
+                  1, {"field-image"}},
+        PageFault{"a_field_image_that_cannot_be_written_fails_its_page",
+                  [](Batch& b) {
+                      b.options.keepImages = b.keep.path();
+                      fs::create_directories(b.keep.path() / "1-scan" / "Pin_0.tif");  // a folder in the way
+                      return std::vector<std::string>{b.page("scan.tif", 1), b.page("other.tif", 2)};
+                  },
+                  1, {"field-image", ""}},
+        PageFault{"a_page_far_wider_than_any_page_is_refused_before_memory_is_taken",
+                  [](Batch& b) {
+                      // 4 KB on disk, a claim of 40001 x 20000 pixels in a sparse file.
+                      const std::string path = b.pages.file("sparse.tif");
+                      test::writeFileBytes(path, test::makeGrayPage({.width = 40001, .height = 2}));
+                      fs::resize_file(path, 40001ull * 20000 + 4096);
+                      return std::vector<std::string>{path, b.page("good.tif", 1)};
+                  },
+                  1, {"unreadable-page", ""}},
+        PageFault{"a_fifo_is_refused_without_waiting_on_it",
+                  [](Batch& b) {
+                      const std::string fifo = b.pages.file("fifo.tif");
+                      ::mkfifo(fifo.c_str(), 0600);
+                      return std::vector<std::string>{fifo};
+                  },
+                  1, {"unreadable-page"}},
+        PageFault{"a_black_page_is_no_form",
+                  [](Batch& b) {
+                      const std::string path = b.pages.file("black.tif");
+                      test::writeFileBytes(path, test::makeGrayPage({.width = 2480, .height = 3508,
+                                                                     .pixels = std::vector<std::uint8_t>(2480 * 3508, 0)}));
+                      return std::vector<std::string>{path};
+                  },
+                  1, {"no-mark"}},
+        PageFault{"a_noise_page_is_no_form",
+                  [](Batch& b) {
+                      std::vector<std::uint8_t> noise(2480 * 3508);
+                      std::uint32_t state = 12345;
+                      for (std::uint8_t& pixel : noise) pixel = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 24);
+                      const std::string path = b.pages.file("noise.tif");
+                      test::writeFileBytes(path, test::makeGrayPage({.width = 2480, .height = 3508, .pixels = noise}));
+                      return std::vector<std::string>{path};
+                  },
+                  1, {"no-mark"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Faults, PagesOfOneNameKeepImagesOfTheirOwnPageOnly) {
+    Batch batch;
+    ASSERT_EQ(batch.run(threeScansOfOneName(batch)), 0) << batch.errors.str();
+    const auto parsed = records(batch.out.str());
+    const std::vector<std::string> folders{"1-scan-2", "2-scan", "3-scan"};
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        // The field images in a page's folder are the ones its record names, and no others.
+        std::set<std::string> named;
+        for (const auto& [field, reading] : parsed[i]["fields"].items())
+            for (const auto& box : reading["boxes"])
+                if (box.contains("image")) named.insert(box["image"].get<std::string>());
+        for (const auto& region : parsed[i]["lineRegions"]) named.insert(region["image"].get<std::string>());
+        EXPECT_EQ(filesBelow(batch.keep.path() / folders[i]), named) << folders[i];
+    }
+}
+
+struct DefinitionFault {
+    const char* name;
+    std::function<void(const fs::path& data)> cause;
+    const char* named;  // what the message must name
+};
+
+class DefinitionFaultTest : public ::testing::TestWithParam<DefinitionFault> {};
+
+void writeBytes(const fs::path& file, const std::vector<std::int32_t>& words) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    for (const std::int32_t word : words)
+        for (int shift = 0; shift < 32; shift += 8) out.put(static_cast<char>((static_cast<std::uint32_t>(word) >> shift) & 0xFF));
+}
+
+TEST_P(DefinitionFaultTest, IsRefusedBeforeAnyPageNamingItsFile) {
+    Batch batch;
+    GetParam().cause(batch.data.path());
+    EXPECT_EQ(batch.run({kitPage(1).string()}), 2);
+    EXPECT_EQ(batch.out.str(), "") << "no page is read";
+    EXPECT_NE(batch.errors.str().find(GetParam().named), std::string::npos) << batch.errors.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, DefinitionFaultTest,
+    ::testing::Values(
+        DefinitionFault{"box_file_missing", [](const fs::path& d) { fs::remove(d / "Boxes_0420.txt"); }, "Boxes_0420.txt is missing"},
+        DefinitionFault{"box_file_truncated", [](const fs::path& d) { fs::resize_file(d / "Boxes_0420.txt", 700); },
+                        "but the file ends before they do"},
+        DefinitionFault{"box_file_with_trailing_bytes",
+                        [](const fs::path& d) { std::ofstream(d / "Boxes_0420.txt", std::ios::app | std::ios::binary) << "junk"; },
+                        "4 bytes follow the last group"},
+        DefinitionFault{"negative_group_count", [](const fs::path& d) { writeBytes(d / "Boxes_0420.txt", {-3}); },
+                        "group 1 (Name): it counts -3 boxes"},
+        DefinitionFault{"huge_group_count", [](const fs::path& d) { writeBytes(d / "Boxes_0420.txt", {2000000000}); },
+                        "it counts 2000000000 boxes, but the file ends"},
+        DefinitionFault{"box_outside_the_reference_page",
+                        [](const fs::path& d) {
+                            writeBytes(d / "Boxes_0420.txt", {1, 5000, 400, 0, 0, 1, 400, 400, 0, 0, 1, 400, 500, 0, 0});
+                        },
+                        "box 1: its corner 5000, 400 puts it outside the reference page"},
+        DefinitionFault{"duplicate_field_name",
+                        [](const fs::path& d) { std::ofstream(d / "roifile.txt") << "Name 3\nName 3\nPin 3\nSignature 2\n"; },
+                        "the field Name is listed twice"},
+        DefinitionFault{"long_line_name_collides_with_a_field",
+                        [](const fs::path& d) { std::ofstream(d / "roifile.txt") << "Name 3\nAddress 3\nPin 3\nSignature 1\n"; },
+                        "which the field Name uses too"},
+        DefinitionFault{"network_divisor_zero",
+                        [](const fs::path& d) {
+                            std::ofstream(d / "TrainingOnly32x32_English_Num_v.dat") << "30 10 1024 0.05 0.5 1 0 0\n1024 300 10\n";
+                        },
+                        "input divisor"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A stream whose writes all fail, as standard output redirected to /dev/full.
+class FullDevice : public std::streambuf {
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+};
+
+TEST(Faults, RecordsThatCannotBeWrittenFailTheRun) {
+    Batch batch;
+    FullDevice full;
+    std::ostream out(&full);
+    EXPECT_EQ(runRead({kitPage(1).string()}, batch.options, out, batch.errors), 1);
+    EXPECT_NE(batch.errors.str().find("could not all be written"), std::string::npos);
+}
+
+TEST(Faults, AMissingTemporaryFolderIsOneLineAndStatusTwo) {
+    Batch batch;
+    setenv("TMPDIR", (batch.tmp.path() / "gone").c_str(), 1);
+    EXPECT_EQ(batch.run({kitPage(1).string()}), 2);
+    const std::string errors = batch.errors.str();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+}
+
+// Raises SIGTERM the moment the first record is complete, as an operator's kill mid-batch.
+class TerminatingStream : public std::stringbuf {
+protected:
+    int_type overflow(int_type c) override {
+        if (c == '\n' && !raised_) {
+            raised_ = true;
+            std::raise(SIGTERM);
+        }
+        return std::stringbuf::overflow(c);
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        for (std::streamsize i = 0; i < n; ++i) overflow(traits_type::to_int_type(s[i]));
+        return n;
+    }
+
+private:
+    bool raised_ = false;
+};
+
+TEST(Faults, ATerminatedBatchWritesWholeRecordsAndLeavesNoPrivateFolder) {
+    Batch batch;
+    batch.options.jobs = 1;
+    batch.options.quiet = true;
+    std::vector<std::string> pages(6, kitPage(1).string());
+    TerminatingStream buffer;
+    std::ostream out(&buffer);
+    EXPECT_EQ(runRead(pages, batch.options, out, batch.errors), 128 + SIGTERM);
+    const auto parsed = records(buffer.str());  // every line parses: no half record
+    EXPECT_GE(parsed.size(), 1u);
+    EXPECT_LT(parsed.size(), pages.size()) << "the pages not begun are left out";
+    EXPECT_TRUE(fs::is_empty(batch.tmp.path()));
+    EXPECT_NE(batch.errors.str().find("stopped by a signal"), std::string::npos);
+}
+
+TEST(Faults, AFieldImageNameTakenByALinkReplacesTheLinkNotItsTarget) {
+    Batch batch;
+    fs::create_symlink(batch.outside.path() / "precious.txt", batch.data.path() / "Name_0.tif");
+    ReadCommandOptions& options = batch.options;
+    options.keepImages = batch.keep.path();
+    fs::create_directory(batch.keep.path() / "1-filled-01");
+    fs::create_symlink(batch.outside.path() / "precious.txt", batch.keep.path() / "1-filled-01" / "Name_0.tif");
+    EXPECT_EQ(batch.run({kitPage(1).string()}), 0) << batch.errors.str();
+    EXPECT_FALSE(fs::is_symlink(batch.keep.path() / "1-filled-01" / "Name_0.tif")) << "the link itself is replaced";
+    std::ostringstream images, messages;
+    EXPECT_EQ(runExtract(kitPage(1).string(), batch.data.path(), images, messages), 0) << messages.str();
+    EXPECT_FALSE(fs::is_symlink(batch.data.path() / "Name_0.tif"));
+    std::ifstream precious(batch.outside.file("precious.txt"));
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "keep me");
+}
+
+TEST(Faults, AFileNameThatIsNotUtf8CanBeRecoveredFromItsRecord) {
+    Batch batch;
+    const std::string name = batch.page(std::string("scan-\xFF\xFE.tif"), 1);
+    ASSERT_EQ(batch.run({name}), 0) << batch.errors.str();
+    const auto parsed = records(batch.out.str());
+    ASSERT_TRUE(parsed[0].contains("fileBytes"));
+    const std::string encoded = parsed[0]["fileBytes"];
+    std::string exact;
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        if (encoded[i] == '%') {
+            exact += static_cast<char>(std::stoi(encoded.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            exact += encoded[i];
+        }
+    }
+    EXPECT_EQ(exact, name);
+}
+
+}  // namespace
+}  // namespace quillon::cli

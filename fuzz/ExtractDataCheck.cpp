@@ -1,12 +1,11 @@
-// Extract Data with fixed form definitions on small pages drawn from the fuzzer's bytes. A page
-// starts as a small form (a registration mark measured short, so positions are scaled,
-// three boxes and a signature line) and the input paints rectangles over it.
+// Extract Data with fixed form definitions on small pages drawn from the fuzzer's bytes.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "FuzzChecks.h"
+#include "FuzzPage.h"
 
 #include "platform/HeadlessPlatform.h"
 #include "view/QuillonView.h"
@@ -14,9 +13,6 @@
 namespace quillon {
 
 namespace {
-
-constexpr std::int32_t kWidth = 460;
-constexpr std::int32_t kHeight = 300;
 
 void put32(std::string& bytes, std::int32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(static_cast<std::uint32_t>(value) >> shift));
@@ -47,27 +43,6 @@ const std::filesystem::path& dataDirectory() {
     return dir;
 }
 
-void fill(RowArray& page, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height, Pixel value) {
-    for (std::int32_t y = std::max(top, 0); y < std::min(top + height, page.height()); ++y)
-        for (std::int32_t x = std::max(left, 0); x < std::min(left + width, page.width()); ++x) page[y][x] = value;
-}
-
-SharedRows drawPage(const std::uint8_t* data, std::size_t size) {
-    const std::int32_t height = size > 0 ? 1 + data[0] % kHeight + (data[0] > 200 ? kHeight : 0) : kHeight;
-    const std::int32_t width = size > 1 ? 1 + (data[1] * 2) % kWidth : kWidth;
-    auto page = std::make_shared<RowArray>(height, width);
-    fill(*page, 0, 0, width, height, 230);
-    fill(*page, 0, height - 5, 5, 5, 40);
-    fill(*page, 7, 10, 403, 3, 0);  // the mark: measured 400 x 250 from column 10
-    fill(*page, 7, 10, 3, 250, 0);
-    for (int i = 0; i < 3; ++i) fill(*page, 44 + 54 * i, 75, 45, 3, 0), fill(*page, 44 + 54 * i, 75, 3, 48, 0);
-    for (int i = 0; i < 2; ++i) fill(*page, 60 + 54 * i, 90, 15, 20, 0), fill(*page, 62 + 54 * i, 92, 4, 4, 20);
-    fill(*page, 50, 150, 200, 2, 0);
-    for (std::size_t at = 2; at + 5 <= size; at += 5)
-        fill(*page, data[at] * 2, data[at + 1], data[at + 2] % 64, data[at + 3] % 64, data[at + 4]);
-    return page;
-}
-
 }  // namespace
 
 std::string checkExtractData(std::span<const std::uint8_t> bytes) {
@@ -76,7 +51,7 @@ std::string checkExtractData(std::span<const std::uint8_t> bytes) {
     HeadlessPlatform platform;
     std::vector<std::int32_t> counts;
     CQuillonView view(platform, counts, dataDirectory());
-    view.acceptPage(drawPage(data, size));
+    view.acceptPage(drawFuzzPage(data, size));
     view.OnExtractData();
     for (const std::string& image : view.savedFieldImages())
         if (std::filesystem::path(image).parent_path() != dataDirectory()) return "wrote outside the data directory: " + image;

@@ -30,4 +30,9 @@ std::string checkNetworkWeights(std::string_view bytes);
 // only into the data directory.
 std::string checkExtractData(std::span<const std::uint8_t> bytes);
 
+// A whole definition set and a small page from the bytes, read as a batch reads a page: nothing
+// is written outside the image folder, and every box read belongs to a field the region list
+// names.
+std::string checkDefinitionSet(std::string_view bytes);
+
 }  // namespace quillon

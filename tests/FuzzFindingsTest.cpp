@@ -45,12 +45,17 @@ TEST(FuzzFindings, HoldTheirTargetsProperty) {
         {"extract-data", [](const auto& bytes) { return checkExtractData(bytes); }},
         {"network-description", onText(checkNetworkDescription)},
         {"network-weights", onText(checkNetworkWeights)},
+        {"definition-set", onText(checkDefinitionSet)},
     };
     for (const auto& entry : std::filesystem::directory_iterator(test::testDataDir() / "fuzz-findings")) {
         const auto check = checks.find(entry.path().filename().string());
         ASSERT_NE(check, checks.end()) << "no check for the findings in " << entry.path();
         replay(entry.path(), check->second);
     }
+}
+
+TEST(FuzzFindings, TheDefinitionSetCorpusHoldsItsProperty) {
+    EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "definition-set", onText(checkDefinitionSet)), 1);
 }
 
 TEST(FuzzFindings, TiffSamplesHoldTheRoundTrip) {

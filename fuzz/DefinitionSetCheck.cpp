@@ -1,0 +1,85 @@
+// A whole definition set (region list, box file, image names, line regions) with a small page,
+// all from the fuzzer's bytes, read through the reading facade and checked as a batch checks it.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+#include "FuzzChecks.h"
+#include "FuzzPage.h"
+#include "extraction/FormDefinitions.h"
+#include "image/Tiff.h"
+#include "view/PageReader.h"
+
+namespace quillon {
+
+namespace {
+
+// The parts of the input, in this order, separated by this line.
+constexpr std::string_view kSeparator = "\n==\n";
+
+std::vector<std::string_view> sections(std::string_view bytes) {
+    std::vector<std::string_view> parts;
+    while (parts.size() < 4) {
+        const std::size_t at = bytes.find(kSeparator);
+        if (at == std::string_view::npos) break;
+        parts.push_back(bytes.substr(0, at));
+        bytes.remove_prefix(at + kSeparator.size());
+    }
+    parts.push_back(bytes);
+    parts.resize(5);
+    return parts;
+}
+
+void write(const std::filesystem::path& path, std::string_view contents) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+}  // namespace
+
+std::string checkDefinitionSet(std::string_view bytes) {
+    namespace fs = std::filesystem;
+    static const fs::path dir = fs::temp_directory_path() / ("quillon-fuzz-definition-set-" + std::to_string(::getpid()));
+    const fs::path images = dir / "images";
+    std::error_code error;
+    fs::remove_all(dir, error);
+    fs::create_directories(images);
+
+    const std::vector<std::string_view> parts = sections(bytes);
+    write(dir / kTypeListFile, "0420\n");
+    write(dir / kRegionListFile, parts[0]);
+    write(dir / kBoxFile, parts[1]);
+    write(dir / kImageNameFile, parts[2]);
+    write(dir / kLineRegionFile, parts[3]);
+    const SharedRows page =
+        drawFuzzPage(reinterpret_cast<const std::uint8_t*>(parts[4].data()), parts[4].size());
+    Tiff writer;
+    if (!writer.WriteImage((dir / "page.tif").string(), page->rows(), page->width(), page->height()))
+        return "the page could not be written";
+    const std::set<std::string> before{"Boxes_0420.txt", "ImageFile.txt", "Regions_0420.txt", "Type.txt", "images",
+                                       "page.tif", "roifile.txt"};
+
+    const FormNetworks networks = FormNetworks::load(dir);
+    (void)dataDirectoryProblems(dir, networks);
+    ReadOptions options;
+    options.dataDir = dir;
+    options.fieldImageDir = images;
+    options.replaceEarlierImages = true;
+    const PageReading reading = readPage((dir / "page.tif").string(), options);
+
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(dir)) after.insert(entry.path().filename().string());
+    if (after != before) return "a file was written beside the definitions, outside the image folder";
+    for (const auto& entry : fs::recursive_directory_iterator(images))
+        if (entry.path().parent_path() != images) return "an image was written below the image folder: " + entry.path().string();
+    const std::string regionList(parts[0]);
+    for (const BoxReading& box : reading.boxes)
+        if (regionList.find(box.field) == std::string::npos) return "a box of a field the region list does not name: " + box.field;
+    for (const std::string& image : reading.fieldImages)
+        if (fs::path(image).parent_path() != images) return "an image outside the image folder: " + image;
+    return {};
+}
+
+}  // namespace quillon

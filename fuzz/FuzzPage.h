@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "image/RowArray.h"
+
+namespace quillon {
+
+// A small page drawn from a fuzzer's bytes: it starts as a small form (a registration mark of
+// 400 x 250 at column 10, row 10, so positions are scaled, three boxes and a signature line) and
+// the bytes choose its size and paint rectangles over it.
+SharedRows drawFuzzPage(const std::uint8_t* data, std::size_t size);
+
+}  // namespace quillon

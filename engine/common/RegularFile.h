@@ -27,7 +27,4 @@ private:
     bool isOpen_ = false;
 };
 
-// Whether `path` names something that can be opened as a RegularFile.
-bool isRegularFile(const std::string& path);
-
 }  // namespace quillon

@@ -18,7 +18,7 @@ if [[ $group != build ]]; then
              fonts-lohit-beng-bengali fonts-lohit-deva)
 fi
 if [[ $group == bench ]]; then
-  packages+=(libbenchmark-dev libopencv-imgproc-dev)
+  packages+=(libbenchmark-dev libopencv-imgproc-dev time)
 fi
 if [[ $group == train ]]; then
   packages+=(nodejs npm)

@@ -127,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::vector<std::string>{path, b.page("good.tif", 1)};
                   },
                   1, {"unreadable-page", ""}},
+        PageFault{"a_line_region_larger_than_any_page_is_cut_no_larger_than_the_page",
+                  [](Batch& b) {
+                      std::ofstream(b.data.path() / "Regions_0420.txt", std::ios::trunc) << "line 10 10 0 0 32767 32767\n";
+                      return std::vector<std::string>{b.page("scan.tif", 1)};
+                  },
+                  0, {""}},
         PageFault{"a_fifo_is_refused_without_waiting_on_it",
                   [](Batch& b) {
                       const std::string fifo = b.pages.file("fifo.tif");

@@ -36,4 +36,43 @@ void turnImage(RowArray& image, float angle) {
     for (std::int32_t y = 0; y < h; ++y) std::copy(turned[y], turned[y] + w, image[y]);
 }
 
+std::optional<float> measuredDeskewAngle(const InkPage& page, const RegistrationMark& mark) {
+    // The ends of the edge are left out: the corner's own column and the rounded line end.
+    constexpr std::int32_t kEndMargin = 20;
+    // How far the line's top may lie from the corner's row at either end: a tilt of 2 degrees
+    // over a 441-pixel edge moves it 15 rows.
+    constexpr std::int32_t kSearchRows = 20;
+    if (!mark.found() || mark.armH <= 3 * kEndMargin) return std::nullopt;
+    double n = 0, sumX = 0, sumY = 0, sumXX = 0, sumXY = 0;
+    std::int32_t expected = mark.y;  // the line's top in the last column measured
+    for (std::int32_t c = mark.x + kEndMargin; c < mark.x + mark.armH - kEndMargin; ++c) {
+        std::int32_t top = -1;
+        for (std::int32_t r = expected - 2; r <= expected + 2 && top < 0; ++r)
+            if (page.dark(r, c) && !page.dark(r - 1, c)) top = r;
+        if (top < 0 || std::abs(top - mark.y) > kSearchRows) continue;
+        expected = top;
+        const double x = c - mark.x;
+        n += 1, sumX += x, sumY += top, sumXX += x * x, sumXY += x * top;
+    }
+    const double spread = n * sumXX - sumX * sumX;
+    if (n < mark.armH / 2 || spread <= 0) return std::nullopt;
+    const double slope = (n * sumXY - sumX * sumY) / spread;
+    return static_cast<float>(std::atan(-slope));
+}
+
+void straightenImage(RowArray& image, float angle) {
+    const double c = std::cos(static_cast<double>(angle)), s = std::sin(static_cast<double>(angle));
+    const std::int32_t h = image.height(), w = image.width();
+    RowArray turned(h, w);
+    for (std::int32_t row = 0; row < h; ++row) {
+        for (std::int32_t column = 0; column < w; ++column) {
+            // The inverse of turnImage's move: where this place's pixel came from.
+            const auto y = static_cast<std::int64_t>(std::lround(row * c - column * s));
+            const auto x = static_cast<std::int64_t>(std::lround(row * s + column * c));
+            turned[row][column] = y >= 0 && y < h && x >= 0 && x < w ? image[static_cast<std::int32_t>(y)][x] : Pixel{255};
+        }
+    }
+    for (std::int32_t y = 0; y < h; ++y) std::copy(turned[y], turned[y] + w, image[y]);
+}
+
 }  // namespace quillon

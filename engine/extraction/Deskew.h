@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "extraction/InkPage.h"
 #include "extraction/RegistrationMark.h"
 #include "image/RowArray.h"
 
@@ -16,5 +18,21 @@ bool deskewAngle(const RegistrationMark& mark, float& angle, std::string& proble
 // x moves to row y cos + x sin, column x cos - y sin (truncated). Places no pixel reaches are
 // white paper.
 void turnImage(RowArray& image, float angle);
+
+// The top edge's slope measured along its whole length, for straightening pages in a batch: the
+// top of the printed line in every column of the edge but its ends, fitted by least squares.
+// Radians, with the sign deskewAngle gives (turning by it brings the edge level); nothing when
+// the edge cannot be followed. The trace end deskewAngle uses can sit a pixel or two off the
+// line's top on a blurred scan, which reads a straight page as tilted by a quarter degree.
+std::optional<float> measuredDeskewAngle(const InkPage& page, const RegistrationMark& mark);
+
+// A page is turned only when it is tilted by more than this: below it, turning moves the boxes
+// less than the corner search corrects, and every turn blurs a little.
+constexpr float kSmallestTiltWorthTurning = 0.2f * 3.14159265f / 180.0f;
+
+// Turns `image` in place as turnImage does, but fills every pixel of the result from the nearest
+// pixel it came from, so a turned page has no holes in its strokes and lines; places outside the
+// page are white paper.
+void straightenImage(RowArray& image, float angle);
 
 }  // namespace quillon

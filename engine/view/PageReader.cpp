@@ -44,10 +44,11 @@ PageReading readPage(const std::string& file, const ReadOptions& options) {
     MarkSearch marks;
     const auto inkPage = [&] { return InkPage{rows->rows(), rows->height(), rows->width(), threshold}; };
     if (options.deskew) {
-        float angle = 0.0f;
-        std::string problem;
-        if (deskewAngle(marks.locate(inkPage()), angle, problem)) {
-            turnImage(*rows, angle);
+        // Measured along the whole edge, turned without holes, and only when really tilted: a
+        // straight page reads exactly as it would unstraightened.
+        const std::optional<float> angle = measuredDeskewAngle(inkPage(), marks.locate(inkPage()));
+        if (angle && std::abs(*angle) > kSmallestTiltWorthTurning) {
+            straightenImage(*rows, *angle);
             marks.pageChanged();
         }
     }

@@ -173,6 +173,16 @@ TEST_F(ReadCommandTest, DeskewStraightensATiltedPageBeforeItsBoxesAreCut) {
     EXPECT_GT(writtenPinBoxes(true), writtenPinBoxes(false)) << "more Pin boxes hold their digit once the page is level";
 }
 
+TEST_F(ReadCommandTest, StraighteningLeavesAStraightPageAsItReads) {
+    // Kit page 3 is scanned with a tilt under 0.1 degree; its mark's trace end reads a quarter.
+    options_.quiet = true;
+    ASSERT_EQ(read({page(3)}), 0);
+    const std::string straight = withoutTimes(out_.str());
+    options_.deskew = true;
+    ASSERT_EQ(read({page(3)}), 0);
+    EXPECT_EQ(withoutTimes(out_.str()), straight);
+}
+
 TEST_F(ReadCommandTest, CsvHasAColumnAFieldInTheOrderOfTheRegionList) {
     options_.csv = true;
     ASSERT_EQ(read({page(1)}), 0);

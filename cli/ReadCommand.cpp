@@ -1,9 +1,7 @@
 #include "ReadCommand.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <mutex>
 #include <ostream>
@@ -12,6 +10,7 @@
 #include "ExitStatus.h"
 #include "PrivateFolder.h"
 #include "RecordWriters.h"
+#include "StopSignals.h"
 #include "view/PageReader.h"
 
 namespace quillon::cli {
@@ -46,30 +45,6 @@ std::string prepareImageFolder(const fs::path& folder, bool mayExist) {
     if (fs::exists(status)) return "the image folder " + folder.string() + " is taken by something that is not a folder";
     return "the image folder " + folder.string() + " cannot be made: " + error.message();
 }
-
-// The signal that asked the batch to stop, or 0.
-std::atomic<int> g_stopSignal{0};
-extern "C" void requestStop(int signal) { g_stopSignal = signal; }
-
-// SIGINT and SIGTERM ask the batch to stop while they are installed.
-class StopSignals {
-public:
-    StopSignals() {
-        g_stopSignal = 0;
-        previousInterrupt_ = std::signal(SIGINT, requestStop);
-        previousTerminate_ = std::signal(SIGTERM, requestStop);
-    }
-    ~StopSignals() {
-        std::signal(SIGINT, previousInterrupt_);
-        std::signal(SIGTERM, previousTerminate_);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    void (*previousInterrupt_)(int);
-    void (*previousTerminate_)(int);
-};
 
 // Reads one page; whatever goes wrong is the page's problem, never the batch's.
 PageReading readOnePage(const std::string& page, const ReadOptions& options, const std::string& folderProblem) {
@@ -153,7 +128,7 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
             std::size_t i = 0;
             {
                 const std::lock_guard lock(mutex);
-                if (g_stopSignal != 0 || next >= pages.size()) return;  // a stop leaves the rest unread
+                if (stopRequested() != 0 || next >= pages.size()) return;  // a stop leaves the rest unread
                 i = next++;
             }
             const std::string folderProblem = prepareImageFolder(imageFolders[i], options.keepImages.has_value());
@@ -186,7 +161,7 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
     std::size_t written = 0, failed = 0, characters = 0, uncertain = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         std::unique_lock lock(mutex);
-        const auto settled = [&] { return results[i].has_value() || (g_stopSignal != 0 && i >= next); };
+        const auto settled = [&] { return results[i].has_value() || (stopRequested() != 0 && i >= next); };
         while (!settled()) ready.wait_for(lock, std::chrono::milliseconds(100));
         if (!results[i]) break;  // stopped before this page was begun
         const PageReading page = std::move(*results[i]);
@@ -207,8 +182,7 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
         progress.update(i + 1);
     }
     for (std::jthread& worker : workers) worker.join();  // the pages in flight end before their folder goes
-    out.flush();
-    const int stopSignal = g_stopSignal;
+    const int stopSignal = stopRequested();
     if (!options.quiet || stopSignal != 0) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         char summary[240];
@@ -218,11 +192,7 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
                       stopSignal != 0 ? "; stopped by a signal" : "");
         errors << summary;
     }
-    if (!out) {
-        errors << "quillon read: the records could not all be written (is the disk full?)\n";
-        return kSomePageFailed;
-    }
-    return stopSignal != 0 ? kStoppedBySignal + stopSignal : status;
+    return afterFlushing(out, errors, "read", stopSignal != 0 ? kStoppedBySignal + stopSignal : status);
 }
 
 }  // namespace quillon::cli

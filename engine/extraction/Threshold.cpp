@@ -78,6 +78,10 @@ std::int32_t selectThreshold(const Pixel* const* rows, std::int32_t width, std::
     return result;
 }
 
+std::int32_t openedPageThreshold(const RowArray& page) {
+    return adjustPageThreshold(selectThreshold(page.rows(), page.width(), page.height()));
+}
+
 std::int32_t adjustPageThreshold(std::int32_t threshold) {
     if (threshold < 130) return threshold;
     return static_cast<std::int32_t>(threshold + (255 - threshold) * 0.5);

@@ -19,4 +19,7 @@ std::int32_t selectThreshold(const Pixel* const* rows, std::int32_t width, std::
 // faint pencil on a light page still counts as ink.
 std::int32_t adjustPageThreshold(std::int32_t threshold);
 
+// The threshold a page is worked with once opened: its Otsu threshold, adjusted.
+std::int32_t openedPageThreshold(const RowArray& page);
+
 }  // namespace quillon

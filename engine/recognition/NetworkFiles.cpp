@@ -10,7 +10,6 @@ namespace quillon {
 
 namespace {
 
-constexpr const char* kCannotOpen = "\n Cannot open data file ";
 
 // The white space of the "C" locale, which the standard conversions skip.
 bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
@@ -163,7 +162,7 @@ std::optional<Network> loadNetwork(const std::filesystem::path& directory, Scrip
     const std::filesystem::path descriptionPath = networkDescriptionPath(directory, script, kind);
     const std::optional<std::string> descriptionText = readWholeFile(descriptionPath.string());
     if (!descriptionText) {
-        problem = kCannotOpen;
+        problem = kCannotOpenNetworkFile;
         return std::nullopt;
     }
     NetworkDescription description;
@@ -174,7 +173,7 @@ std::optional<Network> loadNetwork(const std::filesystem::path& directory, Scrip
     const std::filesystem::path weightsPath = networkWeightsPath(directory, script, kind);
     const std::optional<std::string> weightText = readWholeFile(weightsPath.string());
     if (!weightText) {
-        problem = kCannotOpen;
+        problem = kCannotOpenNetworkFile;
         return std::nullopt;
     }
     Network network = buildNetwork(description);

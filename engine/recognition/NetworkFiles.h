@@ -56,8 +56,11 @@ struct Network {
 bool parseNetworkWeights(std::string_view text, Network& network, std::string& problem);
 Network buildNetwork(const NetworkDescription& description);
 
+// What the operator is told of a network file that cannot be read.
+constexpr const char* kCannotOpenNetworkFile = "\n Cannot open data file ";
+
 // Reads both files of a network; on failure gives no network, and `problem` holds what the operator
-// is told: "\n Cannot open data file " for a file that cannot be read, or what is wrong with it.
+// is told: kCannotOpenNetworkFile for a file that cannot be read, or what is wrong with it.
 std::optional<Network> loadNetwork(const std::filesystem::path& directory, Script script, FieldKind kind,
                                    std::string& problem);
 

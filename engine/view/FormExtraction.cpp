@@ -173,7 +173,7 @@ FormExtraction::Outcome FormExtraction::extractBoxGroup(std::size_t record) {
     boxFile_->readCount(trail_->boxCount);
     if (!markFound()) {
         std::vector<BoxRecord> boxes;
-        if (boxFile_->readBoxes(trail_->boxCount, boxes)) listUnreached(record, boxes, 0);
+        if (boxFile_->readBoxes(trail_->boxCount, boxes)) listUnreached(trail_->fieldName, record, boxes, 0);
         return Outcome::StopRun;
     }
     std::vector<BoxRecord> boxes;
@@ -183,7 +183,7 @@ FormExtraction::Outcome FormExtraction::extractBoxGroup(std::size_t record) {
     }
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         if (saveBox(record, static_cast<std::int32_t>(i), boxes[i]) == Outcome::StopRun) {
-            listUnreached(record, boxes, i + 1);
+            listUnreached(trail_->fieldName, record, boxes, i + 1);
             return Outcome::StopRun;
         }
     }
@@ -191,10 +191,11 @@ FormExtraction::Outcome FormExtraction::extractBoxGroup(std::size_t record) {
     return Outcome::Done;
 }
 
-void FormExtraction::listUnreached(std::size_t record, const std::vector<BoxRecord>& boxes, std::size_t firstIndex) {
+void FormExtraction::listUnreached(const std::string& field, std::size_t record, const std::vector<BoxRecord>& boxes,
+                                   std::size_t firstIndex) {
     for (std::size_t i = firstIndex; i < boxes.size(); ++i) {
         BoxReading& box = reading_->boxes.emplace_back();
-        box.field = trail_->fieldName;
+        box.field = field;
         box.record = record;
         box.index = static_cast<std::int32_t>(i);
         box.reference = {boxes[i].x, boxes[i].y};
@@ -203,24 +204,20 @@ void FormExtraction::listUnreached(std::size_t record, const std::vector<BoxReco
 
 void FormExtraction::listUnreachedRecords(std::size_t fromRecord) {
     if (!boxFile_ || !imageNames_) return;
-    // Read quietly, without touching what the run leaves behind; a repeated last record has no
-    // group of its own.
-    ExtractionTrail& kept = *trail_;
-    ExtractionTrail quiet = kept;
-    trail_ = &quiet;
-    std::int32_t kind = 0;
-    for (std::size_t record = fromRecord; !regionList_->atEnd() && regionList_->readRecord(quiet.fieldName, kind) == 2;
-         ++record) {
+    // Read quietly, leaving the trail as the run left it; a repeated last record has no group of
+    // its own.
+    std::string name;
+    std::int32_t kind = 0, count = 0;
+    for (std::size_t record = fromRecord; !regionList_->atEnd() && regionList_->readRecord(name, kind) == 2; ++record) {
         if (kind == kLineRegion || kind == kLongLineRegion) continue;
-        if (fieldNameProblem(quiet.fieldName)) {
+        if (fieldNameProblem(name)) {
             boxFile_->skipGroup();
             continue;
         }
         std::vector<BoxRecord> boxes;
-        if (!boxFile_->readCount(quiet.boxCount) || !boxFile_->readBoxes(quiet.boxCount, boxes)) break;
-        listUnreached(record, boxes, 0);
+        if (!boxFile_->readCount(count) || !boxFile_->readBoxes(count, boxes)) break;
+        listUnreached(name, record, boxes, 0);
     }
-    trail_ = &kept;
 }
 
 FormExtraction::Outcome FormExtraction::extractLineRegion(std::size_t record, bool longLine) {
@@ -260,6 +257,13 @@ bool FormExtraction::writeFieldImage(const std::filesystem::path& path, const Ro
     return false;
 }
 
+SharedRows FormExtraction::cropReporting(const RowArray& cut) {
+    Notices notices;
+    SharedRows crop = cropToInk(cut, trail_->ink, notices);
+    for (Notice& notice : notices) report(ProblemKind::ThinInk, std::move(notice.message), std::move(notice.diagnostic));
+    return crop;
+}
+
 FormExtraction::Outcome FormExtraction::saveBox(std::size_t record, std::int32_t index, const BoxRecord& box) {
     trail_->cut = kBoxSize;
     std::int32_t& count = fieldImageCount(record);
@@ -278,9 +282,7 @@ FormExtraction::Outcome FormExtraction::saveBox(std::size_t record, std::int32_t
     if (!cut.image) return Outcome::Done;
 
     cleanBox(*cut.image, page_->threshold);
-    Notices notices;
-    const SharedRows crop = cropToInk(*cut.image, trail_->ink, notices);
-    for (Notice& notice : notices) report(ProblemKind::ThinInk, std::move(notice.message), std::move(notice.diagnostic));
+    const SharedRows crop = cropReporting(*cut.image);
     if (countInk(*crop) < kMinInkPixels) return Outcome::Done;  // an empty box
     if (!writeFieldImage(path, *crop)) {
         reading.status = BoxStatus::NotReached;
@@ -298,9 +300,7 @@ FormExtraction::Outcome FormExtraction::saveLineRegion(std::size_t record, const
     const std::filesystem::path path = fieldImagePath(0);
     reading_->lineRegions.push_back({trail_->fieldName, record, longLine, cut.start, cut.topLeft, cut.size, {}});
     showFieldImage(cut.image);
-    Notices notices;
-    const SharedRows crop = cropToInk(*cut.image, trail_->ink, notices);
-    for (Notice& notice : notices) report(ProblemKind::ThinInk, std::move(notice.message), std::move(notice.diagnostic));
+    const SharedRows crop = cropReporting(*cut.image);
     if (!writeFieldImage(path, *crop)) return Outcome::StopRun;
     reading_->lineRegions.back().image = path.string();
     reading_->fieldImages.push_back(path.string());

@@ -73,8 +73,11 @@ private:
     Outcome saveBox(std::size_t record, std::int32_t index, const BoxRecord& box);
     Outcome saveLineRegion(std::size_t record, const LineRegionCut& cut, bool longLine);
     bool writeFieldImage(const std::filesystem::path& path, const RowArray& crop);
+    // Crops a cut-out to its ink into the trail's ink box; a thin ink box is reported.
+    SharedRows cropReporting(const RowArray& cut);
     // Boxes the run did not reach, so that a reading lists every box of the form.
-    void listUnreached(std::size_t record, const std::vector<BoxRecord>& boxes, std::size_t firstIndex);
+    void listUnreached(const std::string& field, std::size_t record, const std::vector<BoxRecord>& boxes,
+                       std::size_t firstIndex);
     void listUnreachedRecords(std::size_t fromRecord);
     void showFieldImage(const SharedRows& image);
     std::filesystem::path fieldImagePath(std::int32_t number) const;

@@ -51,9 +51,9 @@ const FormNetworks::Field& FormNetworks::addField(std::string name, FieldKind ki
         if (std::optional<Network> network = loadNetwork(networksDir, script, kind, problem))
             loaded = recognizers_.emplace(key, CharacterRecognizer(std::move(*network))).first;
         else
-            field.problem = problem.front() == '\n' ? "the network " + networkName(script, kind) + " cannot be read from " +
-                                                          networksDir.string()
-                                                    : problem;
+            field.problem = problem == kCannotOpenNetworkFile
+                                ? "the network " + networkName(script, kind) + " cannot be read from " + networksDir.string()
+                                : problem;
     }
     if (loaded != recognizers_.end()) field.recognizer = &loaded->second;
     return field;

@@ -21,22 +21,18 @@ void openPage(Tiff& reader, PageReading& reading, SharedRows& rows, std::int32_t
     reading.height = rows->height();
     reading.xDotsPerInch = reader.resolution().x;
     reading.yDotsPerInch = reader.resolution().y;
-    threshold = adjustPageThreshold(selectThreshold(rows->rows(), rows->width(), rows->height()));
+    threshold = openedPageThreshold(*rows);
 }
 
-}  // namespace
-
-PageReading readPage(const std::string& file, const ReadOptions& options) {
-    const auto start = std::chrono::steady_clock::now();
-    PageReading reading;
-    reading.file = file;
+// Opens, straightens, extracts and recognises, adding all that is found to `reading`.
+void readInto(const std::string& file, const ReadOptions& options, PageReading& reading) {
     Tiff tiff;
     tiff.SetInputName(file);
     if (!tiff.Read()) {
         // The reason alone: the reading names the file, and the form reader's notices for a
         // missing file say less.
         reading.problems.push_back({ProblemKind::UnreadablePage, tiff.lastProblem(), {}});
-        return reading;
+        return;
     }
     SharedRows rows;
     std::int32_t threshold = 0;
@@ -61,8 +57,7 @@ PageReading readPage(const std::string& file, const ReadOptions& options) {
                                         std::to_string(kRefArmH) + " x " + std::to_string(kRefArmV) +
                                         ": this page is not the form",
                                     {}});
-        reading.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        return reading;
+        return;
     }
     if (mark.found()) reading.mark = mark;
 
@@ -74,6 +69,15 @@ PageReading readPage(const std::string& file, const ReadOptions& options) {
     PageUnderExtraction page{rows, threshold, marks};
     extraction.run(page, reading, trail);
     if (options.networks && !reading.error()) recognizeBoxes(reading, *options.networks);
+}
+
+}  // namespace
+
+PageReading readPage(const std::string& file, const ReadOptions& options) {
+    const auto start = std::chrono::steady_clock::now();
+    PageReading reading;
+    reading.file = file;
+    readInto(file, options, reading);
     reading.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return reading;
 }

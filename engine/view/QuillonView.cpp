@@ -49,7 +49,7 @@ void CQuillonView::acceptPage(SharedRows rows) {
     m_openHeight = m_pageHeight;
     m_openWidth = m_pageWidth;
     m_zoomLevel = 0;
-    m_threshold = adjustPageThreshold(selectThreshold(m_pageRows->rows(), m_pageWidth, m_pageHeight));
+    m_threshold = openedPageThreshold(*m_pageRows);
     m_bPageLoaded = true;
 }
 

@@ -214,7 +214,7 @@ SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, s
 
     // Cut as extraction cuts a page whose mark measured at this scale: the reference box lies 3
     // columns left of the mark corner and on its row, so the mapping puts it at the mark.
-    const std::int32_t threshold = adjustPageThreshold(selectThreshold(scanned.rows(), width, height));
+    const std::int32_t threshold = openedPageThreshold(scanned);
     const InkPage page{scanned.rows(), height, width, threshold};
     float boxX, boxY;
     ScanGeometry(scan, width, height).toScan(static_cast<float>(kPad), static_cast<float>(kPad), boxX, boxY);

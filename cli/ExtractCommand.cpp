@@ -7,10 +7,11 @@
 
 namespace quillon::cli {
 
-int runExtract(const std::string& page, const std::filesystem::path& dataDir, std::ostream& out,
+int runExtract(const std::string& page, const std::filesystem::path& dataDir, ExtractionMode extraction, std::ostream& out,
                std::ostream& errors) {
     ReadOptions options;
     options.dataDir = dataDir;
+    options.extraction = extraction;
     options.replaceEarlierImages = true;
     const PageReading reading = readPage(page, options);
     if (const Problem* error = reading.error(); error && error->kind == ProblemKind::UnreadablePage) {

@@ -4,13 +4,16 @@
 #include <iosfwd>
 #include <string>
 
+#include "view/PageReading.h"
+
 namespace quillon::cli {
 
 // Opens a page as the form reader does and runs Extract Data with `dataDir` as the data
-// directory. Message boxes go to `errors` as "message: TEXT", the path of every field image saved
+// directory, cleaning and judging boxes by `extraction` (adaptive extraction straightens a
+// tilted page first). Message boxes go to `errors` as "message: TEXT", the path of every field image saved
 // to `out`, one a line. The earlier images of every field written are removed first. Returns the
 // exit status: 1 if the page cannot be read or Extract Data reads nothing from it.
-int runExtract(const std::string& page, const std::filesystem::path& dataDir, std::ostream& out,
+int runExtract(const std::string& page, const std::filesystem::path& dataDir, ExtractionMode extraction, std::ostream& out,
                std::ostream& errors);
 
 }  // namespace quillon::cli

@@ -68,7 +68,8 @@ bool namesPng(const fs::path& output) {
 
 }  // namespace
 
-int runOverlay(const std::string& page, const fs::path& dataDir, const fs::path& output, std::ostream& errors) {
+int runOverlay(const std::string& page, const fs::path& dataDir, ExtractionMode extraction, const fs::path& output,
+               std::ostream& errors) {
     if (!namesPng(output)) {
         errors << "quillon overlay: " << output.string() << ": the picture is written as PNG: name it NAME.png\n";
         return kUsageError;
@@ -86,6 +87,7 @@ int runOverlay(const std::string& page, const fs::path& dataDir, const fs::path&
         ReadOptions options;
         options.dataDir = dataDir;
         options.fieldImageDir = scratch.path();
+        options.extraction = extraction;
         return readPage(page, options);
     }();
 

@@ -136,12 +136,16 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
             pageOptions.dataDir = options.dataDir;
             pageOptions.fieldImageDir = imageFolders[i];
             pageOptions.deskew = options.deskew;
+            pageOptions.extraction = options.extraction;
             pageOptions.networks = &networks;
             pageOptions.replaceEarlierImages = options.keepImages.has_value();  // a folder an earlier run left
             PageReading reading = readOnePage(pages[i], pageOptions, folderProblem);
             std::error_code error;
             if (!options.keepImages) fs::remove_all(imageFolders[i], error);
-            for (BoxReading& box : reading.boxes) box.picture.reset();  // recognised: no need to hold the pixels
+            for (BoxReading& box : reading.boxes) {  // recognised: no need to hold the pixels
+                box.picture.reset();
+                box.cleanup.reset();
+            }
             const std::lock_guard lock(mutex);
             results[i] = std::move(reading);
             ready.notify_all();

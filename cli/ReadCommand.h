@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "view/PageReading.h"
+
 namespace quillon::cli {
 
 struct ReadCommandOptions {
@@ -13,6 +15,7 @@ struct ReadCommandOptions {
     bool csv = false;
     unsigned jobs = 1;
     bool deskew = false;
+    ExtractionMode extraction = ExtractionMode::Adaptive;
     float minConfidence = 0.0f;
     std::optional<std::filesystem::path> keepImages;
     bool progress = false;  // draw a progress bar on `errors`

@@ -69,6 +69,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     Json record;
     record["schema"] = kRecordSchema;
     record["version"] = QUILLON_VERSION;
+    record["extraction"] = extractionModeName(page.extraction);
     record["file"] = page.file;
     if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(page.file)) record["fileBytes"] = *bytes;
     record["width"] = page.width;

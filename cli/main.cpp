@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <thread>
 #include <unistd.h>
 
@@ -17,7 +18,19 @@
 
 namespace {
 
+using quillon::ExtractionMode;
 using quillon::cli::kUsageError;
+
+// --extraction adaptive|classic, adaptive unless told.
+void addExtractionOption(CLI::App* command, ExtractionMode& mode) {
+    const std::map<std::string, ExtractionMode> modes{{"adaptive", ExtractionMode::Adaptive}, {"classic", ExtractionMode::Classic}};
+    command
+        ->add_option("--extraction", mode,
+                     "adaptive (frames found and erased where they lie, ink judged against the page's own paper; a tilted "
+                     "page straightened first) or classic (the form reader's own)")
+        ->transform(CLI::CheckedTransformer(modes, CLI::ignore_case))
+        ->default_str("adaptive");
+}
 
 // Page names one a line, from a file or from standard input ("-"); blank lines are skipped.
 bool readPageList(const std::string& source, std::vector<std::string>& pages) {
@@ -51,6 +64,8 @@ int run(int argc, char** argv) {
     extract->add_option("--data", dataDir, "Data directory: form definitions, and where field images go")
         ->check(CLI::ExistingDirectory);
     extract->add_option("PAGE", extractPage, "TIFF page")->required();
+    ExtractionMode extractMode = ExtractionMode::Adaptive;
+    addExtractionOption(extract, extractMode);
 
     std::vector<std::string> recognizeImages;
     std::string kindName = "numeral", scriptName = "english", networksDir;
@@ -74,7 +89,9 @@ int run(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     read->add_option("--format", readFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
     read->add_option("--jobs", readJobs, "Pages read at once (default: the number of cores)")->check(CLI::Range(1u, 1024u));
-    read->add_flag("--deskew", readDeskew, "Straighten each page by its registration mark before extracting");
+    read->add_flag("--deskew", readDeskew, "Straighten each page by its registration mark before extracting (adaptive extraction always does)");
+    ExtractionMode readMode = ExtractionMode::Adaptive;
+    addExtractionOption(read, readMode);
     // Range alone lets "nan" through: every comparison with it is false.
     const CLI::Validator confidence(
         [](std::string& text) -> std::string {
@@ -103,6 +120,8 @@ int run(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     overlay->add_option("-o,--output", overlayOutput, "PNG picture to write")->required();
     overlay->add_option("PAGE", overlayPage, "TIFF page")->required();
+    ExtractionMode overlayMode = ExtractionMode::Adaptive;
+    addExtractionOption(overlay, overlayMode);
 #endif
 
     // A first word that is no command is named as such, rather than as an unexpected argument.
@@ -128,12 +147,12 @@ int run(int argc, char** argv) {
     if (inspect->parsed()) return quillon::cli::runInspect(inspectPages, std::cout, std::cerr);
     if (extract->parsed()) {
         const std::filesystem::path dir = dataDir.empty() ? std::filesystem::current_path() : std::filesystem::path(dataDir);
-        return quillon::cli::runExtract(extractPage, std::filesystem::absolute(dir), std::cout, std::cerr);
+        return quillon::cli::runExtract(extractPage, std::filesystem::absolute(dir), extractMode, std::cout, std::cerr);
     }
 #ifdef QUILLON_WITH_OVERLAY
     if (overlay->parsed()) {
         const std::filesystem::path dir = overlayData.empty() ? std::filesystem::current_path() : std::filesystem::path(overlayData);
-        return quillon::cli::runOverlay(overlayPage, std::filesystem::absolute(dir), overlayOutput, std::cerr);
+        return quillon::cli::runOverlay(overlayPage, std::filesystem::absolute(dir), overlayMode, overlayOutput, std::cerr);
     }
 #endif
     if (read->parsed()) {
@@ -142,6 +161,7 @@ int run(int argc, char** argv) {
         options.csv = readFormat == "csv";
         options.jobs = readJobs;
         options.deskew = readDeskew;
+        options.extraction = readMode;
         options.minConfidence = minConfidence;
         if (!keepImages.empty()) options.keepImages = std::filesystem::absolute(keepImages);
         options.progress = isatty(STDERR_FILENO) != 0;

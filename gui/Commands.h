@@ -19,6 +19,8 @@ constexpr int kAppAbout = 57664;
 constexpr int kAppExit = 57665;
 constexpr int kNextPane = 57680;
 constexpr int kPrevPane = 57681;
+// Action > Adaptive Extraction: checked, Extract Data uses the adaptive clean-up.
+constexpr int kAdaptiveExtractionCommand = 32800;
 // The top-level menu item with no text; nothing handles it.
 constexpr int kEmptyMenuItem = 32779;
 

@@ -55,6 +55,11 @@ void CMainFrame::buildMenu() {
     QMenu* action = menuBar()->addMenu("&Action");
     action->addAction(commandAction("&Extract Data", kExtractDataCommand));
     action->addAction(commandAction("&View Extracted Data", kViewExtractedDataCommand));
+    action->addSeparator();
+    QAction* adaptive = commandAction("&Adaptive Extraction", kAdaptiveExtractionCommand);
+    adaptive->setCheckable(true);
+    adaptive->setChecked(app_.adaptiveExtraction());
+    action->addAction(adaptive);
     menuBar()->addAction(commandAction("", kEmptyMenuItem));
 }
 
@@ -99,6 +104,12 @@ bool CMainFrame::OnCommand(int commandId) {
         case kAppAbout: app_.OnAppAbout(); return true;
         case kFileNew: app_.OnFileNew(); return true;
         case kFileOpen: openDocument(); return true;
+        case kAdaptiveExtractionCommand: {
+            // The menu item has already changed its check mark when it sends the command.
+            const QAction* item = actions_.find(kAdaptiveExtractionCommand)->second;
+            app_.setAdaptiveExtraction(item->isChecked());
+            return true;
+        }
         case kFileSave: saveEmptyDocument(); return true;
         case kFilePrint:
         case kFilePrintDirect: print(false); return true;

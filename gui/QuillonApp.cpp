@@ -24,10 +24,24 @@ void CQuillonApp::LoadStdProfileSettings(int recentFiles) {
     }
 }
 
+namespace {
+constexpr const char* kAdaptiveExtractionSetting = "Settings/Adaptive Extraction";
+}
+
+bool CQuillonApp::adaptiveExtraction() const {
+    return QSettings(kRegistryKey, kAppName).value(kAdaptiveExtractionSetting, false).toBool();
+}
+
+void CQuillonApp::setAdaptiveExtraction(bool on) {
+    QSettings(kRegistryKey, kAppName).setValue(kAdaptiveExtractionSetting, on);
+    if (view_) view_->useExtraction(on ? ExtractionMode::Adaptive : ExtractionMode::Classic);
+}
+
 bool CQuillonApp::InitInstance(const QStringList& arguments) {
     LoadStdProfileSettings(kRecentFiles);
     // The view captures the working directory as its data directory.
     view_ = std::make_unique<CQuillonView>(*platform_, fieldImageCounts_);
+    view_->useExtraction(adaptiveExtraction() ? ExtractionMode::Adaptive : ExtractionMode::Classic);
     frame_ = std::make_unique<CMainFrame>(*this, *view_);
     platform_->attach(frame_.get(), frame_->viewWidget());
 

@@ -42,6 +42,10 @@ public:
     CQuillonView& view() { return *view_; }
     CMainFrame& mainFrame() { return *frame_; }
     const QStringList& recentFiles() const { return recentFiles_; }
+    // Whether Extract Data uses the adaptive extraction: off until the operator turns it on, and
+    // remembered from one session to the next.
+    bool adaptiveExtraction() const;
+    void setAdaptiveExtraction(bool on);
 
 private:
     void LoadStdProfileSettings(int recentFiles);

@@ -1,4 +1,5 @@
 // The deskew command: the page turned so that the registration mark's top edge lies level.
+#include <cmath>
 #include <cstdio>
 
 #include "extraction/Deskew.h"
@@ -24,6 +25,19 @@ void CQuillonView::rotatePage(float angle) {
     m_platform.diagnostics() << line;
 
     turnImage(*m_pageRows, angle);
+    showTurnedPage();
+}
+
+float CQuillonView::straightenForAdaptiveExtraction() {
+    const InkPage page{m_pageRows->rows(), m_pageRows->height(), m_pageRows->width(), m_threshold};
+    const std::optional<float> angle = measuredDeskewAngle(page, m_markSearch.locate(page));
+    if (!angle || std::abs(*angle) <= kSmallestTiltWorthTurning) return 0.0f;
+    straightenImage(*m_pageRows, *angle);
+    showTurnedPage();
+    return *angle;
+}
+
+void CQuillonView::showTurnedPage() {
     m_markSearch.pageChanged();
     m_deskewBitmap = std::make_shared<RowArray>(copyOf(*m_pageRows));
     m_bShowOpened = 0;

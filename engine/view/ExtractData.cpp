@@ -32,10 +32,13 @@ void CQuillonView::OnExtractData() {
         m_platform.messageBox("No Image is openned");
         return;
     }
+    const float turnedBy = m_extraction == ExtractionMode::Adaptive ? straightenForAdaptiveExtraction() : 0.0f;
     m_lastReading = PageReading{};
+    m_lastReading.straightenedBy = turnedBy;
     ExtractionTrail trail{m_formType, m_fieldName, m_nBoxCount, cutSize(), m_inkBox};
     OperatorShowing showing(m_platform);
     FormExtraction extraction(m_dataDir, m_dataDir, m_fieldImageCounts, m_tiff, &showing);
+    extraction.useExtraction(m_extraction);
     PageUnderExtraction page{m_pageRows, m_threshold, m_markSearch};
     extraction.run(page, m_lastReading, trail);
 

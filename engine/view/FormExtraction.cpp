@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/WholeFile.h"
+#include "extraction/AdaptiveCleanup.h"
 #include "extraction/FieldCleanup.h"
 #include "image/Tiff.h"
 
@@ -68,10 +69,13 @@ InkPage FormExtraction::inkPage() const {
 
 void FormExtraction::run(PageUnderExtraction& page, PageReading& reading, ExtractionTrail& trail) {
     replacedFields_.clear();
+    levels_.reset();
+    frameDrift_ = {};
     page_ = &page;
     reading_ = &reading;
     trail_ = &trail;
     trail.formType = kFormType;
+    reading.extraction = mode_;
     const std::optional<std::string> typeList = readWholeFile((dataDir_ / kTypeListFile).string(), kLargestDefinitionFile);
     const bool typeAccepted = typeList && typeListAccepts(*typeList, trail.formType);
     if (typeAccepted) reading.formType = trail.formType;
@@ -267,24 +271,60 @@ SharedRows FormExtraction::cropReporting(const RowArray& cut) {
 FormExtraction::Outcome FormExtraction::saveBox(std::size_t record, std::int32_t index, const BoxRecord& box) {
     trail_->cut = kBoxSize;
     std::int32_t& count = fieldImageCount(record);
-    const std::filesystem::path path = fieldImagePath(count);
-    BoxCut cut = cutBox(inkPage(), page_->marks.mark(), {box.x, box.y});
-    trail_->cut = cut.size;
     BoxReading& reading = reading_->boxes.emplace_back();
     reading.field = trail_->fieldName;
     reading.record = record;
     reading.index = index;
     reading.reference = {box.x, box.y};
+    reading.status = BoxStatus::Empty;
+    return mode_ == ExtractionMode::Adaptive ? saveAdaptiveBox(reading, count) : saveClassicBox(reading, count);
+}
+
+FormExtraction::Outcome FormExtraction::saveClassicBox(BoxReading& reading, std::int32_t& count) {
+    const BoxCut cut = cutBox(inkPage(), page_->marks.mark(), reading.reference);
+    trail_->cut = cut.size;
     reading.predicted = cut.predicted;
     reading.corner = cut.corner;
     reading.size = cut.size;
-    reading.status = BoxStatus::Empty;
     if (!cut.image) return Outcome::Done;
-
     cleanBox(*cut.image, page_->threshold);
     const SharedRows crop = cropReporting(*cut.image);
     if (countInk(*crop) < kMinInkPixels) return Outcome::Done;  // an empty box
-    if (!writeFieldImage(path, *crop)) {
+    return saveWrittenBox(reading, crop, {cut.corner.x + trail_->ink.minCol, cut.corner.y + trail_->ink.minRow}, count);
+}
+
+FormExtraction::Outcome FormExtraction::saveAdaptiveBox(BoxReading& reading, std::int32_t& count) {
+    if (!levels_) levels_ = measurePageLevels(*page_->rows);
+    // Where the mark puts the box, moved by as much as the frames before it lay off their places:
+    // the error of a mark's measure grows smoothly across the page.
+    BoxPlace place = placeBox(page_->marks.mark(), reading.reference);
+    place.corner = {place.corner.x + frameDrift_.x, place.corner.y + frameDrift_.y};
+    trail_->cut = place.size;
+    reading.predicted = place.corner;
+    reading.corner = place.corner;
+    reading.size = place.size;
+    const AdaptiveBox box = cleanBoxAdaptive(*page_->rows, place.corner, place.size, *levels_);
+    if (!box.judged) {
+        reading.status = BoxStatus::NotJudged;
+        report(ProblemKind::BoxNotJudged, "Box " + std::to_string(reading.index + 1) + " of " + printable(reading.field) +
+                                              " lies partly off the page (its corner at " + std::to_string(place.corner.x) + ", " +
+                                              std::to_string(place.corner.y) +
+                                              "), so whether it is written cannot be judged: scan the whole form.");
+        return Outcome::Done;
+    }
+    reading.corner = box.frameCorner;
+    if (box.columnFound) frameDrift_.x += box.frameCorner.x - place.corner.x;
+    if (box.rowFound) frameDrift_.y += box.frameCorner.y - place.corner.y;
+    reading.cleanup = BoxCleanup{box.origin, box.marks};
+    if (!box.written) return Outcome::Done;
+    trail_->ink = box.crop;
+    return saveWrittenBox(reading, box.image, {box.origin.x + box.crop.minCol, box.origin.y + box.crop.minRow}, count);
+}
+
+FormExtraction::Outcome FormExtraction::saveWrittenBox(BoxReading& reading, const SharedRows& image, Point pictureAt,
+                                                       std::int32_t& count) {
+    const std::filesystem::path path = fieldImagePath(count);
+    if (!writeFieldImage(path, *image)) {
         reading.status = BoxStatus::NotReached;
         return Outcome::StopRun;
     }
@@ -292,7 +332,8 @@ FormExtraction::Outcome FormExtraction::saveBox(std::size_t record, std::int32_t
     reading_->fieldImages.push_back(path.string());
     reading.status = BoxStatus::Written;
     reading.image = path.string();
-    reading.picture = crop;
+    reading.picture = image;
+    reading.pictureAt = pictureAt;
     return Outcome::Done;
 }
 

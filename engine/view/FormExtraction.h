@@ -8,6 +8,7 @@
 
 #include "extraction/Cutters.h"
 #include "extraction/FormDefinitions.h"
+#include "extraction/PageLevels.h"
 #include "image/InkBox.h"
 #include "image/Tiff.h"
 #include "view/MarkSearch.h"
@@ -58,6 +59,8 @@ public:
     // Removes a field's earlier images before its first image of a run is written, so that none
     // of an earlier page stays beside the new ones. The form reader leaves them (it overwrites).
     void replaceEarlierImages(bool replace) { replaceEarlier_ = replace; }
+    // How boxes are cleaned and judged; classic unless told.
+    void useExtraction(ExtractionMode mode) { mode_ = mode; }
 
 private:
     enum class Outcome { Done, StopRun };
@@ -71,6 +74,10 @@ private:
     bool fieldNameUsable();
     bool markFound();
     Outcome saveBox(std::size_t record, std::int32_t index, const BoxRecord& box);
+    // The box cleaned and judged as the form reader does, or by the adaptive clean-up.
+    Outcome saveClassicBox(BoxReading& reading, std::int32_t& count);
+    Outcome saveAdaptiveBox(BoxReading& reading, std::int32_t& count);
+    Outcome saveWrittenBox(BoxReading& reading, const SharedRows& image, Point pictureAt, std::int32_t& count);
     Outcome saveLineRegion(std::size_t record, const LineRegionCut& cut, bool longLine);
     bool writeFieldImage(const std::filesystem::path& path, const RowArray& crop);
     // Crops a cut-out to its ink into the trail's ink box; a thin ink box is reported.
@@ -89,6 +96,7 @@ private:
     Tiff& writer_;
     ExtractionObserver* observer_;
     bool replaceEarlier_ = false;
+    ExtractionMode mode_ = ExtractionMode::Classic;
     std::vector<std::string> replacedFields_;
 
     // One run's state.
@@ -101,6 +109,8 @@ private:
     std::optional<LineRegionPoints> lineRegion_;
     std::optional<LineRegionPoints> longLineRegion_;
     std::string lineRegionProblem_;
+    std::optional<PageLevels> levels_;  // measured at the first box the adaptive clean-up judges
+    Point frameDrift_;                  // how far the frames judged so far lay from where the mark put them
 };
 
 // Deletes the regular files of `folder` named `field`_N.tif (N digits), never through a link.

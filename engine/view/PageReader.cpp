@@ -39,12 +39,13 @@ void readInto(const std::string& file, const ReadOptions& options, PageReading& 
     openPage(tiff, reading, rows, threshold);
     MarkSearch marks;
     const auto inkPage = [&] { return InkPage{rows->rows(), rows->height(), rows->width(), threshold}; };
-    if (options.deskew) {
+    if (options.deskew || options.extraction == ExtractionMode::Adaptive) {
         // Measured along the whole edge, turned without holes, and only when really tilted: a
         // straight page reads exactly as it would unstraightened.
         const std::optional<float> angle = measuredDeskewAngle(inkPage(), marks.locate(inkPage()));
         if (angle && std::abs(*angle) > kSmallestTiltWorthTurning) {
             straightenImage(*rows, *angle);
+            reading.straightenedBy = *angle;
             marks.pageChanged();
         }
     }
@@ -66,6 +67,7 @@ void readInto(const std::string& file, const ReadOptions& options, PageReading& 
     FormExtraction extraction(options.dataDir, options.fieldImageDir.empty() ? options.dataDir : options.fieldImageDir,
                               counts, tiff);
     extraction.replaceEarlierImages(options.replaceEarlierImages);
+    extraction.useExtraction(options.extraction);
     PageUnderExtraction page{rows, threshold, marks};
     extraction.run(page, reading, trail);
     if (options.networks && !reading.error()) recognizeBoxes(reading, *options.networks);

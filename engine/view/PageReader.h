@@ -9,11 +9,6 @@
 
 namespace quillon {
 
-// How boxes are cleaned and judged.
-enum class ExtractionMode {
-    Classic,  // the form reader's own: fixed frame columns and rows erased, ink below gray 50
-};
-
 // How characters are recognised.
 enum class RecognizerChoice {
     Wavelet,  // wavelet features and a logistic network read from text files
@@ -22,7 +17,7 @@ enum class RecognizerChoice {
 struct ReadOptions {
     std::filesystem::path dataDir;        // the form's definition files
     std::filesystem::path fieldImageDir;  // where field images go (it must exist); empty: dataDir
-    bool deskew = false;                  // straighten the page by its mark first
+    bool deskew = false;                  // straighten the page by its mark first (adaptive extraction always does)
     bool replaceEarlierImages = false;    // remove a field's earlier images before writing its first
     ExtractionMode extraction = ExtractionMode::Classic;
     RecognizerChoice recognizer = RecognizerChoice::Wavelet;

@@ -14,7 +14,8 @@ bool isPageError(ProblemKind kind) {
         case ProblemKind::WrongFormType:
         case ProblemKind::Definitions:
         case ProblemKind::FieldImage:
-        case ProblemKind::OutOfMemory: return true;
+        case ProblemKind::OutOfMemory:
+        case ProblemKind::BoxNotJudged: return true;
         default: return false;
     }
 }
@@ -28,6 +29,7 @@ const char* problemKindName(ProblemKind kind) {
         case ProblemKind::FieldName: return "field-name";
         case ProblemKind::FieldImage: return "field-image";
         case ProblemKind::OutOfMemory: return "out-of-memory";
+        case ProblemKind::BoxNotJudged: return "box-not-judged";
         case ProblemKind::ThinInk: return "thin-ink";
         case ProblemKind::Information: return "information";
     }
@@ -39,9 +41,12 @@ const char* boxStatusName(BoxStatus status) {
         case BoxStatus::Written: return "written";
         case BoxStatus::Empty: return "empty";
         case BoxStatus::NotReached: return "not-reached";
+        case BoxStatus::NotJudged: return "not-judged";
     }
     return "not-reached";
 }
+
+const char* extractionModeName(ExtractionMode mode) { return mode == ExtractionMode::Adaptive ? "adaptive" : "classic"; }
 
 const Problem* PageReading::error() const {
     // A mark lost later in the run, once a line region has put its own threshold in place of the

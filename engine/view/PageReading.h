@@ -21,12 +21,13 @@ enum class ProblemKind {
     FieldName,       // a field's name cannot name a field image: the field is skipped
     FieldImage,      // a field image cannot be written: the run stops there
     OutOfMemory,     // the page needed more memory than there was
+    BoxNotJudged,    // a box lies partly off the page: what it holds is not known
     ThinInk,         // an ink box of a single row or column
     Information,     // what the form reader reports on the way ("Data Extracted", ...)
 };
 
-// The first four kinds, a field image that cannot be written and a lack of memory mean the page
-// was not read.
+// The first four kinds, a field image that cannot be written, a lack of memory and a box that
+// cannot be judged mean the page was not read (wholly).
 bool isPageError(ProblemKind kind);
 // "unreadable-page", "no-mark", ... as records spell it.
 const char* problemKindName(ProblemKind kind);
@@ -43,8 +44,23 @@ enum class BoxStatus {
     Written,     // ink enough: saved as a field image
     Empty,       // judged empty: nothing saved
     NotReached,  // the run stopped before this box
+    NotJudged,   // partly off the page: neither saved nor said to be empty
 };
 const char* boxStatusName(BoxStatus status);
+
+// How boxes are cleaned and judged.
+enum class ExtractionMode {
+    Classic,   // the form reader's own: fixed frame rows and columns erased, ink below gray 50
+    Adaptive,  // each frame line found and erased where it lies, ink judged against the page's own levels
+};
+// "classic", "adaptive".
+const char* extractionModeName(ExtractionMode mode);
+
+// What the adaptive clean-up did to the area around a box: a CleanupMark a pixel.
+struct BoxCleanup {
+    Point origin;     // the area's top-left on the page
+    SharedRows marks;
+};
 
 // What the recogniser made of a field image.
 struct CharacterReading {
@@ -66,6 +82,8 @@ struct BoxReading {
     BoxStatus status = BoxStatus::NotReached;
     std::string image;       // the field image saved; empty when none was
     SharedRows picture;      // the saved image's pixels
+    Point pictureAt;         // where the saved image's top-left lies on the page
+    std::optional<BoxCleanup> cleanup;  // adaptive extraction only
     std::optional<CharacterReading> reading;  // nothing when not recognised
 };
 
@@ -89,6 +107,8 @@ struct PageReading {
     double yDotsPerInch = 0.0;
     std::optional<RegistrationMark> mark;   // nothing when it was not found
     std::optional<std::string> formType;    // the form type the type list accepted
+    ExtractionMode extraction = ExtractionMode::Classic;
+    float straightenedBy = 0.0f;            // radians the page was turned by (straightenImage) before extraction
     std::vector<BoxReading> boxes;          // in box-file order
     std::vector<LineRegionReading> lineRegions;
     std::vector<std::string> fieldImages;   // every field image saved, in the order saved

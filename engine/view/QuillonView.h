@@ -90,6 +90,10 @@ public:
 
     // Turns the page in place by `angle` radians about its top-left pixel and shows it.
     void rotatePage(float angle);
+    // How Extract Data cleans and judges boxes: classic until told. Adaptive extraction first
+    // straightens a page tilted by more than a fifth of a degree, and shows it straightened.
+    void useExtraction(ExtractionMode mode) { m_extraction = mode; }
+    ExtractionMode extraction() const { return m_extraction; }
     // Draws `rows` straight onto the window over a white screen-sized area, until the next repaint.
     void paintOnWindow(const SharedRows& rows, std::int32_t width, std::int32_t height);
     // The window is going away: an open box file is closed.
@@ -113,6 +117,7 @@ public:
     std::int32_t m_pageHeight = 0;
     std::int32_t m_pageWidth = 0;
     std::int32_t m_threshold = 0;
+    ExtractionMode m_extraction = ExtractionMode::Classic;
     bool m_bPageLoaded = false;
     int m_bShowPage = 1;
     int m_bShowOpened = 1;
@@ -131,6 +136,10 @@ protected:
 
 private:
     InkPage inkPage() const;
+    // The radians the page was turned by; 0 when it was straight enough.
+    float straightenForAdaptiveExtraction();
+    // A turned page: its mark is searched anew, and it is shown as turned.
+    void showTurnedPage();
     void paintPage();
     void showZoomImage();
     // Writes `image` to the zoom file and reads it back as the zoom image; false if either failed.

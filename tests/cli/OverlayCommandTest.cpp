@@ -19,7 +19,7 @@ TEST(Overlay, DrawsTheMarkAndEveryBoxOverThePage) {
     test::TempDir dir;
     std::ostringstream errors;
     const fs::path png = dir.path() / "overlay of page 1.png";
-    ASSERT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), kKit, png, errors), 0) << errors.str();
+    ASSERT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), kKit, ExtractionMode::Adaptive, png, errors), 0) << errors.str();
     const QImage picture(QString::fromStdString(png.string()));
     ASSERT_EQ(picture.width(), 2480);
     ASSERT_GT(picture.height(), 3508) << "the legend has a band of its own below the page";
@@ -46,7 +46,7 @@ TEST(Overlay, DrawsTheMarkAndEveryBoxOverThePage) {
 TEST(Overlay, AnOutputNotNamedPngIsRefusedBeforeAnythingIsRead) {
     test::TempDir dir;
     std::ostringstream errors;
-    EXPECT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), kKit, dir.path() / "overlay.jpg", errors), 2);
+    EXPECT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), kKit, ExtractionMode::Adaptive, dir.path() / "overlay.jpg", errors), 2);
     EXPECT_NE(errors.str().find("overlay.jpg"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
@@ -56,7 +56,7 @@ TEST(Overlay, APageWithoutAMarkSaysSoInThePictureAndOnStandardError) {
     const RowArray blank = test::blankPage(600, 800);
     ASSERT_TRUE(Tiff().WriteImage(dir.file("blank.tif"), blank.rows(), blank.width(), blank.height()));
     std::ostringstream errors;
-    EXPECT_EQ(runOverlay(dir.file("blank.tif"), kKit, dir.path() / "blank.png", errors), 1);
+    EXPECT_EQ(runOverlay(dir.file("blank.tif"), kKit, ExtractionMode::Adaptive, dir.path() / "blank.png", errors), 1);
     EXPECT_EQ(errors.str(), "quillon overlay: " + dir.file("blank.tif") + ": registration mark not found\n");
     const QImage picture(QString::fromStdString((dir.path() / "blank.png").string()));
     ASSERT_FALSE(picture.isNull());

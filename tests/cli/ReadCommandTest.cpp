@@ -1,5 +1,6 @@
 // quillon read: whole kit pages read to JSON Lines and CSV, the same for any number of jobs,
 // nothing left on disk, failed pages reported while the others are still written.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -57,6 +58,7 @@ protected:
 };
 
 TEST_F(ReadCommandTest, ReadsEveryFieldWithItsOwnNetworkTheSameForAnyNumberOfJobs) {
+    options_.extraction = ExtractionMode::Classic;  // the texts below are what the classic boxes read
     const std::vector<std::string> pages{page(1), page(2), page(3), page(4)};
     ASSERT_EQ(read(pages), 0) << errors_.str();
     const std::string oneJob = withoutTimes(out_.str());
@@ -80,14 +82,16 @@ TEST_F(ReadCommandTest, ReadsEveryFieldWithItsOwnNetworkTheSameForAnyNumberOfJob
 
 // The committed kit pages read end to end, against tests/data/gold/kit-pages.jsonl. After a
 // deliberate change, regenerate it from the top of the repository with
-//   build/debug/cli/quillon read --quiet --jobs 1 --data data/form-0420 data/form-0420/pages/*.tif \
+//   LC_ALL=C build/debug/cli/quillon read --quiet --jobs 1 --data data/form-0420 data/form-0420/pages/*.tif \
 //     | sed -E 's/,"seconds":[^,}]*//' > tests/data/gold/kit-pages.jsonl
 TEST_F(ReadCommandTest, TheKitPagesReadAsTheGoldFileSays) {
     const fs::path source = fs::path(QUILLON_SHIPPED_DATA_DIR).parent_path();
     const fs::path previous = fs::current_path();
     fs::current_path(source);  // the gold file names the pages as the command above does
     std::vector<std::string> pages;
-    for (int number = 1; number <= 5; ++number) pages.push_back("data/form-0420/pages/filled-0" + std::to_string(number) + ".tif");
+    for (const auto& entry : fs::directory_iterator("data/form-0420/pages"))
+        if (entry.path().extension() == ".tif") pages.push_back("data/form-0420/pages/" + entry.path().filename().string());
+    std::sort(pages.begin(), pages.end());
     options_.dataDir = "data/form-0420";
     const int status = read(pages);
     fs::current_path(previous);
@@ -162,6 +166,7 @@ TEST_F(ReadCommandTest, KeptImagesGoToAFolderAPageAndLowConfidenceIsFlagged) {
 }
 
 TEST_F(ReadCommandTest, DeskewStraightensATiltedPageBeforeItsBoxesAreCut) {
+    options_.extraction = ExtractionMode::Classic;  // adaptive extraction straightens every tilted page
     const auto writtenPinBoxes = [this](bool deskew) {
         options_.deskew = deskew;
         EXPECT_EQ(read({page(5)}), 0);
@@ -185,6 +190,7 @@ TEST_F(ReadCommandTest, StraighteningLeavesAStraightPageAsItReads) {
 
 TEST_F(ReadCommandTest, CsvHasAColumnAFieldInTheOrderOfTheRegionList) {
     options_.csv = true;
+    options_.extraction = ExtractionMode::Classic;
     ASSERT_EQ(read({page(1)}), 0);
     std::istringstream lines(out_.str());
     std::string header, row;

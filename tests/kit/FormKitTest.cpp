@@ -75,8 +75,12 @@ TEST_F(FormKit, TheCommittedKitIsWhatTheGeneratorWrites) {
         return true;
     };
     EXPECT_TRUE(samePixels(kKit / "reference-page.tif", *blank_));
-    for (int number = 1; number <= kCommittedPages; ++number) {
-        const KitPage page = makeKitPage(number, *layout_, *blank_, *sources_);
+    std::vector<KitPage> pages;
+    for (int number = 1; number <= kCommittedPages; ++number) pages.push_back(makeKitPage(number, *layout_, *blank_, *sources_));
+    for (const Pen pen : kKitPens)
+        for (int number = 1; number <= kCommittedPenPages; ++number)
+            pages.push_back(makeKitPage(number, *layout_, *blank_, *sources_, kKitSeed, pen));
+    for (const KitPage& page : pages) {
         EXPECT_TRUE(samePixels(kKit / "pages" / page.fileName, page.image)) << page.fileName;
         const std::filesystem::path truth = std::filesystem::path(kKit / "pages" / page.fileName).replace_extension(".json");
         EXPECT_EQ(fileText(truth), truthText(truthOf(page))) << truth;
@@ -108,6 +112,28 @@ TEST_F(FormKit, EveryPageReadsEndToEnd) {
     EXPECT_EQ(savedEmpty, 0) << "a box left empty was saved";
     EXPECT_LE(missed, 60) << "written boxes not saved";
     EXPECT_GE(100.0 * readRight / written, 75.0) << readRight << " of " << written << " characters read right";
+}
+
+// Adaptive extraction over pages of every pen, tilted ones included, with floors a little below
+// what it reaches (on 8 pages a pen: every written box saved, none empty, 1 of 1513 with a frame
+// remnant).
+TEST_F(FormKit, EveryPenIsReadByTheAdaptiveExtraction) {
+    const KitReader reader(*layout_, kData / "networks");
+    test::TempDir dir;
+    for (const Pen pen : kKitPens) {
+        BoxTally tally;
+        for (int number = 1; number <= 3; ++number) {
+            const KitPage page = makeKitPage(number, *layout_, *blank_, *sources_, kKitSeed, pen);
+            const std::filesystem::path file = dir.path() / page.fileName;
+            writeScanTiff(file, page.image, page.storage);
+            tally += reader.readKitPage(page, file, dir.path(), ExtractionMode::Adaptive).boxes;
+            std::filesystem::remove(file);
+        }
+        ASSERT_GT(tally.written, 100) << penName(pen);
+        EXPECT_GE(100.0 * tally.saved / tally.written, 99.0) << penName(pen) << ": written boxes saved";
+        EXPECT_EQ(tally.savedEmpty, 0) << penName(pen) << ": empty boxes saved";
+        EXPECT_LE(100.0 * tally.remnants / tally.saved, 1.0) << penName(pen) << ": saved boxes with a frame remnant";
+    }
 }
 
 }  // namespace

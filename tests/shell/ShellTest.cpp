@@ -15,6 +15,7 @@
 #include <QStatusBar>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 #include "RecordingQtPlatform.h"
 #include "TempDir.h"
@@ -105,7 +106,8 @@ TEST_F(ShellTest, MenuAndAcceleratorsSendTheirIdentifiers) {
             menu << "  " + top->data().toString();
     }
     EXPECT_EQ(menu, (QStringList{"&File", "  &Open Filled Form 32772", "  -", "  E&xit 57665", "&Action",
-                                 "  &Extract Data 32771", "  &View Extracted Data 32773", "", "  32779"}));
+                                 "  &Extract Data 32771", "  &View Extracted Data 32773", "  -",
+                                 "  &Adaptive Extraction 32800", "", "  32779"}));
     std::map<QString, int> keys;
     for (const auto& [id, action] : frame().commandActions())
         if (!action->shortcut().isEmpty()) keys[action->shortcut().toString()] = id;
@@ -164,6 +166,37 @@ TEST_F(ShellTest, OpenExtractViewAndRecognise) {
         frame().grab().save(QString(screenshots) + "/form-reader.png");
         window.grab().save(QString(screenshots) + "/field-browser.png");
     }
+}
+
+// Off at first; when turned on, Extract Data straightens the tilted page, saves every written Pin
+// box, and the choice is there in the next session; turned off, the run is classic again.
+TEST_F(ShellTest, AdaptiveExtractionIsAnOptionRememberedAcrossSessions) {
+    QAction* item = frame().commandActions().find(commands::kAdaptiveExtractionCommand)->second;
+    ASSERT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_EQ(view().extraction(), ExtractionMode::Classic);
+
+    item->trigger();
+    EXPECT_EQ(view().extraction(), ExtractionMode::Adaptive);
+    open(kKit / "pages" / "filled-05.tif");  // tilted by more than a degree
+    EXPECT_EQ(command(kExtractDataCommand), Messages{});
+    EXPECT_EQ(view().lastReading().extraction, ExtractionMode::Adaptive);
+    EXPECT_NE(view().lastReading().straightenedBy, 0.0f) << "the tilted page is straightened first";
+    view().locateMark();
+    EXPECT_LE(std::abs(view().mark().armEndY - view().mark().y), 1) << "and shown level";
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(fs::exists(dataDir_ / ("Pin_" + std::to_string(i) + ".tif"))) << i;
+
+    app_.reset();
+    auto platform = std::make_unique<test::RecordingQtPlatform>();
+    platform_ = platform.get();
+    app_ = std::make_unique<CQuillonApp>(std::move(platform));
+    ASSERT_TRUE(app_->InitInstance({"GUI"}));
+    item = frame().commandActions().find(commands::kAdaptiveExtractionCommand)->second;
+    EXPECT_TRUE(item->isChecked()) << "remembered";
+    EXPECT_EQ(view().extraction(), ExtractionMode::Adaptive);
+    item->trigger();
+    EXPECT_EQ(view().extraction(), ExtractionMode::Classic);
+    EXPECT_FALSE(app_->adaptiveExtraction());
 }
 
 TEST_F(ShellTest, DeskewLevelsATiltedPageAndZoomHalvesIt) {
@@ -245,7 +278,15 @@ TEST(ShellStartTest, ADocumentThatCannotBeOpenedEndsTheStart) {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The window's settings go to a folder of this run, never the user's.
+    const std::filesystem::path settings =
+        std::filesystem::temp_directory_path() / ("quillon-shell-settings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(settings);
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(settings.string()));
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    std::error_code ignored;
+    std::filesystem::remove_all(settings, ignored);
+    return status;
 }

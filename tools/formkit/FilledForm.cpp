@@ -33,22 +33,28 @@ std::vector<std::string> intoBoxes(const std::string& text, std::size_t boxes) {
     return characters;
 }
 
+// A printed box frame on the reference page.
+constexpr int kFrame = kLineThickness;
+
 class Writer {
 public:
-    Writer(const HandwritingSources& sources, std::mt19937& random)
-        : digitsByClass_(10), random_(random) {
+    Writer(const HandwritingSources& sources, std::mt19937& random, Pen pen)
+        : digitsByClass_(10), random_(random), penKind_(pen) {
         for (const train::MnistDigit& digit : sources.heldOutDigits)
             digitsByClass_[static_cast<std::size_t>(digit.label)].push_back(&digit);
         // One person writes the whole page in one hand: one font for every letter.
         const std::string font = sources.letterFonts[std::uniform_int_distribution<std::size_t>(0, sources.letterFonts.size() - 1)(random)];
         letters_ = train::prototypesOf({font}, train::classCharacters(FieldKind::Letters, Script::English));
         pen_ = static_cast<Pixel>(uniformInt(0, 15, random));  // black ink: extraction keeps only ink scanned below 50
+        if (pen == Pen::FeltPen) pen_ = static_cast<Pixel>(uniformInt(0, 25, random));
+        if (pen == Pen::BlueBallPoint) pen_ = static_cast<Pixel>(uniformInt(60, 120, random));
+        if (pen == Pen::Pencil) pen_ = static_cast<Pixel>(uniformInt(90, 160, random));
     }
 
     Pixel pen() const { return pen_; }
 
     // Writes one character into the box whose frame corner is at `box`.
-    void writeInBox(RowArray& page, Point box, char character) {
+    void writeInBox(RowArray& page, RowArray& writing, Point box, char character) {
         const bool digit = character >= '0' && character <= '9';
         train::Handwriting hand = digit ? train::randomHandwriting(random_) : train::unseenHandwriting(random_);
         const float* ink = nullptr;
@@ -67,15 +73,85 @@ public:
             side = found->side;
             hand.penRadius = std::max(hand.penRadius, found->minPenRadius);
         }
-        const train::StrokeImage strokes = train::writeCharacter(ink, side, hand, random_);
-        const train::Offset at = train::placeInBox(strokes, hand, kLineThickness, random_);
+        if (penKind_ == Pen::BlackBallPoint) {
+            const train::StrokeImage strokes = train::writeCharacter(ink, side, hand, random_);
+            const train::Offset at = train::placeInBox(strokes, hand, kLineThickness, random_);
+            layInk(page, strokes.coverage, strokes.width, strokes.height, box.x + at.x, box.y + at.y, pen_);
+            layInk(writing, strokes.coverage, strokes.width, strokes.height, box.x + at.x, box.y + at.y, 0);
+            return;
+        }
+        const Placement placement = choosePlacement();
+        hand.height = placement.crossesTopOrBottom ? uniformInt(45, 59, random_) : uniformInt(35, 45, random_);
+        dressInPen(hand, digit);
+        train::StrokeImage strokes = train::writeCharacter(ink, side, hand, random_);
+        if (penKind_ == Pen::Pencil)  // graphite leaves grain: the stroke is unevenly dark
+            for (float& c : strokes.coverage) c *= std::uniform_real_distribution<float>(0.55f, 1.0f)(random_);
+        const train::Offset at = place(strokes, placement);
         layInk(page, strokes.coverage, strokes.width, strokes.height, box.x + at.x, box.y + at.y, pen_);
+            layInk(writing, strokes.coverage, strokes.width, strokes.height, box.x + at.x, box.y + at.y, 0);
     }
 
 private:
+    enum class Where { Inside, High, Low, CrossTop, CrossBottom, CrossLeft, CrossRight };
+    struct Placement {
+        Where where = Where::Inside;
+        bool crossesTopOrBottom = false;
+    };
+
+    Placement choosePlacement() {
+        const int roll = uniformInt(0, 99, random_);
+        const Where where = roll < 55   ? Where::Inside
+                            : roll < 68 ? Where::High
+                            : roll < 81 ? Where::Low
+                            : roll < 86 ? Where::CrossTop
+                            : roll < 91 ? Where::CrossBottom
+                            : roll < 96 ? Where::CrossLeft
+                                        : Where::CrossRight;
+        return {where, where == Where::CrossTop || where == Where::CrossBottom};
+    }
+
+    // The pen's stroke: a fine liner and a pencil draw thin lines, a felt pen a broad one.
+    void dressInPen(train::Handwriting& hand, bool digit) {
+        const auto uniform = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random_); };
+        float low = 0.1f, width = 0.3f;
+        int radius = 0;
+        switch (penKind_) {
+            case Pen::FineLiner: low = uniform(0.4f, 0.5f), width = uniform(0.12f, 0.2f); break;
+            case Pen::Pencil: low = uniform(0.3f, 0.45f), width = uniform(0.15f, 0.25f); break;
+            case Pen::BlueBallPoint: low = uniform(0.15f, 0.3f), width = uniform(0.2f, 0.3f); break;
+            case Pen::FeltPen: low = uniform(0.02f, 0.1f), width = uniform(0.15f, 0.3f), radius = uniformInt(1, 2, random_); break;
+            case Pen::BlackBallPoint: break;
+        }
+        if (digit) {
+            hand.strokeLow = low, hand.strokeHigh = low + width, hand.penRadius = radius;
+        } else {
+            hand.penRadius += radius;  // a font's strokes already have the thinnest pen's width
+        }
+    }
+
+    // Where the character's top-left goes from the box's frame corner: inside the frame, against
+    // its top or bottom line, or across one of its four lines by a few pixels.
+    train::Offset place(const train::StrokeImage& strokes, const Placement& placement) {
+        const auto between = [&](int low, int high) { return uniformInt(low, std::max(low, high), random_); };
+        const int across = between(2, 5);
+        const int insideX = between(kFrame + 1, kBoxSize.width - kFrame - 1 - strokes.width);
+        const int insideY = between(kFrame + 1, kBoxSize.height - kFrame - 1 - strokes.height);
+        switch (placement.where) {
+            case Where::Inside: return {insideX, insideY};
+            case Where::High: return {insideX, kFrame - 1};
+            case Where::Low: return {insideX, kBoxSize.height - kFrame + 1 - strokes.height};
+            case Where::CrossTop: return {insideX, -across};
+            case Where::CrossBottom: return {insideX, kBoxSize.height - strokes.height + across};
+            case Where::CrossLeft: return {-across, insideY};
+            case Where::CrossRight: return {kBoxSize.width - strokes.width + across, insideY};
+        }
+        return {insideX, insideY};
+    }
+
     std::vector<std::vector<const train::MnistDigit*>> digitsByClass_;
     std::vector<train::Prototype> letters_;
     std::mt19937& random_;
+    Pen penKind_;
     Pixel pen_;
 };
 
@@ -94,14 +170,27 @@ std::string titleCase(const std::string& text) {
 
 }  // namespace
 
+const char* penName(Pen pen) {
+    switch (pen) {
+        case Pen::BlackBallPoint: return "black-ball-point";
+        case Pen::FineLiner: return "fine-liner";
+        case Pen::FeltPen: return "felt-pen";
+        case Pen::BlueBallPoint: return "blue-ball-point";
+        case Pen::Pencil: return "pencil";
+    }
+    return "black-ball-point";
+}
+
 HandwritingSources shippedHandwriting(const std::filesystem::path& dataDir) {
     return {train::readIdxDigits(train::heldOutDigitFiles(dataDir)), train::defaultFonts(Script::English),
             "/usr/share/fonts/truetype/kristi/Kristi.ttf"};
 }
 
-FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources, std::mt19937& random) {
-    FilledForm form{copyOf(blank), {}, {}};
-    Writer writer(sources, random);
+FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources, std::mt19937& random,
+                    Pen pen) {
+    FilledForm form{copyOf(blank), RowArray(blank.height(), blank.width()), {}, {}};
+    fillRect(form.writing, 0, 0, blank.width(), blank.height(), kWhite);
+    Writer writer(sources, random, pen);
 
     const std::string name = pick(kFirstNames, random) + " " + pick(kSurnames, random);
     const std::string street = std::to_string(uniformInt(1, 240, random)) + " " + pick(kStreets, random) + " " + pick(kStreetKinds, random);
@@ -119,7 +208,7 @@ FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const Handw
             characters.insert(characters.end(), second.begin(), second.end());
         }
         for (std::size_t i = 0; i < field.boxes.size(); ++i)
-            if (!characters[i].empty()) writer.writeInBox(form.page, field.boxes[i], characters[i][0]);
+            if (!characters[i].empty()) writer.writeInBox(form.page, form.writing, field.boxes[i], characters[i][0]);
         form.fields.push_back({field.name, characters});
     }
 

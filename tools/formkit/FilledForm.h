@@ -22,6 +22,20 @@ struct HandwritingSources {
 // The sources as shipped: the held-out digits kept in `dataDir` and the fonts Debian installs.
 HandwritingSources shippedHandwriting(const std::filesystem::path& dataDir);
 
+// What a page is written with. The kit's first pages are in a black ball-point, each writer's
+// digits in the strokes they wrote them with; the other pens write characters 3 to 5 mm high, some
+// high or low in their box, some touching or crossing its frame.
+enum class Pen {
+    BlackBallPoint,
+    FineLiner,      // black, 0.3 mm: strokes 2-3 pixels
+    FeltPen,        // black, broad
+    BlueBallPoint,  // scanned gray 60-120
+    Pencil,         // gray 90-160, grainy
+};
+constexpr Pen kKitPens[] = {Pen::FineLiner, Pen::FeltPen, Pen::BlueBallPoint, Pen::Pencil};
+// "black-ball-point", "fine-liner", "felt-pen", "blue-ball-point", "pencil".
+const char* penName(Pen pen);
+
 // What was written in each box of a field, in box order; "" for a box left empty.
 struct FieldTruth {
     std::string name;
@@ -29,7 +43,8 @@ struct FieldTruth {
 };
 
 struct FilledForm {
-    RowArray page;  // the printed form with the handwriting, before scanning
+    RowArray page;     // the printed form with the handwriting, before scanning
+    RowArray writing;  // the boxes' handwriting alone, dark on white, where it lies on the page
     std::vector<FieldTruth> fields;
     std::string signature;
 };
@@ -37,6 +52,6 @@ struct FilledForm {
 // Fills the blank form as one person would: a name, a two-line address and a pin code in capital
 // letters and digits, left-aligned in their boxes, and a signature on the line.
 FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
-                    std::mt19937& random);
+                    std::mt19937& random, Pen pen = Pen::BlackBallPoint);
 
 }  // namespace quillon::formkit

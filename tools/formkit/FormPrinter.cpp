@@ -9,7 +9,6 @@ namespace quillon::formkit {
 
 namespace {
 
-constexpr Pixel kWhite = 255;
 constexpr Pixel kPrint = 0;
 
 void printText(RowArray& page, const train::GlyphRenderer& font, const std::u32string& text, int pixelHeight, int left,

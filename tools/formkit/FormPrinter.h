@@ -7,6 +7,8 @@
 
 namespace quillon::formkit {
 
+constexpr Pixel kWhite = 255;
+
 // The font printed labels are set in, where Debian installs it (fonts-dejavu-core).
 std::string labelFont();
 

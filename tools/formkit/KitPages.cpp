@@ -10,14 +10,16 @@ namespace {
 
 float uniform(float low, float high, std::mt19937& random) { return std::uniform_real_distribution<float>(low, high)(random); }
 
-train::ScanSettings scanSettingsFor(int number, std::mt19937& random) {
+train::ScanSettings scanSettingsFor(int number, Pen pen, std::mt19937& random) {
     train::ScanSettings scan;
     scan.scale = uniform(0.93f, 1.0f, random);
     scan.shiftX = uniform(-30.0f, 30.0f, random);
     scan.shiftY = uniform(-30.0f, 30.0f, random);
     // Every eighth page, from the fifth, is fed in visibly crooked; the rest as a feeder holds them.
-    const bool crooked = number % 8 == 5;
-    const float tilt = crooked ? uniform(0.8f, 1.5f, random) : uniform(0.0f, 0.1f, random);
+    const bool crooked = pen == Pen::BlackBallPoint ? number % 8 == 5 : number % 3 == 2;
+    const float tilt = !crooked                      ? uniform(0.0f, 0.1f, random)
+                       : pen == Pen::BlackBallPoint ? uniform(0.8f, 1.5f, random)
+                                                    : uniform(0.5f, 2.0f, random);
     scan.tiltDegrees = random() % 2 == 0 ? tilt : -tilt;
     scan.paper = std::uniform_int_distribution<int>(215, 245)(random);
     scan.black = std::uniform_int_distribution<int>(8, 25)(random);
@@ -28,18 +30,24 @@ train::ScanSettings scanSettingsFor(int number, std::mt19937& random) {
 }  // namespace
 
 KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
-                    unsigned seed) {
-    std::seed_seq pageSeed{seed, static_cast<unsigned>(number)};
+                    unsigned seed, Pen pen) {
+    // The black ball-point's pages keep the seeds they were first made with.
+    std::vector<unsigned> seeds{seed, static_cast<unsigned>(number)};
+    if (pen != Pen::BlackBallPoint) seeds.push_back(static_cast<unsigned>(pen));
+    std::seed_seq pageSeed(seeds.begin(), seeds.end());
     std::mt19937 random(pageSeed);
     KitPage page;
     page.number = number;
-    page.fileName = (number < 10 ? "filled-0" : "filled-") + std::to_string(number) + ".tif";
-    page.scan = scanSettingsFor(number, random);
+    page.pen = pen;
+    const std::string stem = pen == Pen::BlackBallPoint ? "filled" : penName(pen);
+    page.fileName = stem + (number < 10 ? "-0" : "-") + std::to_string(number) + ".tif";
+    page.scan = scanSettingsFor(number, pen, random);
     page.storage.bigEndian = number % 3 == 2;
     page.storage.rowsPerStrip = number == 3 ? 64 : 0;
-    FilledForm form = fillForm(layout, blank, sources, random);
+    FilledForm form = fillForm(layout, blank, sources, random, pen);
     page.image = train::scanPage(form.page, page.scan, random);
     page.fields = std::move(form.fields);
+    page.writing = std::move(form.writing);
     page.signature = std::move(form.signature);
     train::ScanGeometry(page.scan, blank.width(), blank.height())
         .toScan(static_cast<float>(kRefMarkX), static_cast<float>(kRefMarkY), page.markX, page.markY);
@@ -50,8 +58,9 @@ nlohmann::ordered_json truthOf(const KitPage& page) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     for (const FieldTruth& field : page.fields) fields[field.name] = field.characters;
     const auto rounded = [](float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; };
-    return {{"file", page.fileName},
-            {"fields", fields},
+    nlohmann::ordered_json truth = {{"file", page.fileName}};
+    if (page.pen != Pen::BlackBallPoint) truth["pen"] = penName(page.pen);
+    truth.update(nlohmann::ordered_json{{"fields", fields},
             {"signature", page.signature},
             {"scan",
              {{"scale", rounded(page.scan.scale)},
@@ -63,7 +72,8 @@ nlohmann::ordered_json truthOf(const KitPage& page) {
               {"noise", rounded(page.scan.noise)},
               {"byteOrder", page.storage.bigEndian ? "big" : "little"},
               {"rowsPerStrip", page.storage.rowsPerStrip}}},
-            {"markCorner", {{"x", rounded(page.markX)}, {"y", rounded(page.markY)}}}};
+            {"markCorner", {{"x", rounded(page.markX)}, {"y", rounded(page.markY)}}}});
+    return truth;
 }
 
 std::string truthText(const nlohmann::ordered_json& truth) {

@@ -11,26 +11,30 @@ namespace quillon::formkit {
 constexpr unsigned kKitSeed = 20261215;
 constexpr int kKitPages = 32;
 constexpr int kCommittedPages = 5;
+constexpr int kCommittedPenPages = 2;  // of each pen beside the black ball-point
 
 // One filled page of the kit as scanned, with what was written on it.
 struct KitPage {
     int number = 0;
-    std::string fileName;  // filled-01.tif, ...
+    Pen pen = Pen::BlackBallPoint;
+    std::string fileName;  // filled-01.tif, ... in the black ball-point; pencil-01.tif, ... in the other pens
     train::ScanSettings scan;
     TiffLayoutChoice storage;
     RowArray image{1, 1};
+    RowArray writing{1, 1};  // the boxes' handwriting alone, on the printed page (not the scan)
     std::vector<FieldTruth> fields;
     std::string signature;
     float markX = 0, markY = 0;  // where the printed mark corner landed on the scan
 
-    // Tilted pages are for the deskew command: extraction does not straighten a page.
+    // Classic extraction does not straighten a page: its figures leave tilted pages out.
     bool tilted() const { return scan.tiltDegrees > 0.5f || scan.tiltDegrees < -0.5f; }
 };
 
-// Page `number` (from 1) of the kit; the same page for the same number and seed, however many
-// pages are made.
+// Page `number` (from 1) of the kit in `pen`; the same page for the same number, pen and seed,
+// however many pages are made. Every third page of a pen other than the black ball-point, from
+// the second, is tilted by half a degree to two.
 KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
-                    unsigned seed = kKitSeed);
+                    unsigned seed = kKitSeed, Pen pen = Pen::BlackBallPoint);
 
 // The truth file of a page: the characters of every box of every field ("" for an empty box),
 // the signature, how the page was scanned and where the mark corner landed.

@@ -1,8 +1,10 @@
 #include "KitReading.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
+#include "FormPrinter.h"
 #include "view/PageReader.h"
 
 namespace quillon::formkit {
@@ -14,13 +16,102 @@ KitReader::KitReader(const FormLayout& layout, const std::filesystem::path& netw
                                      networksDir.string());
 }
 
+namespace {
+
+// A frame remnant is at least a quarter of a box side long: a stroke carried across a line is
+// narrower.
+constexpr int kRemnantRun = 12;
+
+}  // namespace
+
+BoxTally& BoxTally::operator+=(const BoxTally& other) {
+    written += other.written, saved += other.saved, missed += other.missed, savedEmpty += other.savedEmpty;
+    remnants += other.remnants, readRight += other.readRight;
+    return *this;
+}
+
 ScoredPage KitReader::read(const std::filesystem::path& pageFile, const std::vector<FieldTruth>& truth,
-                           const std::filesystem::path& workDir) const {
+                           const std::filesystem::path& workDir, ExtractionMode extraction) const {
     writeDefinitionFiles(layout_, workDir);
     ReadOptions options;
     options.dataDir = workDir;
     options.networks = &networks_;
+    options.extraction = extraction;
+    return score(readPage(pageFile.string(), options), truth);
+}
+
+ScoredPage KitReader::readKitPage(const KitPage& page, const std::filesystem::path& pageFile,
+                                  const std::filesystem::path& workDir, ExtractionMode extraction) const {
+    writeDefinitionFiles(layout_, workDir);
+    ReadOptions options;
+    options.dataDir = workDir;
+    options.networks = &networks_;
+    options.extraction = extraction;
     const PageReading reading = readPage(pageFile.string(), options);
+    ScoredPage scored = score(reading, page.fields);
+    for (const BoxReading& box : reading.boxes) {
+        const auto field = std::find_if(page.fields.begin(), page.fields.end(), [&](const FieldTruth& f) { return f.name == box.field; });
+        if (field == page.fields.end() || box.index < 0 || static_cast<std::size_t>(box.index) >= field->characters.size()) continue;
+        const std::string& written = field->characters[static_cast<std::size_t>(box.index)];
+        const bool saved = box.status == BoxStatus::Written;
+        BoxTally& tally = scored.boxes;
+        if (written.empty()) {
+            tally.savedEmpty += saved;
+        } else {
+            ++tally.written;
+            tally.saved += saved;
+            tally.missed += !saved;
+            tally.readRight += saved && box.reading && box.reading->character == written;
+        }
+        tally.remnants += saved && keepsFrameRemnant(box, page, reading.straightenedBy);
+    }
+    return scored;
+}
+
+bool keepsFrameRemnant(const BoxReading& box, const KitPage& page, float straightenedBy) {
+    const train::ScanSettings& scan = page.scan;
+    if (!box.picture) return false;
+    const train::ScanGeometry geometry(scan, kPageWidth, kPageHeight);
+    const int dark = scan.paper - (scan.paper - scan.black) / 4;
+    const float t = static_cast<float>(kLineThickness);
+    const float w = static_cast<float>(kBoxSize.width), h = static_cast<float>(kBoxSize.height);
+    // Along each line (top, bottom, left, right), the reference pixels found dark on it.
+    std::vector<std::vector<bool>> onLine{std::vector<bool>(kBoxSize.width), std::vector<bool>(kBoxSize.width),
+                                          std::vector<bool>(kBoxSize.height), std::vector<bool>(kBoxSize.height)};
+    const RowArray& picture = *box.picture;
+    for (std::int32_t r = 0; r < picture.height(); ++r)
+        for (std::int32_t c = 0; c < picture.width(); ++c) {
+            if (picture[r][c] >= dark) continue;
+            // Back to the scan (the page may have been straightened), then to the printed page.
+            const float column = static_cast<float>(box.pictureAt.x + c), row = static_cast<float>(box.pictureAt.y + r);
+            const float cosine = std::cos(straightenedBy), sine = std::sin(straightenedBy);
+            float x, y;
+            geometry.toPage(row * sine + column * cosine, row * cosine - column * sine, x, y);
+            // Where the hand wrote over the line, the line is writing.
+            const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
+            bool written = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    written = written || (px + dx >= 0 && py + dy >= 0 && px + dx < page.writing.width() &&
+                                           py + dy < page.writing.height() && page.writing[py + dy][px + dx] < kWhite);
+            if (written) continue;
+            x -= static_cast<float>(box.reference.x), y -= static_cast<float>(box.reference.y);
+            const auto within = [](float v, float from, float to) { return v >= from - 0.5f && v < to + 0.5f; };
+            const auto along = [](float v, float length) { return std::clamp(static_cast<int>(v), 0, static_cast<int>(length) - 1); };
+            if (within(x, 0, w) && within(y, 0, t)) onLine[0][static_cast<std::size_t>(along(x, w))] = true;
+            if (within(x, 0, w) && within(y, h - t, h)) onLine[1][static_cast<std::size_t>(along(x, w))] = true;
+            if (within(y, 0, h) && within(x, 0, t)) onLine[2][static_cast<std::size_t>(along(y, h))] = true;
+            if (within(y, 0, h) && within(x, w - t, w)) onLine[3][static_cast<std::size_t>(along(y, h))] = true;
+        }
+    for (const std::vector<bool>& line : onLine) {
+        int run = 0;
+        for (bool darkHere : line)
+            if ((run = darkHere ? run + 1 : 0) >= kRemnantRun) return true;
+    }
+    return false;
+}
+
+ScoredPage KitReader::score(const PageReading& reading, const std::vector<FieldTruth>& truth) const {
     ScoredPage scored;
     scored.mark = reading.mark.value_or(RegistrationMark{});
     for (const Problem& problem : reading.problems) scored.messages.push_back(problem.message);

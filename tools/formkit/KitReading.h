@@ -9,6 +9,7 @@
 #include "KitPages.h"
 #include "extraction/RegistrationMark.h"
 #include "view/FormNetworks.h"
+#include "view/PageReading.h"
 
 namespace quillon::formkit {
 
@@ -24,9 +25,21 @@ struct FieldReading {
     std::string truth;   // the written characters, in order
 };
 
+// A kit page's boxes, one by one against what was written in each.
+struct BoxTally {
+    int written = 0;     // boxes with a character
+    int saved = 0;       // of those, the ones saved as field images
+    int missed = 0;      // of those, the ones not saved
+    int savedEmpty = 0;  // boxes left empty that were saved
+    int remnants = 0;    // saved images that keep a piece of their box's printed frame
+    int readRight = 0;   // written boxes whose character was read as written
+    BoxTally& operator+=(const BoxTally& other);
+};
+
 // A kit page read, field by field against its truth.
 struct ScoredPage {
     std::vector<FieldReading> fields;
+    BoxTally boxes;                     // counted only by readKitPage
     RegistrationMark mark;              // all zero when it was not found
     std::vector<std::string> messages;  // what the form reader showed
 };
@@ -41,9 +54,15 @@ public:
     // `workDir` becomes the data directory: the definition files are written there and the field
     // images land there.
     ScoredPage read(const std::filesystem::path& pageFile, const std::vector<FieldTruth>& truth,
-                    const std::filesystem::path& workDir) const;
+                    const std::filesystem::path& workDir, ExtractionMode extraction = ExtractionMode::Classic) const;
+    // As read, and box by box: `page` (written to `pageFile`) tells what each box holds and where
+    // its frame was printed on the scan.
+    ScoredPage readKitPage(const KitPage& page, const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
+                           ExtractionMode extraction) const;
 
 private:
+    ScoredPage score(const PageReading& reading, const std::vector<FieldTruth>& truth) const;
+
     FormLayout layout_;
     FormNetworks networks_;
 };
@@ -52,5 +71,11 @@ private:
 // and counts the characters read right, the written ones without an image, and the images of
 // nothing written.
 void scoreField(FieldReading& field);
+
+// Whether a saved box image keeps a piece of its printed frame: a run of dark pixels (a quarter of
+// the way from the scan's paper to its black) at least 12 reference pixels long lying on one of
+// the frame's lines where the scan put them and where nothing was written over the line.
+// `straightenedBy` is the turn the page was read after.
+bool keepsFrameRemnant(const BoxReading& box, const KitPage& page, float straightenedBy);
 
 }  // namespace quillon::formkit

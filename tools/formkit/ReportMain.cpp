@@ -1,7 +1,9 @@
 // Reads every page of the sample form kit as an operator would (Extract Data, then every field
 // image recognised with its field's network) and prints, per field and overall, the characters
 // read right, the written boxes missed and the empty boxes saved, and how far the located mark
-// lies from where the generator put it.
+// lies from where the generator put it. Then, box by box, each pen's pages read with the classic
+// and the adaptive extraction side by side: written boxes saved and missed, empty boxes saved,
+// saved boxes that keep a piece of their frame, characters read right.
 #include <CLI/CLI.hpp>
 
 #include <cmath>
@@ -17,11 +19,12 @@ using namespace quillon::formkit;
 int main(int argc, char** argv) {
     CLI::App app{"End-to-end reading accuracy on the sample form kit"};
     std::string data = "data", work = "build/kit-report";
-    int pages = kKitPages;
+    int pages = kKitPages, penPages = 8;
     bool verbose = false;
     app.add_option("--data", data, "Folder with networks/ and handwriting/ (default: data)")->check(CLI::ExistingDirectory);
     app.add_option("--work", work, "Folder for the page being read and its field images");
     app.add_option("--pages", pages, "Pages of the kit to read");
+    app.add_option("--pen-pages", penPages, "Pages of each pen to read with both extractions");
     app.add_flag("--verbose", verbose, "Print every field as read against what was written");
     CLI11_PARSE(app, argc, argv);
 
@@ -77,5 +80,43 @@ int main(int argc, char** argv) {
     row("overall", overall);
     std::cout << "mark: not found on " << noMark << " of " << pages << " pages; located corner from where the generator put it: mean "
               << std::setprecision(2) << (read ? markDistanceSum / read : 0.0) << " px, worst " << worstMarkDistance << " px\n";
+
+    std::cout << "\nBox by box, " << penPages << " pages a pen (tilted ones included; classic extraction does not straighten)\n";
+    std::cout << std::left << std::setw(18) << "pen" << std::setw(10) << "extraction" << std::right << std::setw(9) << "written"
+              << std::setw(14) << "saved" << std::setw(8) << "missed" << std::setw(13) << "saved empty" << std::setw(16)
+              << "frame remnant" << std::setw(18) << "read right\n";
+    const auto percent = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
+    std::map<ExtractionMode, BoxTally> allPens;
+    const auto tallyRow = [&](const std::string& pen, ExtractionMode mode, const BoxTally& t) {
+        std::cout << std::left << std::setw(18) << pen << std::setw(10) << extractionModeName(mode) << std::right << std::setw(9)
+                  << t.written << std::setw(6) << t.saved << " " << std::setw(6) << std::setprecision(2)
+                  << percent(t.saved, t.written) << "%" << std::setw(8) << t.missed << std::setw(13) << t.savedEmpty
+                  << std::setw(7) << t.remnants << " " << std::setw(6) << percent(t.remnants, t.saved) << "%" << std::setw(8)
+                  << t.readRight << " " << std::setw(6) << percent(t.readRight, t.written) << "%\n";
+    };
+    std::vector<Pen> pens{Pen::BlackBallPoint};
+    pens.insert(pens.end(), std::begin(kKitPens), std::end(kKitPens));
+    for (const Pen pen : pens) {
+        std::map<ExtractionMode, BoxTally> tallies;
+        for (int number = 1; number <= penPages; ++number) {
+            const KitPage page = makeKitPage(number, layout, blank, sources, kKitSeed, pen);
+            const std::filesystem::path file = std::filesystem::path(work) / page.fileName;
+            writeScanTiff(file, page.image, page.storage);
+            for (const ExtractionMode mode : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {
+                const ScoredPage scored = reader.readKitPage(page, file, work, mode);
+                tallies[mode] += scored.boxes;
+                if (verbose)
+                    for (const FieldReading& field : scored.fields)
+                        std::cout << page.fileName << " " << extractionModeName(mode) << " " << field.name << ": read " << field.read
+                                  << " written " << field.truth << "\n";
+            }
+            std::filesystem::remove(file);
+        }
+        for (const auto& [mode, tally] : tallies) {
+            tallyRow(penName(pen), mode, tally);
+            allPens[mode] += tally;
+        }
+    }
+    for (const auto& [mode, tally] : allPens) tallyRow("all pens", mode, tally);
     return 0;
 }

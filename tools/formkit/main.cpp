@@ -15,11 +15,12 @@ using namespace quillon::formkit;
 int main(int argc, char** argv) {
     CLI::App app{"Writes the sample form kit of form 0420"};
     std::string out = "data/form-0420", data = "data", networks;
-    int pages = kCommittedPages;
+    int pages = kCommittedPages, penPages = kCommittedPenPages;
     unsigned seed = kKitSeed;
     app.add_option("--out", out, "Data directory to write (default: data/form-0420)");
     app.add_option("--data", data, "Folder holding handwriting/ with the held-out digits (default: data)")->check(CLI::ExistingDirectory);
-    app.add_option("--pages", pages, "Filled pages to write into OUT/pages");
+    app.add_option("--pages", pages, "Filled pages in the black ball-point to write into OUT/pages");
+    app.add_option("--pen-pages", penPages, "Filled pages in each other pen to write into OUT/pages");
     app.add_option("--seed", seed, "Seed of every random choice");
     app.add_option("--link-networks", networks, "Link the network files of this folder (relative to OUT) into OUT");
     CLI11_PARSE(app, argc, argv);
@@ -39,12 +40,14 @@ int main(int argc, char** argv) {
     }
 
     const HandwritingSources sources = shippedHandwriting(data);
-    for (int number = 1; number <= pages; ++number) {
-        const KitPage page = makeKitPage(number, layout, blank, sources, seed);
+    const auto write = [&](const KitPage& page) {
         writeScanTiff(outDir / "pages" / page.fileName, page.image, page.storage);
         std::ofstream truth(outDir / "pages" / std::filesystem::path(page.fileName).replace_extension(".json"));
         truth << truthText(truthOf(page));
         std::cout << page.fileName << (page.tilted() ? " (tilted)" : "") << "\n";
-    }
+    };
+    for (int number = 1; number <= pages; ++number) write(makeKitPage(number, layout, blank, sources, seed));
+    for (const Pen pen : kKitPens)
+        for (int number = 1; number <= penPages; ++number) write(makeKitPage(number, layout, blank, sources, seed, pen));
     return 0;
 }

@@ -1,0 +1,392 @@
+#include "extraction/AdaptiveCleanup.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <tuple>
+#include <vector>
+
+#include "extraction/Cutters.h"
+
+namespace quillon {
+
+namespace {
+
+// All lengths are shares of the box as cut, so the same box is judged the same at any scale.
+constexpr float kMarginShare = 0.25f;          // the area examined beyond the frame, of the box height
+constexpr float kSearchShare = 0.2f;           // how far a line may lie from where the mapping puts it
+constexpr std::int32_t kFrameMisfit = 3;       // pixels two opposite lines may lie further apart or closer than a box
+constexpr float kPrintedLineShare = 2.0f / 53;  // a printed line's width
+constexpr float kLineDarkShare = 0.9f;         // a line is dark along nearly all its length; strokes are not
+constexpr std::int32_t kLargestHalo = 2;       // rows of blur beside a line's dark core
+constexpr float kInkNoiseMultiple = 5.0f;      // ink lies this many noise deviations below paper...
+constexpr float kInkContrastShare = 0.15f;     // ... and at least this share of the page's contrast
+constexpr float kStrokeExtentShare = 0.2f;     // a stroke of writing spans a fifth of the box height
+constexpr float kStrokeAreaShare = 0.006f;     // and covers this share of the box
+constexpr std::int32_t kSmallestKeptPiece = 3; // pixels of a piece kept beside a stroke (a broken pencil line)
+constexpr std::int32_t kLineZoneReach = 2;     // ink this close to a line, and only there, is left of the frame
+constexpr float kArmDisagreement = 0.03f;      // arms scaled this differently are measured so, not misread
+
+struct Band {
+    std::int32_t first = -1;
+    std::int32_t last = -1;
+    bool found() const { return first >= 0; }
+};
+
+struct Rect {
+    std::int32_t top, bottom, left, right;  // both ends included
+    bool contains(std::int32_t r, std::int32_t c) const { return r >= top && r <= bottom && c >= left && c <= right; }
+};
+
+class BoxExamination {
+public:
+    BoxExamination(const RowArray& page, Point origin, std::int32_t width, std::int32_t height, Point corner, CutSize size,
+                   const PageLevels& levels)
+        : w_(width), h_(height), gray_(static_cast<std::size_t>(width * height)), marks_(gray_.size(), 0), size_(size) {
+        for (std::int32_t r = 0; r < h_; ++r)
+            std::copy(page[origin.y + r] + origin.x, page[origin.y + r] + origin.x + w_, &gray_[index(r, 0)]);
+        paper_ = medianGray();
+        const auto inkDepth = std::max(kInkNoiseMultiple * levels.noise, kInkContrastShare * static_cast<float>(levels.contrast()));
+        inkLevel_ = paper_ - static_cast<std::int32_t>(std::lround(inkDepth));
+        print_ = levels.print;
+        lineLevel_ = (paper_ + std::min(levels.print, paper_)) / 2;
+        expected_ = {corner.y - origin.y, corner.y - origin.y + size.height - 1, corner.x - origin.x, corner.x - origin.x + size.width - 1};
+        reach_ = std::max(2, static_cast<std::int32_t>(std::lround(kSearchShare * static_cast<float>(size.height))));
+        lineWidth_ = std::max(1, static_cast<std::int32_t>(std::lround(kPrintedLineShare * static_cast<float>(size.height))));
+    }
+
+    AdaptiveBox judge(Point origin) {
+        locateFrame();
+        eraseFrame();
+        AdaptiveBox box;
+        box.judged = true;
+        box.origin = origin;
+        box.rowFound = top_.found() || bottom_.found();
+        box.columnFound = left_.found() || right_.found();
+        // From the line found; a bottom or right line alone places the corner a box before it.
+        box.frameCorner = {origin.x + (left_.found() || !right_.found() ? outline_.left : right_.last - size_.width + 1),
+                           origin.y + (top_.found() || !bottom_.found() ? outline_.top : bottom_.last - size_.height + 1)};
+        box.written = keepWriting(box.crop);
+        auto marks = std::make_shared<RowArray>(h_, w_);
+        for (std::int32_t r = 0; r < h_; ++r)
+            for (std::int32_t c = 0; c < w_; ++c) (*marks)[r][c] = marks_[index(r, c)];
+        box.marks = marks;
+        if (box.written) box.image = fieldImage(box.crop);
+        return box;
+    }
+
+private:
+    std::size_t index(std::int32_t r, std::int32_t c) const { return static_cast<std::size_t>(r * w_ + c); }
+    Pixel gray(std::int32_t r, std::int32_t c) const { return gray_[index(r, c)]; }
+    Pixel& mark(std::int32_t r, std::int32_t c) { return marks_[index(r, c)]; }
+    bool inside(std::int32_t r, std::int32_t c) const { return r >= 0 && c >= 0 && r < h_ && c < w_; }
+
+    std::int32_t medianGray() const {
+        std::array<std::int32_t, 256> histogram{};
+        for (Pixel p : gray_) ++histogram[p];
+        std::int32_t seen = 0;
+        for (std::int32_t v = 0; v < 256; ++v)
+            if (2 * (seen += histogram[static_cast<std::size_t>(v)]) >= static_cast<std::int32_t>(gray_.size())) return v;
+        return 255;
+    }
+
+    // The share of a row (horizontal) or column of the area, between `from` and `to`, darker than `level`.
+    float darkShare(bool horizontal, std::int32_t at, std::int32_t from, std::int32_t to, std::int32_t level) const {
+        std::int32_t dark = 0, all = 0;
+        for (std::int32_t i = std::max(from, 0); i <= std::min(to, (horizontal ? w_ : h_) - 1); ++i, ++all)
+            dark += (horizontal ? gray(at, i) : gray(i, at)) < level;
+        return all ? static_cast<float>(dark) / static_cast<float>(all) : 0.0f;
+    }
+
+    // Rows (horizontal) or columns within reach of where a line is expected that are dark along
+    // nearly all of [from, to], in runs: the candidates for a printed line. A stroke is never dark
+    // along so much of the box, unless it is a bar written right against the line.
+    std::vector<Band> lineCandidates(bool horizontal, std::int32_t expected, std::int32_t from, std::int32_t to) const {
+        std::vector<Band> runs;
+        const std::int32_t limit = horizontal ? h_ : w_;
+        for (std::int32_t at = std::max(expected - reach_, 0); at <= std::min(expected + reach_, limit - 1); ++at) {
+            if (darkShare(horizontal, at, from, to, lineLevel_) < kLineDarkShare) continue;
+            if (!runs.empty() && runs.back().last == at - 1) runs.back().last = at;
+            else runs.push_back({at, at});
+        }
+        return runs;
+    }
+
+    // The two opposite lines of the frame: the pair of candidates whose outer edges lie a box
+    // apart, nearest where they were expected. Either may be missing.
+    std::pair<Band, Band> frameLines(bool horizontal, std::int32_t expectedFirst, std::int32_t expectedLast, std::int32_t from,
+                                     std::int32_t to, std::int32_t boxLength) const {
+        const std::vector<Band> first = lineCandidates(horizontal, expectedFirst, from, to);
+        const std::vector<Band> last = lineCandidates(horizontal, expectedLast, from, to);
+        std::pair<Band, Band> best;
+        std::int32_t bestCost = 1 << 30;
+        for (const Band& a : first)
+            for (const Band& b : last) {
+                const std::int32_t misfit = std::abs(b.last - a.first + 1 - boxLength);
+                if (b.first <= a.last || misfit > std::max(kFrameMisfit, boxLength / 16)) continue;
+                const std::int32_t cost = 4 * misfit + std::abs(a.first - expectedFirst) + std::abs(b.last - expectedLast);
+                if (cost < bestCost) bestCost = cost, best = {a, b};
+            }
+        if (!best.first.found()) {
+            // One line only (the other printed faintly or not at all): the candidate nearest its place.
+            const auto nearest = [](const std::vector<Band>& runs, std::int32_t expected, bool outerIsFirst) {
+                Band chosen;
+                for (const Band& run : runs) {
+                    const std::int32_t edge = outerIsFirst ? run.first : run.last;
+                    if (!chosen.found() || std::abs(edge - expected) < std::abs((outerIsFirst ? chosen.first : chosen.last) - expected))
+                        chosen = run;
+                }
+                return chosen;
+            };
+            const Band a = nearest(first, expectedFirst, true), b = nearest(last, expectedLast, false);
+            const bool firstCloser = a.found() && (!b.found() || std::abs(a.first - expectedFirst) <= std::abs(b.last - expectedLast));
+            best = firstCloser ? std::pair<Band, Band>{a, {}} : std::pair<Band, Band>{{}, b};
+        }
+        return {withBlur(horizontal, best.first, +1, from, to), withBlur(horizontal, best.second, -1, from, to)};
+    }
+
+    // A line's dark core kept to a printed line's width from its outer edge, so that a stroke
+    // written against it is not taken for more of the line, and its blur on both sides added.
+    Band withBlur(bool horizontal, Band line, std::int32_t inward, std::int32_t from, std::int32_t to) const {
+        if (!line.found()) return line;
+        const std::int32_t limit = horizontal ? h_ : w_;
+        const auto share = [&](std::int32_t at, std::int32_t level) {
+            return at >= 0 && at < limit ? darkShare(horizontal, at, from, to, level) : 0.0f;
+        };
+        std::int32_t outer = inward > 0 ? line.first : line.last;
+        std::int32_t inner = outer;
+        while (std::abs(inner - outer) < lineWidth_ && share(inner + inward, lineLevel_) >= kLineDarkShare) inner += inward;
+        for (std::int32_t i = 0; i < kLargestHalo && share(outer - inward, inkLevel_) >= kLineDarkShare; ++i) outer -= inward;
+        for (std::int32_t i = 0; i < kLargestHalo && share(inner + inward, inkLevel_) >= kLineDarkShare &&
+                                 share(inner + inward, lineLevel_) < kLineDarkShare;
+             ++i)
+            inner += inward;
+        return {std::min(inner, outer), std::max(inner, outer)};
+    }
+
+    void locateFrame() {
+        // Each line is measured between the other two's likely places, off the corners.
+        const std::int32_t off = reach_ + lineWidth_ + 1;
+        std::tie(top_, bottom_) =
+            frameLines(true, expected_.top, expected_.bottom, expected_.left + off, expected_.right - off, size_.height);
+        std::tie(left_, right_) =
+            frameLines(false, expected_.left, expected_.right, expected_.top + off, expected_.bottom - off, size_.width);
+        // The writing area: inside the lines found, or inside where they were expected.
+        interior_ = {top_.found() ? top_.last + 1 : expected_.top + lineWidth_,
+                     bottom_.found() ? bottom_.first - 1 : expected_.bottom - lineWidth_,
+                     left_.found() ? left_.last + 1 : expected_.left + lineWidth_,
+                     right_.found() ? right_.first - 1 : expected_.right - lineWidth_};
+        outline_ = {top_.found() ? top_.first : expected_.top, bottom_.found() ? bottom_.last : expected_.bottom,
+                    left_.found() ? left_.first : expected_.left, right_.found() ? right_.last : expected_.right};
+    }
+
+    bool inBand(std::int32_t r, std::int32_t c) const {
+        const auto within = [](const Band& band, std::int32_t at) { return band.found() && at >= band.first && at <= band.last; };
+        const bool alongRows = c >= outline_.left && c <= outline_.right;
+        const bool alongColumns = r >= outline_.top && r <= outline_.bottom;
+        return (alongRows && (within(top_, r) || within(bottom_, r))) || (alongColumns && (within(left_, c) || within(right_, c)));
+    }
+
+    bool ink(std::int32_t r, std::int32_t c) const { return inside(r, c) && !inBand(r, c) && gray(r, c) < inkLevel_; }
+
+    // Erases every line, but carries a stroke across where ink meets it on both sides.
+    void eraseFrame() {
+        std::vector<Pixel> bridged(gray_.size(), 0);
+        const auto carry = [&](const Band& band, bool horizontal) {
+            if (!band.found()) return;
+            const std::int32_t from = horizontal ? outline_.left : outline_.top, to = horizontal ? outline_.right : outline_.bottom;
+            for (std::int32_t i = from; i <= to; ++i) {
+                const std::int32_t r0 = horizontal ? band.first - 1 : i, c0 = horizontal ? i : band.first - 1;
+                const std::int32_t r1 = horizontal ? band.last + 1 : i, c1 = horizontal ? i : band.last + 1;
+                if (!ink(r0, c0) || !ink(r1, c1)) continue;
+                const Pixel stroke = std::max(gray(r0, c0), gray(r1, c1));
+                for (std::int32_t a = band.first; a <= band.last; ++a) {
+                    const std::size_t at = horizontal ? index(a, i) : index(i, a);
+                    bridged[at] = 1;
+                    gray_[at] = stroke;
+                }
+            }
+        };
+        carry(top_, true);
+        carry(bottom_, true);
+        carry(left_, false);
+        carry(right_, false);
+        for (std::int32_t r = 0; r < h_; ++r)
+            for (std::int32_t c = 0; c < w_; ++c) {
+                if (!inBand(r, c)) continue;
+                if (bridged[index(r, c)]) {
+                    mark(r, c) = static_cast<Pixel>(CleanupMark::StrokeKept);  // judged with the stroke below
+                } else {
+                    erase(r, c);
+                }
+            }
+        // A line's blur is not equally wide all along it: a short run of ink beside the band that
+        // ends in paper is more of the line, not a stroke.
+        const auto trimEdges = [&](const Band& band, bool horizontal) {
+            if (!band.found()) return;
+            const std::int32_t from = horizontal ? outline_.left : outline_.top, to = horizontal ? outline_.right : outline_.bottom;
+            for (std::int32_t i = from; i <= to; ++i) {
+                if (bridged[horizontal ? index(band.first, i) : index(i, band.first)]) continue;
+                for (const std::int32_t side : {-1, +1}) {
+                    const std::int32_t start = side < 0 ? band.first - 1 : band.last + 1;
+                    const auto at = [&](std::int32_t k) { return std::pair{horizontal ? start + side * k : i, horizontal ? i : start + side * k}; };
+                    std::int32_t run = 0;
+                    while (run <= kLargestHalo && ink(at(run).first, at(run).second)) ++run;
+                    if (run > kLargestHalo) continue;
+                    for (std::int32_t k = 0; k < run; ++k) erase(at(k).first, at(k).second);
+                }
+            }
+        };
+        trimEdges(top_, true);
+        trimEdges(bottom_, true);
+        trimEdges(left_, false);
+        trimEdges(right_, false);
+    }
+
+    void erase(std::int32_t r, std::int32_t c) {
+        mark(r, c) = static_cast<Pixel>(CleanupMark::FrameErased);
+        gray_[index(r, c)] = static_cast<Pixel>(paper_);
+    }
+
+    bool strokeInk(std::int32_t r, std::int32_t c) const {
+        if (!inside(r, c)) return false;
+        const Pixel m = marks_[index(r, c)];
+        if (m == static_cast<Pixel>(CleanupMark::FrameErased)) return false;
+        return m == static_cast<Pixel>(CleanupMark::StrokeKept) || gray(r, c) < inkLevel_;
+    }
+
+    struct Piece {
+        std::vector<std::size_t> pixels;
+        Rect bounds{1 << 30, -1, 1 << 30, -1};
+        bool reachesBox = false;  // a pixel inside the frame's writing area
+        bool offLines = false;    // a pixel away from every line
+    };
+
+    bool nearLine(std::int32_t r, std::int32_t c) const {
+        const auto near = [](const Band& band, std::int32_t at) {
+            return band.found() && at >= band.first - kLineZoneReach && at <= band.last + kLineZoneReach;
+        };
+        return near(top_, r) || near(bottom_, r) || near(left_, c) || near(right_, c);
+    }
+
+    // 8-connected pieces of ink.
+    std::vector<Piece> inkPieces() const {
+        std::vector<Piece> pieces;
+        std::vector<bool> seen(gray_.size(), false);
+        std::vector<std::pair<std::int32_t, std::int32_t>> stack;
+        for (std::int32_t r = 0; r < h_; ++r)
+            for (std::int32_t c = 0; c < w_; ++c) {
+                if (seen[index(r, c)] || !strokeInk(r, c)) continue;
+                Piece piece;
+                seen[index(r, c)] = true;
+                stack.push_back({r, c});
+                while (!stack.empty()) {
+                    const auto [y, x] = stack.back();
+                    stack.pop_back();
+                    piece.pixels.push_back(index(y, x));
+                    piece.bounds = {std::min(piece.bounds.top, y), std::max(piece.bounds.bottom, y), std::min(piece.bounds.left, x),
+                                    std::max(piece.bounds.right, x)};
+                    piece.reachesBox = piece.reachesBox || interior_.contains(y, x);
+                    piece.offLines = piece.offLines || !nearLine(y, x);
+                    for (std::int32_t dy = -1; dy <= 1; ++dy)
+                        for (std::int32_t dx = -1; dx <= 1; ++dx)
+                            if (inside(y + dy, x + dx) && !seen[index(y + dy, x + dx)] && strokeInk(y + dy, x + dx)) {
+                                seen[index(y + dy, x + dx)] = true;
+                                stack.push_back({y + dy, x + dx});
+                            }
+                }
+                pieces.push_back(std::move(piece));
+            }
+        return pieces;
+    }
+
+    // Marks the writing kept and the ink dropped; true when there is writing.
+    bool keepWriting(InkBox& crop) {
+        const float boxHeight = static_cast<float>(size_.height);
+        const auto smallestExtent = static_cast<std::int32_t>(std::lround(kStrokeExtentShare * boxHeight));
+        const auto smallestArea = static_cast<std::size_t>(std::lround(kStrokeAreaShare * boxHeight * static_cast<float>(size_.width)));
+        const std::vector<Piece> pieces = inkPieces();
+        const auto isStroke = [&](const Piece& p) {
+            const std::int32_t extent = std::max(p.bounds.bottom - p.bounds.top, p.bounds.right - p.bounds.left) + 1;
+            return p.reachesBox && p.offLines && extent >= smallestExtent && p.pixels.size() >= smallestArea;
+        };
+        Rect strokes{1 << 30, -1, 1 << 30, -1};
+        for (const Piece& p : pieces)
+            if (isStroke(p))
+                strokes = {std::min(strokes.top, p.bounds.top), std::max(strokes.bottom, p.bounds.bottom),
+                           std::min(strokes.left, p.bounds.left), std::max(strokes.right, p.bounds.right)};
+        const bool written = strokes.bottom >= 0;
+        // Pieces of a broken stroke near the writing belong to it; anything else is not writing.
+        const std::int32_t reach = smallestExtent;
+        const Rect nearWriting{strokes.top - reach, strokes.bottom + reach, strokes.left - reach, strokes.right + reach};
+        crop = {1 << 30, -1, 1 << 30, -1};
+        for (const Piece& p : pieces) {
+            const bool besideStroke = written && p.reachesBox && p.offLines && p.pixels.size() >= kSmallestKeptPiece &&
+                                      nearWriting.contains(p.bounds.top, p.bounds.left) &&
+                                      nearWriting.contains(p.bounds.bottom, p.bounds.right);
+            const bool kept = isStroke(p) || besideStroke;
+            for (std::size_t at : p.pixels) {
+                marks_[at] = static_cast<Pixel>(kept ? CleanupMark::StrokeKept : CleanupMark::InkDropped);
+                if (!kept) continue;
+                const auto r = static_cast<std::int32_t>(at / static_cast<std::size_t>(w_));
+                const auto c = static_cast<std::int32_t>(at % static_cast<std::size_t>(w_));
+                crop = {std::min(crop.minRow, r), std::max(crop.maxRow, r), std::min(crop.minCol, c), std::max(crop.maxCol, c)};
+            }
+        }
+        return written;
+    }
+
+    // The kept strokes on even paper. Writing fainter than the page's print (pencil, a blue pen)
+    // is deepened to the print's contrast, so that it reads as any ink does.
+    SharedRows fieldImage(const InkBox& crop) const {
+        std::int32_t darkest = paper_;
+        for (std::size_t at = 0; at < gray_.size(); ++at)
+            if (marks_[at] == static_cast<Pixel>(CleanupMark::StrokeKept)) darkest = std::min<std::int32_t>(darkest, gray_[at]);
+        const std::int32_t print = std::min(print_, paper_ - 1);
+        const float deepen = darkest > print ? static_cast<float>(paper_ - print) / static_cast<float>(std::max(paper_ - darkest, 1)) : 1.0f;
+        auto image = std::make_shared<RowArray>(crop.height(), crop.width());
+        for (std::int32_t r = 0; r < crop.height(); ++r)
+            for (std::int32_t c = 0; c < crop.width(); ++c) {
+                const std::size_t at = index(crop.minRow + r, crop.minCol + c);
+                const bool stroke = marks_[at] == static_cast<Pixel>(CleanupMark::StrokeKept);
+                const float depth = stroke ? static_cast<float>(paper_ - gray_[at]) * deepen : 0.0f;
+                (*image)[r][c] = static_cast<Pixel>(std::clamp(std::lround(static_cast<float>(paper_) - depth), 0L, 255L));
+            }
+        return image;
+    }
+
+    std::int32_t w_, h_;
+    std::vector<Pixel> gray_;
+    std::vector<Pixel> marks_;
+    CutSize size_;
+    std::int32_t paper_ = 255, print_ = 0, inkLevel_ = 0, lineLevel_ = 0, reach_ = 2, lineWidth_ = 2;
+    Rect expected_{}, interior_{}, outline_{};
+    Band top_, bottom_, left_, right_;
+};
+
+}  // namespace
+
+BoxPlace placeBox(const RegistrationMark& mark, Point reference) {
+    const double sx = static_cast<double>(mark.armH) / kRefArmH;
+    const double ownSy = static_cast<double>(mark.armV) / kRefArmV;
+    const double sy = std::abs(ownSy - sx) > kArmDisagreement * sx ? ownSy : sx;
+    const auto at = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e9, 1e9))); };
+    return {{at(mark.x + (reference.x - kRefMarkX) * sx), at(mark.y + (reference.y - kRefMarkY) * sy)},
+            {at(kBoxSize.width * sx), at(kBoxSize.height * sy)}};
+}
+
+AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, CutSize size, const PageLevels& levels) {
+    // A box that is not wholly on the page cannot be judged: half a box might look empty.
+    if (size.width <= 0 || size.height <= 0 || corner.x < 0 || corner.y < 0 ||
+        static_cast<std::int64_t>(corner.x) + size.width > page.width() ||
+        static_cast<std::int64_t>(corner.y) + size.height > page.height())
+        return {};
+    const auto margin = static_cast<std::int32_t>(std::lround(kMarginShare * static_cast<float>(size.height)));
+    const Point origin{std::max(corner.x - margin, 0), std::max(corner.y - margin, 0)};
+    const std::int32_t right = std::min(corner.x + size.width + margin, page.width());
+    const std::int32_t bottom = std::min(corner.y + size.height + margin, page.height());
+    BoxExamination examination(page, origin, right - origin.x, bottom - origin.y, corner, size, levels);
+    return examination.judge(origin);
+}
+
+}  // namespace quillon

@@ -1,4 +1,5 @@
-// Extract Data on an A4 page of 66 boxes, beside reading that page, in the same run.
+// Extract Data on an A4 page of 66 boxes, classic and adaptive, beside reading that page, in the
+// same run.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -39,10 +40,13 @@ void BM_ReadA4Page(benchmark::State& state) {
     }
 }
 
+// Argument 0: classic extraction; 1: adaptive.
 void BM_ExtractDataA4(benchmark::State& state) {
     HeadlessPlatform platform;
     FieldImageCounts counts;
     CQuillonView view(platform, counts, a4Form().dir().path());
+    view.useExtraction(state.range(0) == 1 ? ExtractionMode::Adaptive : ExtractionMode::Classic);
+    state.SetLabel(state.range(0) == 1 ? "adaptive" : "classic");
     if (!view.loadPage(a4Form().file("page.tif"))) state.SkipWithError("cannot read the page");
     for (auto _ : state) {
         platform.clear();
@@ -52,7 +56,7 @@ void BM_ExtractDataA4(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadA4Page)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ExtractDataA4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtractDataA4)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace quillon::bench

@@ -165,12 +165,19 @@ private:
     }
 
     void locateFrame() {
-        // Each line is measured between the other two's likely places, off the corners.
+        // Each line is measured between the other two, off the corners: first between where they
+        // may lie, then between where they were found, so that a bar written against a line spans
+        // too little of it to be taken for more of the line.
         const std::int32_t off = reach_ + lineWidth_ + 1;
-        std::tie(top_, bottom_) =
-            frameLines(true, expected_.top, expected_.bottom, expected_.left + off, expected_.right - off, size_.height);
         std::tie(left_, right_) =
             frameLines(false, expected_.left, expected_.right, expected_.top + off, expected_.bottom - off, size_.width);
+        const auto between = [](const Band& first, const Band& last, std::int32_t from, std::int32_t to) {
+            return std::pair{first.found() ? first.last + 2 : from, last.found() ? last.first - 2 : to};
+        };
+        auto [from, to] = between(left_, right_, expected_.left + off, expected_.right - off);
+        std::tie(top_, bottom_) = frameLines(true, expected_.top, expected_.bottom, from, to, size_.height);
+        std::tie(from, to) = between(top_, bottom_, expected_.top + off, expected_.bottom - off);
+        std::tie(left_, right_) = frameLines(false, expected_.left, expected_.right, from, to, size_.width);
         // The writing area: inside the lines found, or inside where they were expected.
         interior_ = {top_.found() ? top_.last + 1 : expected_.top + lineWidth_,
                      bottom_.found() ? bottom_.first - 1 : expected_.bottom - lineWidth_,

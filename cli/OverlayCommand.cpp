@@ -11,6 +11,8 @@
 
 #include "ExitStatus.h"
 #include "PrivateFolder.h"
+#include "extraction/AdaptiveCleanup.h"
+#include "extraction/Deskew.h"
 #include "image/Tiff.h"
 #include "view/PageReader.h"
 
@@ -42,21 +44,56 @@ QImage pageImage(const RowArray& page) {
 // The legend's band below the page, so that it covers nothing of the form.
 constexpr int kLegendBand = 150;
 
-void drawLegend(QPainter& painter, int top) {
-    const struct {
-        QColor colour;
-        const char* text;
-    } keys[] = {{Qt::red, "registration mark: measured edges"},
-                {QColor(0, 120, 255), "box where the mapping predicted it"},
-                {QColor(0, 170, 0), "box after the corner search: saved"},
-                {QColor(255, 140, 0), "box after the corner search: empty, not saved"},
-                {Qt::magenta, "line region cut"}};
+// What the adaptive clean-up made of each pixel around a box.
+const QRgb kFrameErased = qRgb(255, 170, 200);
+const QRgb kStrokeKept = qRgb(140, 0, 200);
+const QRgb kInkDropped = qRgb(255, 210, 0);
+
+struct LegendKey {
+    QColor colour;
+    const char* text;
+};
+
+void drawKeys(QPainter& painter, int left, int top, std::initializer_list<LegendKey> keys) {
     int y = top + 30;
-    for (const auto& key : keys) {
-        painter.fillRect(20, y - 14, 30, 14, key.colour);
+    for (const LegendKey& key : keys) {
+        painter.fillRect(left, y - 14, 30, 14, key.colour);
         painter.setPen(Qt::black);
-        painter.drawText(60, y, key.text);
+        painter.drawText(left + 40, y, key.text);
         y += 24;
+    }
+}
+
+void drawLegend(QPainter& painter, int top, bool adaptive) {
+    drawKeys(painter, 20, top,
+             {{Qt::red, "registration mark: measured edges"},
+              {QColor(0, 120, 255), "box where the mapping predicted it"},
+              {QColor(0, 170, 0), adaptive ? "box as its frame was found: saved" : "box after the corner search: saved"},
+              {QColor(255, 140, 0), adaptive ? "box as its frame was found: empty, not saved" : "box after the corner search: empty, not saved"},
+              {Qt::magenta, "line region cut"}});
+    if (adaptive)
+        drawKeys(painter, 1240, top,
+                 {{QColor(kFrameErased), "adaptive clean-up: frame erased"},
+                  {QColor(kStrokeKept), "adaptive clean-up: kept as writing"},
+                  {QColor(kInkDropped), "adaptive clean-up: dark, not writing (speck, leftover, neighbour)"}});
+}
+
+// Colours every pixel the adaptive clean-up erased, kept or dropped around each box.
+void paintCleanups(QImage& picture, const PageReading& reading) {
+    for (const BoxReading& box : reading.boxes) {
+        if (!box.cleanup) continue;
+        const RowArray& marks = *box.cleanup->marks;
+        for (std::int32_t r = 0; r < marks.height(); ++r)
+            for (std::int32_t c = 0; c < marks.width(); ++c) {
+                const int x = box.cleanup->origin.x + c, y = box.cleanup->origin.y + r;
+                if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height()) continue;
+                switch (static_cast<CleanupMark>(marks[r][c])) {
+                    case CleanupMark::FrameErased: picture.setPixel(x, y, kFrameErased); break;
+                    case CleanupMark::StrokeKept: picture.setPixel(x, y, kStrokeKept); break;
+                    case CleanupMark::InkDropped: picture.setPixel(x, y, kInkDropped); break;
+                    case CleanupMark::Paper: break;
+                }
+            }
     }
 }
 
@@ -92,7 +129,11 @@ int runOverlay(const std::string& page, const fs::path& dataDir, ExtractionMode 
     }();
 
     ensureGuiApplication();
-    const QImage scan = pageImage(*tiff.GetRows());
+    // The boxes lie where they were found: on the page as straightened, if it was.
+    const SharedRows opened = tiff.GetRows();
+    if (reading.straightenedBy != 0.0f) straightenImage(*opened, reading.straightenedBy);
+    QImage scan = pageImage(*opened);
+    paintCleanups(scan, reading);
     QImage picture(scan.width(), scan.height() + kLegendBand, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
@@ -142,7 +183,7 @@ int runOverlay(const std::string& page, const fs::path& dataDir, ExtractionMode 
         painter.drawRect(region.topLeft.x, region.topLeft.y, region.size.width, region.size.height);
         painter.drawText(region.topLeft.x, region.topLeft.y - 6, QString::fromStdString(region.field));
     }
-    drawLegend(painter, scan.height());
+    drawLegend(painter, scan.height(), reading.extraction == ExtractionMode::Adaptive);
     painter.end();
 
     // Light compression: a page-sized picture otherwise takes seconds to write.

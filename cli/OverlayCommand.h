@@ -12,7 +12,8 @@ namespace quillon::cli {
 // where the mapping predicted it and where the corner search put it (saved boxes apart from
 // empty ones), and each line region cut; written as a PNG picture to `output`, with the legend in
 // a band below the page. Boxes are judged by `extraction`; the adaptive clean-up's work is drawn
-// too: what it erased as frame, what it kept as writing and what it dropped. A page whose mark is not found says so in the picture and on `errors`.
+// too (what it erased as frame, what it kept as writing and what it dropped), on the page as it
+// straightened it. A page whose mark is not found says so in the picture and on `errors`.
 // Returns 0; 1 when the page cannot be read, its mark is not found or the picture cannot be
 // written; 2 when `output` is not named .png.
 int runOverlay(const std::string& page, const std::filesystem::path& dataDir, ExtractionMode extraction,

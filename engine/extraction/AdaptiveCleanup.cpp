@@ -69,7 +69,7 @@ public:
         box.written = keepWriting(box.crop);
         auto marks = std::make_shared<RowArray>(h_, w_);
         for (std::int32_t r = 0; r < h_; ++r)
-            for (std::int32_t c = 0; c < w_; ++c) (*marks)[r][c] = marks_[index(r, c)];
+            std::copy(&marks_[index(r, 0)], &marks_[index(r, 0)] + w_, (*marks)[r]);
         box.marks = marks;
         if (box.written) box.image = fieldImage(box.crop);
         return box;
@@ -81,12 +81,14 @@ private:
     Pixel& mark(std::int32_t r, std::int32_t c) { return marks_[index(r, c)]; }
     bool inside(std::int32_t r, std::int32_t c) const { return r >= 0 && c >= 0 && r < h_ && c < w_; }
 
+    // The paper's gray here: the median of every third pixel, which is plenty for it.
     std::int32_t medianGray() const {
         std::array<std::int32_t, 256> histogram{};
-        for (Pixel p : gray_) ++histogram[p];
+        std::int32_t samples = 0;
+        for (std::size_t at = 0; at < gray_.size(); at += 3, ++samples) ++histogram[gray_[at]];
         std::int32_t seen = 0;
         for (std::int32_t v = 0; v < 256; ++v)
-            if (2 * (seen += histogram[static_cast<std::size_t>(v)]) >= static_cast<std::int32_t>(gray_.size())) return v;
+            if (2 * (seen += histogram[static_cast<std::size_t>(v)]) >= samples) return v;
         return 255;
     }
 
@@ -187,17 +189,26 @@ private:
                     left_.found() ? left_.first : expected_.left, right_.found() ? right_.last : expected_.right};
     }
 
-    bool inBand(std::int32_t r, std::int32_t c) const {
-        const auto within = [](const Band& band, std::int32_t at) { return band.found() && at >= band.first && at <= band.last; };
-        const bool alongRows = c >= outline_.left && c <= outline_.right;
-        const bool alongColumns = r >= outline_.top && r <= outline_.bottom;
-        return (alongRows && (within(top_, r) || within(bottom_, r))) || (alongColumns && (within(left_, c) || within(right_, c)));
+    // The pixels of the four lines' bands, each along the frame's outline.
+    void markBands() {
+        bands_.assign(gray_.size(), 0);
+        const auto fill = [&](std::int32_t top, std::int32_t bottom, std::int32_t left, std::int32_t right) {
+            for (std::int32_t r = std::max(top, 0); r <= std::min(bottom, h_ - 1); ++r)
+                for (std::int32_t c = std::max(left, 0); c <= std::min(right, w_ - 1); ++c) bands_[index(r, c)] = 1;
+        };
+        for (const Band* band : {&top_, &bottom_})
+            if (band->found()) fill(band->first, band->last, outline_.left, outline_.right);
+        for (const Band* band : {&left_, &right_})
+            if (band->found()) fill(outline_.top, outline_.bottom, band->first, band->last);
     }
+
+    bool inBand(std::int32_t r, std::int32_t c) const { return bands_[index(r, c)] != 0; }
 
     bool ink(std::int32_t r, std::int32_t c) const { return inside(r, c) && !inBand(r, c) && gray(r, c) < inkLevel_; }
 
     // Erases every line, but carries a stroke across where ink meets it on both sides.
     void eraseFrame() {
+        markBands();
         std::vector<Pixel> bridged(gray_.size(), 0);
         const auto carry = [&](const Band& band, bool horizontal) {
             if (!band.found()) return;
@@ -279,13 +290,13 @@ private:
     // 8-connected pieces of ink.
     std::vector<Piece> inkPieces() const {
         std::vector<Piece> pieces;
-        std::vector<bool> seen(gray_.size(), false);
+        std::vector<std::uint8_t> seen(gray_.size(), 0);
         std::vector<std::pair<std::int32_t, std::int32_t>> stack;
         for (std::int32_t r = 0; r < h_; ++r)
             for (std::int32_t c = 0; c < w_; ++c) {
                 if (seen[index(r, c)] || !strokeInk(r, c)) continue;
                 Piece piece;
-                seen[index(r, c)] = true;
+                seen[index(r, c)] = 1;
                 stack.push_back({r, c});
                 while (!stack.empty()) {
                     const auto [y, x] = stack.back();
@@ -298,7 +309,7 @@ private:
                     for (std::int32_t dy = -1; dy <= 1; ++dy)
                         for (std::int32_t dx = -1; dx <= 1; ++dx)
                             if (inside(y + dy, x + dx) && !seen[index(y + dy, x + dx)] && strokeInk(y + dy, x + dx)) {
-                                seen[index(y + dy, x + dx)] = true;
+                                seen[index(y + dy, x + dx)] = 1;
                                 stack.push_back({y + dy, x + dx});
                             }
                 }
@@ -347,8 +358,9 @@ private:
     // is deepened to the print's contrast, so that it reads as any ink does.
     SharedRows fieldImage(const InkBox& crop) const {
         std::int32_t darkest = paper_;
-        for (std::size_t at = 0; at < gray_.size(); ++at)
-            if (marks_[at] == static_cast<Pixel>(CleanupMark::StrokeKept)) darkest = std::min<std::int32_t>(darkest, gray_[at]);
+        for (std::int32_t r = crop.minRow; r <= crop.maxRow; ++r)
+            for (std::int32_t c = crop.minCol; c <= crop.maxCol; ++c)
+                if (marks_[index(r, c)] == static_cast<Pixel>(CleanupMark::StrokeKept)) darkest = std::min<std::int32_t>(darkest, gray(r, c));
         const std::int32_t print = std::min(print_, paper_ - 1);
         const float deepen = darkest > print ? static_cast<float>(paper_ - print) / static_cast<float>(std::max(paper_ - darkest, 1)) : 1.0f;
         auto image = std::make_shared<RowArray>(crop.height(), crop.width());
@@ -365,6 +377,7 @@ private:
     std::int32_t w_, h_;
     std::vector<Pixel> gray_;
     std::vector<Pixel> marks_;
+    std::vector<std::uint8_t> bands_;  // 1 on the lines' bands
     CutSize size_;
     std::int32_t paper_ = 255, print_ = 0, inkLevel_ = 0, lineLevel_ = 0, reach_ = 2, lineWidth_ = 2;
     Rect expected_{}, interior_{}, outline_{};

@@ -19,7 +19,7 @@ TEST(Overlay, DrawsTheMarkAndEveryBoxOverThePage) {
     test::TempDir dir;
     std::ostringstream errors;
     const fs::path png = dir.path() / "overlay of page 1.png";
-    ASSERT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), kKit, ExtractionMode::Adaptive, png, errors), 0) << errors.str();
+    ASSERT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), kKit, ExtractionMode::Classic, png, errors), 0) << errors.str();
     const QImage picture(QString::fromStdString(png.string()));
     ASSERT_EQ(picture.width(), 2480);
     ASSERT_GT(picture.height(), 3508) << "the legend has a band of its own below the page";
@@ -41,6 +41,25 @@ TEST(Overlay, DrawsTheMarkAndEveryBoxOverThePage) {
     }
     EXPECT_GT(green, 0);
     EXPECT_GT(orange, 0);
+}
+
+// The adaptive clean-up's work is coloured: frame erased around every box, strokes kept in the
+// written ones, on the page as straightened (kit page 5 is tilted).
+TEST(Overlay, DrawsWhatTheAdaptiveCleanUpErasedAndKept) {
+    test::TempDir dir;
+    std::ostringstream errors;
+    const fs::path png = dir.path() / "adaptive.png";
+    ASSERT_EQ(runOverlay((kKit / "pages" / "filled-05.tif").string(), kKit, ExtractionMode::Adaptive, png, errors), 0) << errors.str();
+    const QImage picture(QString::fromStdString(png.string()));
+    int erased = 0, kept = 0;
+    for (int y = 820; y < 980; ++y)
+        for (int x = 350; x < 1800; ++x) {
+            const QRgb c = picture.pixel(x, y);
+            erased += c == qRgb(255, 170, 200);
+            kept += c == qRgb(140, 0, 200);
+        }
+    EXPECT_GT(erased, 22 * 150) << "every Name box's frame";
+    EXPECT_GT(kept, 10 * 50) << "the written Name boxes' strokes";
 }
 
 TEST(Overlay, AnOutputNotNamedPngIsRefusedBeforeAnythingIsRead) {

@@ -30,24 +30,24 @@ BoxTally& BoxTally::operator+=(const BoxTally& other) {
     return *this;
 }
 
-ScoredPage KitReader::read(const std::filesystem::path& pageFile, const std::vector<FieldTruth>& truth,
-                           const std::filesystem::path& workDir, ExtractionMode extraction) const {
+PageReading KitReader::readWith(const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
+                                ExtractionMode extraction) const {
     writeDefinitionFiles(layout_, workDir);
     ReadOptions options;
     options.dataDir = workDir;
     options.networks = &networks_;
     options.extraction = extraction;
-    return score(readPage(pageFile.string(), options), truth);
+    return readPage(pageFile.string(), options);
+}
+
+ScoredPage KitReader::read(const std::filesystem::path& pageFile, const std::vector<FieldTruth>& truth,
+                           const std::filesystem::path& workDir, ExtractionMode extraction) const {
+    return score(readWith(pageFile, workDir, extraction), truth);
 }
 
 ScoredPage KitReader::readKitPage(const KitPage& page, const std::filesystem::path& pageFile,
                                   const std::filesystem::path& workDir, ExtractionMode extraction) const {
-    writeDefinitionFiles(layout_, workDir);
-    ReadOptions options;
-    options.dataDir = workDir;
-    options.networks = &networks_;
-    options.extraction = extraction;
-    const PageReading reading = readPage(pageFile.string(), options);
+    const PageReading reading = readWith(pageFile, workDir, extraction);
     ScoredPage scored = score(reading, page.fields);
     for (const BoxReading& box : reading.boxes) {
         const auto field = std::find_if(page.fields.begin(), page.fields.end(), [&](const FieldTruth& f) { return f.name == box.field; });

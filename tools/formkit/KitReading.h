@@ -61,6 +61,8 @@ public:
                            ExtractionMode extraction) const;
 
 private:
+    PageReading readWith(const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
+                         ExtractionMode extraction) const;
     ScoredPage score(const PageReading& reading, const std::vector<FieldTruth>& truth) const;
 
     FormLayout layout_;

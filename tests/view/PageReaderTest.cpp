@@ -89,31 +89,37 @@ struct PageFault {
     bool markFound;
 };
 
-class PageFaultTest : public ::testing::TestWithParam<PageFault> {};
+// Each fault is refused alike by either extraction.
+class PageFaultTest : public ::testing::TestWithParam<std::tuple<PageFault, ExtractionMode>> {};
 
 TEST_P(PageFaultTest, KeepsThePageFromBeingReadWithItsKind) {
+    const auto& [fault, extraction] = GetParam();
     test::FormFixture form;
     form.defineBoxGroups(test::FormFixture::standardGroups());
-    GetParam().cause(form);
+    fault.cause(form);
     ReadOptions options;
     options.dataDir = form.dir().path();
+    options.extraction = extraction;
     const std::string page = form.savePage();
-    const PageReading reading = readPage(GetParam().kind == ProblemKind::UnreadablePage ? form.file("none.tif") : page, options);
+    const PageReading reading = readPage(fault.kind == ProblemKind::UnreadablePage ? form.file("none.tif") : page, options);
     ASSERT_NE(reading.error(), nullptr);
-    EXPECT_EQ(reading.error()->kind, GetParam().kind) << reading.error()->message;
-    EXPECT_EQ(reading.mark.has_value(), GetParam().markFound);
+    EXPECT_EQ(reading.error()->kind, fault.kind) << reading.error()->message;
+    EXPECT_EQ(reading.mark.has_value(), fault.markFound);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, PageFaultTest,
-    ::testing::Values(PageFault{"unreadable_page", [](test::FormFixture&) {}, ProblemKind::UnreadablePage, false},
+    ::testing::Combine(::testing::Values(PageFault{"unreadable_page", [](test::FormFixture&) {}, ProblemKind::UnreadablePage, false},
                       PageFault{"wrong_form_type", [](test::FormFixture& f) { f.writeFile("Type.txt", "0999\n"); },
                                 ProblemKind::WrongFormType, true},
                       PageFault{"no_region_list", [](test::FormFixture& f) { f.remove("roifile.txt"); },
                                 ProblemKind::Definitions, true},
                       PageFault{"no_mark", [](test::FormFixture& f) { test::fillRect(f.page(), 0, 0, 1850, 400, 255); },
                                 ProblemKind::NoMark, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+                       ::testing::Values(ExtractionMode::Classic, ExtractionMode::Adaptive)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + extractionModeName(std::get<1>(info.param));
+    });
 
 TEST(PageReader, BoxesTheRunNeverReachedAreListedAsSuch) {
     test::FormFixture form;

@@ -121,6 +121,24 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + "_" + extractionModeName(std::get<1>(info.param));
     });
 
+// A box the scan cut off at the page's edge: adaptive extraction says so and does not call it
+// empty; the boxes after it are read.
+TEST(PageReader, ABoxPartlyOffThePageIsReportedNotGuessed) {
+    test::FormFixture form;
+    form.defineBoxGroups({{"Name", {{200, 400}, {test::FormFixture::kPageWidth - 20, 400}}}, {"Pin", {{200, 600}}}});
+    ReadOptions options;
+    options.dataDir = form.dir().path();
+    options.extraction = ExtractionMode::Adaptive;
+    const PageReading reading = readPage(form.savePage(), options);
+    ASSERT_EQ(reading.boxes.size(), 3u);
+    EXPECT_EQ(reading.boxes[0].status, BoxStatus::Written);
+    EXPECT_EQ(reading.boxes[1].status, BoxStatus::NotJudged);
+    EXPECT_EQ(reading.boxes[2].status, BoxStatus::Written);
+    ASSERT_NE(reading.error(), nullptr) << "a box that may hold writing is not read";
+    EXPECT_EQ(reading.error()->kind, ProblemKind::BoxNotJudged);
+    EXPECT_NE(reading.error()->message.find("Box 2 of Name lies partly off the page"), std::string::npos) << reading.error()->message;
+}
+
 TEST(PageReader, BoxesTheRunNeverReachedAreListedAsSuch) {
     test::FormFixture form;
     form.defineBoxGroups(test::FormFixture::standardGroups());

@@ -1,5 +1,6 @@
 // A whole definition set (region list, box file, image names, line regions) with a small page,
-// all from the fuzzer's bytes, read through the reading facade and checked as a batch checks it.
+// all from the fuzzer's bytes, read through the reading facade with either extraction and checked
+// as a batch checks it.
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -67,7 +68,9 @@ std::string checkDefinitionSet(std::string_view bytes) {
     options.dataDir = dir;
     options.fieldImageDir = images;
     options.replaceEarlierImages = true;
-    const PageReading reading = readPage((dir / "page.tif").string(), options);
+    const PageReading classic = readPage((dir / "page.tif").string(), options);
+    options.extraction = ExtractionMode::Adaptive;
+    const PageReading adaptive = readPage((dir / "page.tif").string(), options);
 
     std::set<std::string> after;
     for (const auto& entry : fs::directory_iterator(dir)) after.insert(entry.path().filename().string());
@@ -75,10 +78,13 @@ std::string checkDefinitionSet(std::string_view bytes) {
     for (const auto& entry : fs::recursive_directory_iterator(images))
         if (entry.path().parent_path() != images) return "an image was written below the image folder: " + entry.path().string();
     const std::string regionList(parts[0]);
-    for (const BoxReading& box : reading.boxes)
-        if (regionList.find(box.field) == std::string::npos) return "a box of a field the region list does not name: " + box.field;
-    for (const std::string& image : reading.fieldImages)
-        if (fs::path(image).parent_path() != images) return "an image outside the image folder: " + image;
+    for (const PageReading* reading : {&classic, &adaptive}) {
+        for (const BoxReading& box : reading->boxes)
+            if (regionList.find(box.field) == std::string::npos) return "a box of a field the region list does not name: " + box.field;
+        for (const std::string& image : reading->fieldImages)
+            if (fs::path(image).parent_path() != images) return "an image outside the image folder: " + image;
+    }
+    if (classic.boxes.size() != adaptive.boxes.size()) return "the two extractions list different boxes";
     return {};
 }
 

@@ -48,13 +48,17 @@ const std::filesystem::path& dataDirectory() {
 std::string checkExtractData(std::span<const std::uint8_t> bytes) {
     const std::uint8_t* data = bytes.data();
     const std::size_t size = bytes.size();
-    HeadlessPlatform platform;
-    std::vector<std::int32_t> counts;
-    CQuillonView view(platform, counts, dataDirectory());
-    view.acceptPage(drawFuzzPage(data, size));
-    view.OnExtractData();
-    for (const std::string& image : view.savedFieldImages())
-        if (std::filesystem::path(image).parent_path() != dataDirectory()) return "wrote outside the data directory: " + image;
+    // Each extraction on a page of its own: a run erases line regions from the page it reads.
+    for (const ExtractionMode mode : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {
+        HeadlessPlatform platform;
+        std::vector<std::int32_t> counts;
+        CQuillonView view(platform, counts, dataDirectory());
+        view.useExtraction(mode);
+        view.acceptPage(drawFuzzPage(data, size));
+        view.OnExtractData();
+        for (const std::string& image : view.savedFieldImages())
+            if (std::filesystem::path(image).parent_path() != dataDirectory()) return "wrote outside the data directory: " + image;
+    }
     return {};
 }
 

@@ -25,7 +25,7 @@ constexpr float kStrokeExtentShare = 0.2f;     // a stroke of writing spans a fi
 constexpr float kStrokeAreaShare = 0.006f;     // and covers this share of the box
 constexpr std::int32_t kSmallestKeptPiece = 3; // pixels of a piece kept beside a stroke (a broken pencil line)
 constexpr std::int32_t kLineZoneReach = 2;     // ink this close to a line, and only there, is left of the frame
-constexpr float kArmDisagreement = 0.03f;      // arms scaled this differently are measured so, not misread
+constexpr float kArmDisagreement = 0.03f;      // arms scaled more differently than this: the scan is, too
 
 struct Band {
     std::int32_t first = -1;

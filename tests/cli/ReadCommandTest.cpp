@@ -82,8 +82,8 @@ TEST_F(ReadCommandTest, ReadsEveryFieldWithItsOwnNetworkTheSameForAnyNumberOfJob
 
 // The committed kit pages read end to end, against tests/data/gold/kit-pages.jsonl. After a
 // deliberate change, regenerate it from the top of the repository with
-//   LC_ALL=C build/debug/cli/quillon read --quiet --jobs 1 --data data/form-0420 data/form-0420/pages/*.tif \
-//     | sed -E 's/,"seconds":[^,}]*//' > tests/data/gold/kit-pages.jsonl
+//   LC_ALL=C build/debug/cli/quillon read --quiet --jobs 1 --data data/form-0420 data/form-0420/pages/*.tif |
+//     sed -E 's/,"seconds":[^,}]*//' > tests/data/gold/kit-pages.jsonl
 TEST_F(ReadCommandTest, TheKitPagesReadAsTheGoldFileSays) {
     const fs::path source = fs::path(QUILLON_SHIPPED_DATA_DIR).parent_path();
     const fs::path previous = fs::current_path();

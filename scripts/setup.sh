@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing, benchmarking and fuzzing need.
 # Usage: scripts/setup.sh [build|test|bench|train]   (test and bench include build; bench includes
-# test; train adds Node.js and npm for the handwritten digits)
+# test; train adds Node.js and npm for the handwritten digits, PyTorch and the fonts of the
+# convolutional models)
 set -euo pipefail
 
 group=${1:-build}
 # Qt 6 for the form reader's window and its overlays, with a font for their text on a bare system.
-packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core)
+# OpenCV's DNN module runs the convolutional character models.
+packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
+          libopencv-dnn-dev)
 if [[ $group == test || $group == bench ]]; then
   # GoogleTest; clang with libFuzzer and the sanitizer runtimes; the peers the tests check against.
   packages+=(libgtest-dev clang libclang-rt-dev libtiff-dev libtiff-tools imagemagick)
@@ -21,7 +24,11 @@ if [[ $group == bench ]]; then
   packages+=(libbenchmark-dev libopencv-imgproc-dev time)
 fi
 if [[ $group == train ]]; then
-  packages+=(nodejs npm)
+  # npm for the handwritten digits; PyTorch (CPU) for the convolutional models, with the font
+  # packages they learn from beside the handwriting fonts above
+  packages+=(nodejs npm python3-torch python3-numpy fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
+             fonts-cabinsketch fonts-dancingscript fonts-kaushanscript fonts-leckerli-one fonts-noto-core
+             fonts-beng-extra fonts-deva-extra)
 fi
 
 missing=()

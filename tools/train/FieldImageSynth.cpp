@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "ScanSimulation.h"
+#include "extraction/AdaptiveCleanup.h"
 #include "extraction/Cutters.h"
 #include "extraction/FieldCleanup.h"
 #include "extraction/RegistrationMark.h"
@@ -181,7 +182,7 @@ RowArray scanDarkness(const std::vector<float>& darkness, int width, int height,
     return scan;
 }
 
-SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, std::mt19937& random) {
+SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, std::mt19937& random, BoxCleanupKind cleanup) {
     // A patch of the form around one box, printed black on white, written in, and scanned as a
     // page is: reduced by the scanner's scale and shifted by part of a pixel.
     constexpr int kPad = 16;
@@ -221,6 +222,11 @@ SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, s
     const RegistrationMark mark{static_cast<std::int32_t>(std::lround(boxX)) + 3, static_cast<std::int32_t>(std::lround(boxY)),
                                 static_cast<std::int32_t>(static_cast<float>(kRefArmH) * hand.scanScale),
                                 static_cast<std::int32_t>(static_cast<float>(kRefArmV) * hand.scanScale), 0, 0};
+    if (cleanup == BoxCleanupKind::Adaptive) {
+        const BoxPlace place = placeBox(mark, {kRefMarkX - 3, kRefMarkY});
+        const AdaptiveBox box = cleanBoxAdaptive(scanned, place.corner, place.size, measurePageLevels(scanned));
+        return box.written ? box.image : nullptr;
+    }
     const BoxCut cut = cutBox(page, mark, {kRefMarkX - 3, kRefMarkY});
     cleanBox(*cut.image, threshold);
     Notices ignored;  // a crop of a single row would only be reported

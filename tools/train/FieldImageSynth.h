@@ -68,9 +68,13 @@ constexpr int kFrameThickness = 2;
 RowArray scanDarkness(const std::vector<float>& darkness, int width, int height, int paper, int black, float noise,
                       std::mt19937& random);
 
+// Which of extraction's clean-ups a field image is drawn through.
+enum class BoxCleanupKind { Classic, Adaptive };
+
 // An ink grid (side x side intensities 0..1) written in a box of a form, scanned, and cut, cleaned
 // and cropped by extraction's own steps: the field image extraction saves. Nothing when extraction
 // would judge the box empty.
-SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, std::mt19937& random);
+SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, std::mt19937& random,
+                          BoxCleanupKind cleanup = BoxCleanupKind::Classic);
 
 }  // namespace quillon::train

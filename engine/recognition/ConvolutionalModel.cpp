@@ -1,0 +1,122 @@
+#include "recognition/ConvolutionalModel.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/dnn.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+#include "common/WholeFile.h"
+
+namespace quillon {
+
+struct ConvolutionalModel::Runner {
+    cv::dnn::Net net;
+};
+
+namespace {
+
+// A model is small: anything this large is no model of ours.
+constexpr std::size_t kLargestModelFile = 32 * 1024 * 1024;
+
+cv::dnn::Net readNet(const std::vector<unsigned char>& bytes) {
+    cv::dnn::Net net = cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+    net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+    return net;
+}
+
+// Scores of a batch through one runner: N x classes.
+cv::Mat forward(cv::dnn::Net& net, const std::vector<ConvolutionInput>& inputs) {
+    const int sizes[] = {static_cast<int>(inputs.size()), 1, kConvolutionSide, kConvolutionSide};
+    cv::Mat blob(4, sizes, CV_32F);
+    auto* values = blob.ptr<float>();
+    for (const ConvolutionInput& input : inputs)
+        for (std::uint8_t v : input) *values++ = static_cast<float>(v) / 255.0f;
+    net.setInput(blob);
+    return net.forward().reshape(1, static_cast<int>(inputs.size()));
+}
+
+}  // namespace
+
+std::string ConvolutionalModel::fileName(Script script, FieldKind kind) {
+    const std::string network = networkName(script, kind);
+    return network.substr(network.find('_') + 1) + ".onnx";
+}
+
+ConvolutionalModel::ConvolutionalModel(std::vector<unsigned char> bytes, int classes)
+    : bytes_(std::move(bytes)), classes_(classes) {}
+
+ConvolutionalModel::~ConvolutionalModel() = default;
+
+std::unique_ptr<ConvolutionalModel> ConvolutionalModel::load(const std::filesystem::path& file, int classes, std::string& problem) {
+    const std::optional<std::string> text = readWholeFile(file.string(), kLargestModelFile);
+    if (!text) {
+        problem = "The model file " + file.string() + " cannot be read";
+        return nullptr;
+    }
+    std::unique_ptr<ConvolutionalModel> model(new ConvolutionalModel({text->begin(), text->end()}, classes));
+    // OpenCV throws on a file it cannot parse and may accept one of another shape: a model is
+    // tried on a blank image before it is taken.
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    try {
+        auto runner = std::make_unique<Runner>(Runner{readNet(model->bytes_)});
+        const cv::Mat scores = forward(runner->net, {ConvolutionInput{}});
+        if (scores.total() != static_cast<std::size_t>(classes) || scores.type() != CV_32F) {
+            problem = "The model file " + file.string() + " gives " + std::to_string(scores.total()) + " scores, not " +
+                      std::to_string(classes);
+            return nullptr;
+        }
+        model->giveBack(std::move(runner));
+    } catch (const std::exception& e) {
+        problem = "The model file " + file.string() + " is not a model that can be run: " + e.what();
+        return nullptr;
+    }
+    return model;
+}
+
+std::unique_ptr<ConvolutionalModel::Runner> ConvolutionalModel::takeRunner() const {
+    {
+        const std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            std::unique_ptr<Runner> runner = std::move(idle_.back());
+            idle_.pop_back();
+            return runner;
+        }
+    }
+    return std::make_unique<Runner>(Runner{readNet(bytes_)});  // read and checked once already
+}
+
+void ConvolutionalModel::giveBack(std::unique_ptr<Runner> runner) const {
+    const std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(runner));
+}
+
+std::vector<Classification> ConvolutionalModel::classify(const std::vector<ConvolutionInput>& inputs) const {
+    std::vector<Classification> results;
+    if (inputs.empty()) return results;
+    std::unique_ptr<Runner> runner = takeRunner();
+    const cv::Mat scores = forward(runner->net, inputs);
+    giveBack(std::move(runner));
+    for (int n = 0; n < scores.rows; ++n) {
+        // Softmax in double, over scores shifted by their greatest.
+        const float* row = scores.ptr<float>(n);
+        const float greatest = *std::max_element(row, row + classes_);
+        std::vector<double> p(static_cast<std::size_t>(classes_));
+        double sum = 0.0;
+        for (int k = 0; k < classes_; ++k) sum += p[static_cast<std::size_t>(k)] = std::exp(static_cast<double>(row[k] - greatest));
+        Classification c;
+        c.index = static_cast<int>(std::max_element(row, row + classes_) - row);
+        c.confidence = static_cast<float>(p[static_cast<std::size_t>(c.index)] / sum);
+        for (int k = 0; k < classes_; ++k)
+            if (k != c.index && (c.runnerUp < 0 || row[k] > row[c.runnerUp])) c.runnerUp = k;
+        if (c.runnerUp >= 0) c.runnerUpConfidence = static_cast<float>(p[static_cast<std::size_t>(c.runnerUp)] / sum);
+        results.push_back(c);
+    }
+    return results;
+}
+
+}  // namespace quillon

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "recognition/ConvolutionInput.h"
+#include "recognition/NetworkFiles.h"
+
+namespace quillon {
+
+// A convolutional character model (ONNX, run by OpenCV's DNN module): read once, then used for
+// any number of batches, from any number of threads at once.
+class ConvolutionalModel {
+public:
+    // The model's file in `directory`: English_Num.onnx, English_Abh.onnx, English_Aln.onnx,
+    // Bangla_Num.onnx or Devnagari_Num.onnx, after the network it stands beside.
+    static std::string fileName(Script script, FieldKind kind);
+
+    // Reads and checks a model that must give `classes` scores for a 32 x 32 image; nothing, and
+    // the operator's `problem` naming the file, when it is missing, unreadable or not such a model.
+    static std::unique_ptr<ConvolutionalModel> load(const std::filesystem::path& file, int classes, std::string& problem);
+
+    ~ConvolutionalModel();
+
+    // The class of every input, in order, with softmax confidences.
+    std::vector<Classification> classify(const std::vector<ConvolutionInput>& inputs) const;
+
+private:
+    struct Runner;
+    ConvolutionalModel(std::vector<unsigned char> bytes, int classes);
+    std::unique_ptr<Runner> takeRunner() const;
+    void giveBack(std::unique_ptr<Runner> runner) const;
+
+    std::vector<unsigned char> bytes_;  // the ONNX file, for a runner for each thread at once
+    int classes_;
+    mutable std::mutex mutex_;
+    mutable std::vector<std::unique_ptr<Runner>> idle_;
+};
+
+}  // namespace quillon

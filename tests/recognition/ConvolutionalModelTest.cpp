@@ -1,0 +1,72 @@
+// Reading convolutional models: every file that is not a usable model is refused with a message
+// naming it, and nothing crashes; a shipped model runs a batch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TempDir.h"
+#include "recognition/ConvolutionalModel.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kModels = fs::path(QUILLON_SHIPPED_DATA_DIR) / "models";
+
+std::string fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct BadModel {
+    const char* name;
+    std::string bytes;  // written as the model file; "-" for no file at all
+    int classes;
+    const char* says;   // in the problem, after the file's name
+};
+
+void PrintTo(const BadModel& bad, std::ostream* out) { *out << bad.name; }
+
+class ModelLoaderErrors : public testing::TestWithParam<BadModel> {};
+
+TEST_P(ModelLoaderErrors, RefusesWithAMessageNamingTheFile) {
+    test::TempDir dir;
+    const fs::path file = dir.path() / "English_Num.onnx";
+    if (GetParam().bytes != "-") std::ofstream(file, std::ios::binary) << GetParam().bytes;
+    std::string problem;
+    EXPECT_EQ(ConvolutionalModel::load(file, GetParam().classes, problem), nullptr);
+    EXPECT_NE(problem.find("The model file " + file.string()), std::string::npos) << problem;
+    EXPECT_NE(problem.find(GetParam().says), std::string::npos) << problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ModelLoaderErrors,
+    testing::Values(BadModel{"Missing", "-", 10, "cannot be read"}, BadModel{"Empty", "", 10, "is not a model"},
+                    BadModel{"Text", "not a model at all\n", 10, "is not a model"},
+                    BadModel{"CutShort", fileBytes(kModels / "English_Num.onnx").substr(0, 4000), 10, "is not a model"},
+                    BadModel{"OtherClassCount", fileBytes(kModels / "English_Num.onnx"), 26, "gives 10 scores, not 26"}),
+    [](const testing::TestParamInfo<BadModel>& info) { return info.param.name; });
+
+TEST(ConvolutionalModel, RunsABatchWithSoftmaxConfidences) {
+    std::string problem;
+    const auto model = ConvolutionalModel::load(kModels / "English_Num.onnx", 10, problem);
+    ASSERT_NE(model, nullptr) << problem;
+    ConvolutionInput one{};  // a "1": a bar down the middle
+    for (int y = 3; y < 29; ++y)
+        for (int x = 14; x < 18; ++x) one[static_cast<std::size_t>(y * kConvolutionSide + x)] = 255;
+    const std::vector<Classification> results = model->classify({one, one, ConvolutionInput{}});
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[0].index, 1);
+    EXPECT_GT(results[0].confidence, 0.5f);
+    EXPECT_LE(results[0].confidence + results[0].runnerUpConfidence, 1.0f);
+    EXPECT_EQ(results[1].index, results[0].index) << "the same input gives the same answer within a batch";
+    EXPECT_FLOAT_EQ(results[1].confidence, results[0].confidence);
+    EXPECT_EQ(ConvolutionalModel::fileName(Script::Devanagari, FieldKind::Numerals), "Devnagari_Num.onnx");
+}
+
+}  // namespace
+}  // namespace quillon

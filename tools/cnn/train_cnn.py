@@ -1,0 +1,96 @@
+#!/usr/bin/python3
+"""Trains a small convolutional character model on the sets quillon_convolution_sets wrote and
+exports it to ONNX (opset 11, which OpenCV 4.6 reads).
+
+The sets are already what recognition feeds the model (the C++ input function wrote them); this
+program only trains, measures and exports. Fixed seeds and one thread, so a run reproduces its file.
+
+Usage: train_cnn.py SETS_DIR STEM OUT.onnx [--epochs N] [--classes N]
+"""
+import argparse
+import json
+import sys
+
+import numpy as np
+import torch
+from torch import nn
+
+
+def model(classes: int) -> nn.Module:
+    def block(inputs, outputs, pool):
+        layers = [nn.Conv2d(inputs, outputs, 3, padding=1, bias=False), nn.BatchNorm2d(outputs), nn.ReLU()]
+        if pool:
+            layers.append(nn.MaxPool2d(2))
+        return layers
+
+    return nn.Sequential(
+        *block(1, 16, False), *block(16, 32, True),   # 16 x 16
+        *block(32, 64, True),                         # 8 x 8
+        *block(64, 64, True),                         # 4 x 4
+        nn.Flatten(), nn.Dropout(0.3), nn.Linear(64 * 16, 128), nn.ReLU(), nn.Linear(128, classes))
+
+
+def load(sets: str, stem: str, part: str):
+    x = np.load(f"{sets}/{stem}_{part}_x.npy").astype(np.float32) / 255.0
+    y = np.load(f"{sets}/{stem}_{part}_y.npy")
+    return torch.from_numpy(x).unsqueeze(1), torch.from_numpy(y)
+
+
+def shifted(images: torch.Tensor, generator: torch.Generator) -> torch.Tensor:
+    """Each image moved by up to two pixels each way: the crop's box is never exact."""
+    moved = torch.zeros_like(images)
+    dx, dy = torch.randint(-2, 3, (2,), generator=generator).tolist()
+    src = images[:, :, max(0, -dy):32 - max(0, dy), max(0, -dx):32 - max(0, dx)]
+    moved[:, :, max(0, dy):max(0, dy) + src.shape[2], max(0, dx):max(0, dx) + src.shape[3]] = src
+    return moved
+
+
+def accuracy(net: nn.Module, x: torch.Tensor, y: torch.Tensor) -> float:
+    net.eval()
+    with torch.no_grad():
+        right = sum(int((net(x[i:i + 512]).argmax(1) == y[i:i + 512]).sum()) for i in range(0, len(x), 512))
+    return right / max(len(x), 1)
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser()
+    parser.add_argument("sets")
+    parser.add_argument("stem")
+    parser.add_argument("out")
+    parser.add_argument("--classes", type=int, required=True)
+    parser.add_argument("--epochs", type=int, default=12)
+    parser.add_argument("--seed", type=int, default=20261216)
+    args = parser.parse_args()
+
+    torch.manual_seed(args.seed)
+    torch.set_num_threads(1)
+    generator = torch.Generator().manual_seed(args.seed)
+    train_x, train_y = load(args.sets, args.stem, "train")
+    test_x, test_y = load(args.sets, args.stem, "test")
+    net = model(args.classes)
+    weights = sum(p.numel() for p in net.parameters())
+    optimiser = torch.optim.Adam(net.parameters(), lr=2e-3)
+    schedule = torch.optim.lr_scheduler.OneCycleLR(optimiser, max_lr=2e-3, total_steps=args.epochs * ((len(train_x) + 127) // 128))
+    loss = nn.CrossEntropyLoss(label_smoothing=0.05)
+    for epoch in range(args.epochs):
+        net.train()
+        order = torch.randperm(len(train_x), generator=generator)
+        for start in range(0, len(order), 128):
+            batch = order[start:start + 128]
+            optimiser.zero_grad()
+            loss(net(shifted(train_x[batch], generator)), train_y[batch]).backward()
+            optimiser.step()
+            schedule.step()
+        print(f"{args.stem} epoch {epoch + 1}: test {accuracy(net, test_x, test_y):.4f}", flush=True)
+
+    net.eval()
+    test = accuracy(net, test_x, test_y)
+    torch.onnx.export(net, torch.zeros(1, 1, 32, 32), args.out, opset_version=11, input_names=["image"],
+                      output_names=["scores"], dynamic_axes={"image": {0: "batch"}, "scores": {0: "batch"}})
+    print(json.dumps({"model": args.stem, "weights": weights, "training": len(train_x), "test": len(test_x),
+                      "testAccuracy": round(test, 4)}))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

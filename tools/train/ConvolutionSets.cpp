@@ -1,0 +1,76 @@
+#include "ConvolutionSets.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace quillon::train {
+
+namespace {
+
+// A NumPy .npy header (format 1.0): the magic, the header length, a dictionary padded to 64 bytes.
+std::string npyHeader(const std::string& dtype, const std::string& shape) {
+    std::string dictionary = "{'descr': '" + dtype + "', 'fortran_order': False, 'shape': " + shape + ", }";
+    const std::size_t unpadded = 10 + dictionary.size() + 1;
+    dictionary.append((64 - unpadded % 64) % 64, ' ');
+    dictionary += '\n';
+    std::string header = "\x93NUMPY";
+    header += '\x01';
+    header += '\x00';
+    header += static_cast<char>(dictionary.size() & 0xFF);
+    header += static_cast<char>(dictionary.size() >> 8);
+    return header + dictionary;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+}  // namespace
+
+Handwriting convolutionHandwriting(std::mt19937& random) {
+    Handwriting hand = randomHandwriting(random);
+    hand.pen = std::uniform_int_distribution<int>(0, 150)(random);
+    hand.penRadius += std::uniform_int_distribution<int>(0, 2)(random) == 2 ? 1 : 0;
+    hand.touchesFrame = std::uniform_int_distribution<int>(0, 99)(random) < 15;
+    return hand;
+}
+
+std::vector<ConvolutionSample> drawConvolutionSamples(const std::vector<Prototype>& prototypes, int variants,
+                                                      std::mt19937& random, HandChooser hand) {
+    Notices quiet;  // an image without ink is only left out
+    std::vector<ConvolutionSample> samples;
+    int drawn = 0;
+    for (const Prototype& prototype : prototypes) {
+        for (int v = 0; v < variants; ++v, ++drawn) {
+            Handwriting written = hand(random);
+            written.penRadius = std::max(written.penRadius, prototype.minPenRadius);
+            const BoxCleanupKind cleanup = drawn % 2 == 0 ? BoxCleanupKind::Classic : BoxCleanupKind::Adaptive;
+            // Classic extraction keeps only ink scanned below 50: fainter pens leave its boxes empty.
+            if (cleanup == BoxCleanupKind::Classic) written.pen = std::min(written.pen, 30);
+            const SharedRows image = drawFieldImage(prototype.ink.data(), prototype.side, written, random, cleanup);
+            if (!image) continue;
+            if (const auto input = convolutionInput(image->rows(), image->width(), image->height(), quiet))
+                samples.push_back({*input, prototype.label});
+        }
+    }
+    return samples;
+}
+
+void writeConvolutionSamples(const std::filesystem::path& stem, const std::vector<ConvolutionSample>& samples) {
+    const std::string count = std::to_string(samples.size());
+    std::string images = npyHeader("|u1", "(" + count + ", " + std::to_string(kConvolutionSide) + ", " +
+                                               std::to_string(kConvolutionSide) + ")");
+    std::string labels = npyHeader("<i8", "(" + count + ",)");
+    for (const ConvolutionSample& sample : samples) {
+        images.append(reinterpret_cast<const char*>(sample.input.data()), sample.input.size());
+        const auto label = static_cast<std::uint64_t>(static_cast<std::int64_t>(sample.label));
+        for (int shift = 0; shift < 64; shift += 8) labels += static_cast<char>(label >> shift);
+    }
+    writeFile(stem.string() + "_x.npy", images);
+    writeFile(stem.string() + "_y.npy", labels);
+}
+
+}  // namespace quillon::train

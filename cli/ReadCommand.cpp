@@ -95,7 +95,7 @@ private:
 
 int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& options, std::ostream& out, std::ostream& errors) {
     const auto start = std::chrono::steady_clock::now();
-    const FormNetworks networks = FormNetworks::load(options.dataDir);
+    const FormNetworks networks = FormNetworks::load(options.dataDir, options.recognizer);
     if (const std::vector<Problem> problems = dataDirectoryProblems(options.dataDir, networks); !problems.empty()) {
         for (const Problem& problem : problems) errors << "quillon read: " << problem.message << "\n";
         return kUsageError;
@@ -182,6 +182,12 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
             status = kSomePageFailed;
             ++failed;
             errors << (options.progress ? "\n" : "") << "quillon read: " << page.file << ": " << error->message << "\n";
+        } else if (!page.fieldErrors.empty()) {
+            // The page is read but a field of it is not: its record says which, and why.
+            status = kSomePageFailed;
+            ++failed;
+            for (const auto& [field, why] : page.fieldErrors)
+                errors << (options.progress ? "\n" : "") << "quillon read: " << page.file << ": " << why << "\n";
         }
         progress.update(i + 1);
     }

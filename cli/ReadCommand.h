@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "view/FormNetworks.h"
 #include "view/PageReading.h"
 
 namespace quillon::cli {
@@ -16,6 +17,7 @@ struct ReadCommandOptions {
     unsigned jobs = 1;
     bool deskew = false;
     ExtractionMode extraction = ExtractionMode::Adaptive;
+    RecognizerChoice recognizer = RecognizerChoice::Wavelet;
     float minConfidence = 0.0f;
     std::optional<std::filesystem::path> keepImages;
     bool progress = false;  // draw a progress bar on `errors`

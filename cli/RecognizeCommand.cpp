@@ -5,37 +5,46 @@
 #include "ExitStatus.h"
 #include "image/Tiff.h"
 #include "recognition/Recognition.h"
+#include "view/PageReader.h"
 
 namespace quillon::cli {
 
 int runRecognize(const std::vector<std::string>& images, Script script, FieldKind kind,
-                 const std::filesystem::path& networks, std::ostream& out, std::ostream& errors) {
-    std::string problem;
-    std::optional<Network> network = loadNetwork(networks, script, kind, problem);
-    if (!network) {
-        errors << "quillon recognize: no network " << networkName(script, kind) << " in " << networks.string() << "\n";
+                 const std::filesystem::path& networks, RecognizerChoice recognizer, std::ostream& out, std::ostream& errors) {
+    FormNetworks reader;
+    const FormNetworks::Field& field = reader.addField("images", kind, script, networks, recognizer);
+    if (!field.usable()) {
+        errors << "quillon recognize: " << (field.convolutional ? field.problem : "no network " + networkName(script, kind) +
+                                                                                    " in " + networks.string())
+               << "\n";
         return kUsageError;
     }
-    const CharacterRecognizer recognizer(std::move(*network));
-    Tiff reader;
+    // Every image as the one field of a page: a model reads them as one batch.
+    PageReading page;
     int status = kAllRead;
+    Tiff tiff;
     for (const std::string& image : images) {
-        reader.SetInputName(image);
-        if (!reader.Read()) {
-            errors << "quillon recognize: " << image << ": " << reader.lastProblem() << "\n";
+        tiff.SetInputName(image);
+        if (!tiff.Read()) {
+            errors << "quillon recognize: " << image << ": " << tiff.lastProblem() << "\n";
             status = kSomePageFailed;
             continue;
         }
-        const SharedRows rows = reader.GetRows();
-        Notices notices;
-        const std::optional<Classification> result = recognizer.recognize(rows->rows(), rows->width(), rows->height(), notices);
-        for (const Notice& notice : notices) errors << notice.diagnostic << "message: " << notice.message << "\n";
-        if (!result) {
-            errors << "quillon recognize: " << image << ": no character found\n";
+        BoxReading& box = page.boxes.emplace_back();
+        box.field = "images";
+        box.status = BoxStatus::Written;
+        box.image = image;
+        box.picture = tiff.GetRows();
+    }
+    recognizeBoxes(page, reader);
+    for (const Problem& problem : page.problems) errors << problem.diagnostic << "message: " << problem.message << "\n";
+    for (const BoxReading& box : page.boxes) {
+        if (!box.reading) {
+            errors << "quillon recognize: " << box.image << ": no character found\n";
             status = kSomePageFailed;
             continue;
         }
-        out << image << "\t" << classLabel(kind, result->index) << "\n";
+        out << box.image << "\t" << box.reading->character << "\n";
     }
     return afterFlushing(out, errors, "recognize", status);
 }

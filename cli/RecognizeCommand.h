@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "recognition/NetworkFiles.h"
+#include "view/FormNetworks.h"
 
 namespace quillon::cli {
 
-// Recognises the character of every image with the network of `script` and `kind` in
-// `networks`, read once: one line an image, the path, a tab and the result as the browser shows
-// it. Images that cannot be read or recognised are reported on `errors`; returns the exit status.
+// Recognises the character of every image with the network (or convolutional model, all images
+// as one batch) of `script` and `kind` in `networks`, read once: one line an image, the path, a
+// tab and the result as the browser shows it. Images that cannot be read or recognised are
+// reported on `errors`; returns the exit status (2 when the network or model cannot be read).
 int runRecognize(const std::vector<std::string>& images, Script script, FieldKind kind,
-                 const std::filesystem::path& networks, std::ostream& out, std::ostream& errors);
+                 const std::filesystem::path& networks, RecognizerChoice recognizer, std::ostream& out, std::ostream& errors);
 
 }  // namespace quillon::cli

@@ -87,6 +87,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
         fields[field] = {{"text", page.fieldText(field)},
                          {"confidence", rounded(page.fieldConfidence(field))},
                          {"boxes", std::move(boxes)}};
+        if (const auto error = page.fieldErrors.find(field); error != page.fieldErrors.end()) fields[field]["error"] = error->second;
     }
     record["fields"] = std::move(fields);
     Json regions = Json::array();

@@ -19,7 +19,21 @@
 namespace {
 
 using quillon::ExtractionMode;
+
+// What quillon read and recognize recognise with unless told.
+constexpr quillon::RecognizerChoice kDefaultRecognizer = quillon::RecognizerChoice::Wavelet;
 using quillon::cli::kUsageError;
+
+// --recognizer cnn|wavelet.
+void addRecognizerOption(CLI::App* command, quillon::RecognizerChoice& choice) {
+    using quillon::RecognizerChoice;
+    const std::map<std::string, RecognizerChoice> choices{{"cnn", RecognizerChoice::Convolutional}, {"wavelet", RecognizerChoice::Wavelet}};
+    command
+        ->add_option("--recognizer", choice,
+                     "cnn (a convolutional model, NAME.onnx beside the networks) or wavelet (the networks' own)")
+        ->transform(CLI::CheckedTransformer(choices, CLI::ignore_case))
+        ->default_str(choice == RecognizerChoice::Convolutional ? "cnn" : "wavelet");
+}
 
 // --extraction adaptive|classic, adaptive unless told.
 void addExtractionOption(CLI::App* command, ExtractionMode& mode) {
@@ -78,6 +92,8 @@ int run(int argc, char** argv) {
     recognize->add_option("--networks", networksDir, "Folder of the network files (default: the working directory)")
         ->check(CLI::ExistingDirectory);
     recognize->add_option("IMAGE", recognizeImages, "Field images (TIFF)")->required();
+    quillon::RecognizerChoice recognizeWith = kDefaultRecognizer;
+    addRecognizerOption(recognize, recognizeWith);
 
     std::vector<std::string> readPages;
     std::string readData, readFormat = "jsonl", keepImages;
@@ -92,6 +108,8 @@ int run(int argc, char** argv) {
     read->add_flag("--deskew", readDeskew, "Straighten each page by its registration mark before extracting (adaptive extraction always does)");
     ExtractionMode readMode = ExtractionMode::Adaptive;
     addExtractionOption(read, readMode);
+    quillon::RecognizerChoice readWith = kDefaultRecognizer;
+    addRecognizerOption(read, readWith);
     // Range alone lets "nan" through: every comparison with it is false.
     const CLI::Validator confidence(
         [](std::string& text) -> std::string {
@@ -162,6 +180,7 @@ int run(int argc, char** argv) {
         options.jobs = readJobs;
         options.deskew = readDeskew;
         options.extraction = readMode;
+        options.recognizer = readWith;
         options.minConfidence = minConfidence;
         if (!keepImages.empty()) options.keepImages = std::filesystem::absolute(keepImages);
         options.progress = isatty(STDERR_FILENO) != 0;
@@ -186,7 +205,7 @@ int run(int argc, char** argv) {
                               : scriptName == "devanagari" ? Script::Devanagari
                                                            : Script::English;
         const std::filesystem::path networks = networksDir.empty() ? std::filesystem::current_path() : std::filesystem::path(networksDir);
-        return quillon::cli::runRecognize(recognizeImages, script, kind, networks, std::cout, std::cerr);
+        return quillon::cli::runRecognize(recognizeImages, script, kind, networks, recognizeWith, std::cout, std::cerr);
     }
     return kUsageError;
 }

@@ -21,6 +21,8 @@ constexpr int kNextPane = 57680;
 constexpr int kPrevPane = 57681;
 // Action > Adaptive Extraction: checked, Extract Data uses the adaptive clean-up.
 constexpr int kAdaptiveExtractionCommand = 32800;
+// Action > Convolutional Recognition: checked, the browser recognises with the convolutional models.
+constexpr int kConvolutionalRecognitionCommand = 32801;
 // The top-level menu item with no text; nothing handles it.
 constexpr int kEmptyMenuItem = 32779;
 

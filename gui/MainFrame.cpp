@@ -14,6 +14,7 @@
 #include <QPrinter>
 #include <QScreen>
 #include <QStatusBar>
+#include <tuple>
 
 #include "gui/Commands.h"
 #include "gui/FormViewWidget.h"
@@ -56,10 +57,14 @@ void CMainFrame::buildMenu() {
     action->addAction(commandAction("&Extract Data", kExtractDataCommand));
     action->addAction(commandAction("&View Extracted Data", kViewExtractedDataCommand));
     action->addSeparator();
-    QAction* adaptive = commandAction("&Adaptive Extraction", kAdaptiveExtractionCommand);
-    adaptive->setCheckable(true);
-    adaptive->setChecked(app_.adaptiveExtraction());
-    action->addAction(adaptive);
+    for (const auto& [text, command, option] :
+         {std::tuple{"&Adaptive Extraction", kAdaptiveExtractionCommand, CQuillonApp::Option::AdaptiveExtraction},
+          std::tuple{"&Convolutional Recognition", kConvolutionalRecognitionCommand, CQuillonApp::Option::ConvolutionalRecognition}}) {
+        QAction* item = commandAction(text, command);
+        item->setCheckable(true);
+        item->setChecked(app_.option(option));
+        action->addAction(item);
+    }
     menuBar()->addAction(commandAction("", kEmptyMenuItem));
 }
 
@@ -104,10 +109,13 @@ bool CMainFrame::OnCommand(int commandId) {
         case kAppAbout: app_.OnAppAbout(); return true;
         case kFileNew: app_.OnFileNew(); return true;
         case kFileOpen: openDocument(); return true;
-        case kAdaptiveExtractionCommand: {
+        case kAdaptiveExtractionCommand:
+        case kConvolutionalRecognitionCommand: {
             // The menu item has already changed its check mark when it sends the command.
-            const QAction* item = actions_.find(kAdaptiveExtractionCommand)->second;
-            app_.setAdaptiveExtraction(item->isChecked());
+            const bool on = actions_.find(commandId)->second->isChecked();
+            app_.setOption(commandId == kAdaptiveExtractionCommand ? CQuillonApp::Option::AdaptiveExtraction
+                                                                   : CQuillonApp::Option::ConvolutionalRecognition,
+                           on);
             return true;
         }
         case kFileSave: saveEmptyDocument(); return true;

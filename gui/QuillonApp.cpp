@@ -25,23 +25,29 @@ void CQuillonApp::LoadStdProfileSettings(int recentFiles) {
 }
 
 namespace {
-constexpr const char* kAdaptiveExtractionSetting = "Settings/Adaptive Extraction";
+
+const char* settingOf(CQuillonApp::Option option) {
+    return option == CQuillonApp::Option::AdaptiveExtraction ? "Settings/Adaptive Extraction" : "Settings/Convolutional Recognition";
 }
 
-bool CQuillonApp::adaptiveExtraction() const {
-    return QSettings(kRegistryKey, kAppName).value(kAdaptiveExtractionSetting, false).toBool();
+}  // namespace
+
+bool CQuillonApp::option(Option option) const {
+    return QSettings(kRegistryKey, kAppName).value(settingOf(option), false).toBool();
 }
 
-void CQuillonApp::setAdaptiveExtraction(bool on) {
-    QSettings(kRegistryKey, kAppName).setValue(kAdaptiveExtractionSetting, on);
-    if (view_) view_->useExtraction(on ? ExtractionMode::Adaptive : ExtractionMode::Classic);
+void CQuillonApp::setOption(Option option, bool on) {
+    QSettings(kRegistryKey, kAppName).setValue(settingOf(option), on);
+    if (!view_) return;
+    if (option == Option::AdaptiveExtraction) view_->useExtraction(on ? ExtractionMode::Adaptive : ExtractionMode::Classic);
+    else view_->useRecognizer(on ? RecognizerChoice::Convolutional : RecognizerChoice::Wavelet);
 }
 
 bool CQuillonApp::InitInstance(const QStringList& arguments) {
     LoadStdProfileSettings(kRecentFiles);
     // The view captures the working directory as its data directory.
     view_ = std::make_unique<CQuillonView>(*platform_, fieldImageCounts_);
-    view_->useExtraction(adaptiveExtraction() ? ExtractionMode::Adaptive : ExtractionMode::Classic);
+    for (const Option each : {Option::AdaptiveExtraction, Option::ConvolutionalRecognition}) setOption(each, option(each));
     frame_ = std::make_unique<CMainFrame>(*this, *view_);
     platform_->attach(frame_.get(), frame_->viewWidget());
 

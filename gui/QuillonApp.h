@@ -42,10 +42,12 @@ public:
     CQuillonView& view() { return *view_; }
     CMainFrame& mainFrame() { return *frame_; }
     const QStringList& recentFiles() const { return recentFiles_; }
-    // Whether Extract Data uses the adaptive extraction: off until the operator turns it on, and
-    // remembered from one session to the next.
-    bool adaptiveExtraction() const;
-    void setAdaptiveExtraction(bool on);
+    // The Action menu's options: off until the operator turns them on, and remembered from one
+    // session to the next. Adaptive Extraction: Extract Data uses the adaptive clean-up.
+    // Convolutional Recognition: the browser's Recognize uses the convolutional models.
+    enum class Option { AdaptiveExtraction, ConvolutionalRecognition };
+    bool option(Option option) const;
+    void setOption(Option option, bool on);
 
 private:
     void LoadStdProfileSettings(int recentFiles);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 
+#include "recognition/ConvolutionalModel.h"
 #include "recognition/Recognition.h"
 
 namespace quillon {
@@ -170,6 +172,10 @@ void ViewImage::OnRecognize() {
     }
     m_strField = m_window->fieldEntryText(selected);
     const bool numeral = m_strField == "Pin";
+    if (m_recognizer == RecognizerChoice::Convolutional) {
+        recognizeConvolutional(numeral ? FieldKind::Numerals : FieldKind::Letters);
+        return;
+    }
     Notices notices;
     const auto result = recognizeCharacter(m_rows->rows(), m_nWidth, m_nHeight, m_strDir, Script::English,
                                            numeral ? FieldKind::Numerals : FieldKind::Letters, notices);
@@ -177,6 +183,25 @@ void ViewImage::OnRecognize() {
     if (!result) return;  // the notices said why
     m_platform.messageBox(numeral ? "Recognized numeral is :" + std::to_string(result->index)
                                   : "Recognized character is :" + std::string(1, static_cast<char>(65 + result->index)));
+}
+
+void ViewImage::recognizeConvolutional(FieldKind kind) {
+    std::string problem;
+    const auto model = ConvolutionalModel::load(std::filesystem::path(m_strDir) / ConvolutionalModel::fileName(Script::English, kind),
+                                                classCount(kind), problem);
+    if (!model) {
+        m_platform.messageBox(problem);
+        return;
+    }
+    Notices notices;
+    const std::optional<ConvolutionInput> input = convolutionInput(m_rows->rows(), m_nWidth, m_nHeight, notices);
+    showNotices(m_platform, notices);
+    if (!input) return;  // the notice said why
+    const Classification result = model->classify({*input}).front();
+    char confidence[32];
+    std::snprintf(confidence, sizeof confidence, " (confidence %.2f)", static_cast<double>(result.confidence));
+    m_platform.messageBox((kind == FieldKind::Numerals ? "Recognized numeral is :" : "Recognized character is :") +
+                          classLabel(kind, result.index) + confidence);
 }
 
 }  // namespace quillon

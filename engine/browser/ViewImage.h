@@ -9,6 +9,7 @@
 #include "platform/BrowserWindow.h"
 #include "image/Tiff.h"
 #include "platform/Platform.h"
+#include "recognition/ConvolutionalModel.h"
 
 namespace quillon {
 
@@ -38,6 +39,9 @@ public:
     void OnSelchangeFieldList() override;
 
     BrowserWindow* window() const { return m_window.get(); }
+    // Recognize reads the image shown with the field's wavelet network (as ever) or with its
+    // convolutional model from the same folder, and then shows the model's confidence too.
+    void useRecognizer(RecognizerChoice recognizer) { m_recognizer = recognizer; }
     bool imageShown() const { return m_rows != nullptr; }
 
     Tiff m_tiff;
@@ -54,7 +58,10 @@ public:
     std::int32_t m_nIndex = 0;
 
 private:
+    RecognizerChoice m_recognizer = RecognizerChoice::Wavelet;
+
     void OnInitDialog();
+    void recognizeConvolutional(FieldKind kind);
     bool ShowFieldImage(std::int32_t k);
     void DrawFieldImage();
     bool indexValid(std::int32_t k) const { return k >= 0 && k < m_nImageCount; }

@@ -42,6 +42,8 @@ cv::Mat forward(cv::dnn::Net& net, const std::vector<ConvolutionInput>& inputs) 
 
 }  // namespace
 
+int classCount(FieldKind kind) { return kind == FieldKind::Numerals ? 10 : kind == FieldKind::Letters ? 26 : 36; }
+
 std::string ConvolutionalModel::fileName(Script script, FieldKind kind) {
     const std::string network = networkName(script, kind);
     return network.substr(network.find('_') + 1) + ".onnx";

@@ -11,6 +11,16 @@
 
 namespace quillon {
 
+// How characters are recognised.
+enum class RecognizerChoice {
+    Wavelet,        // wavelet features and a logistic network read from text files
+    Convolutional,  // a small convolutional model (ONNX) over the gray image, a field at a time
+};
+
+// The classes of a field kind, in the wavelet networks' order: 10 numerals, 26 letters, or the
+// numerals then the letters.
+int classCount(FieldKind kind);
+
 // A convolutional character model (ONNX, run by OpenCV's DNN module): read once, then used for
 // any number of batches, from any number of threads at once.
 class ConvolutionalModel {

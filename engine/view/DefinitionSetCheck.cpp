@@ -30,7 +30,7 @@ public:
         if (regionList && imageNames) checkImageNames(*imageNames);
         if (regionList) checkLineRegions();
         for (const FormNetworks::Field& field : networks.fields())
-            if (!field.recognizer) report(field.problem);
+            if (!field.usable() && !field.convolutional) report(field.problem);  // a model's field fails alone
         return std::move(problems_);
     }
 

@@ -11,7 +11,8 @@ FieldKind fieldKindOfCode(std::int32_t code) {
 
 Script scriptOfCode(std::int32_t code) { return code == 0 ? Script::English : code == 1 ? Script::Bangla : Script::Devanagari; }
 
-FormNetworks FormNetworks::load(const std::filesystem::path& dataDir, const std::filesystem::path& networksDir) {
+FormNetworks FormNetworks::load(const std::filesystem::path& dataDir, const std::filesystem::path& networksDir,
+                                RecognizerChoice recognizer) {
     FormNetworks form;
     std::map<std::string, ImageNameEntry> entries;
     if (const auto names = readWholeFile((dataDir / kImageNameFile).string(), kLargestDefinitionFile))
@@ -33,18 +34,33 @@ FormNetworks FormNetworks::load(const std::filesystem::path& dataDir, const std:
             form.fields_.push_back(field);
             continue;
         }
-        form.addField(name, fieldKindOfCode(entry->second.first), scriptOfCode(entry->second.second), networksDir);
+        form.addField(name, fieldKindOfCode(entry->second.first), scriptOfCode(entry->second.second), networksDir, recognizer);
     }
     return form;
 }
 
 const FormNetworks::Field& FormNetworks::addField(std::string name, FieldKind kind, Script script,
-                                                  const std::filesystem::path& networksDir) {
+                                                  const std::filesystem::path& networksDir, RecognizerChoice recognizer) {
     Field& field = fields_.emplace_back();
     field.name = std::move(name);
     field.kind = kind;
     field.script = script;
     const auto key = std::make_pair(script, kind);
+    if (recognizer == RecognizerChoice::Convolutional) {
+        field.convolutional = true;
+        auto model = models_.find(key);
+        if (model == models_.end()) {
+            std::string problem;
+            auto loaded = ConvolutionalModel::load(networksDir / ConvolutionalModel::fileName(script, kind),
+                                                   classCount(kind), problem);
+            model = models_.emplace(key, std::move(loaded)).first;
+            if (!model->second) field.problem = problem;
+        }
+        field.model = model->second.get();
+        if (!field.model && field.problem.empty())
+            field.problem = "the model " + ConvolutionalModel::fileName(script, kind) + " cannot be read from " + networksDir.string();
+        return field;
+    }
     auto loaded = recognizers_.find(key);
     if (loaded == recognizers_.end()) {
         std::string problem;

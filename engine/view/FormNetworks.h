@@ -7,27 +7,37 @@
 #include <utility>
 #include <vector>
 
+#include <memory>
+
+#include "recognition/ConvolutionalModel.h"
 #include "recognition/Recognition.h"
 
 namespace quillon {
 
-// The box fields of a form, each with the network it is read with. Every network is read once,
-// however many fields and pages use it.
+// The box fields of a form, each with the network or model it is read with. Every network and
+// model is read once, however many fields and pages use it.
 class FormNetworks {
 public:
     struct Field {
         std::string name;
         FieldKind kind = FieldKind::Letters;
         Script script = Script::English;
-        const CharacterRecognizer* recognizer = nullptr;  // nothing when its network cannot be read
-        std::string problem;                              // why, then, in the operator's words
+        const CharacterRecognizer* recognizer = nullptr;  // the wavelet network, when chosen and read
+        const ConvolutionalModel* model = nullptr;        // the convolutional model, when chosen and read
+        std::string problem;                              // why neither could be read, in the operator's words
+        bool convolutional = false;                       // read with a model: one that cannot be read fails this field only
+
+        bool usable() const { return recognizer || model; }
     };
 
-    // The box fields of the data directory's region list, in its order, each with the network its
-    // image-name line names through its two numbers (field type and script, numbered as the layout
-    // dialog numbers them), read from `networksDir`.
-    static FormNetworks load(const std::filesystem::path& dataDir, const std::filesystem::path& networksDir);
-    static FormNetworks load(const std::filesystem::path& dataDir) { return load(dataDir, dataDir); }
+    // The box fields of the data directory's region list, in its order, each with the network (or
+    // model) its image-name line names through its two numbers (field type and script, numbered as
+    // the layout dialog numbers them), read from `networksDir`.
+    static FormNetworks load(const std::filesystem::path& dataDir, const std::filesystem::path& networksDir,
+                             RecognizerChoice recognizer = RecognizerChoice::Wavelet);
+    static FormNetworks load(const std::filesystem::path& dataDir, RecognizerChoice recognizer = RecognizerChoice::Wavelet) {
+        return load(dataDir, dataDir, recognizer);
+    }
 
     FormNetworks() = default;
     // The fields point into the recognisers, whose nodes a move carries along.
@@ -36,8 +46,9 @@ public:
     FormNetworks(const FormNetworks&) = delete;
     FormNetworks& operator=(const FormNetworks&) = delete;
 
-    // Adds a field read with the network of `script` and `kind` in `networksDir`.
-    const Field& addField(std::string name, FieldKind kind, Script script, const std::filesystem::path& networksDir);
+    // Adds a field read with the network (or model) of `script` and `kind` in `networksDir`.
+    const Field& addField(std::string name, FieldKind kind, Script script, const std::filesystem::path& networksDir,
+                          RecognizerChoice recognizer = RecognizerChoice::Wavelet);
 
     const std::vector<Field>& fields() const { return fields_; }
     const Field* find(const std::string& name) const;
@@ -45,6 +56,7 @@ public:
 private:
     std::vector<Field> fields_;
     std::map<std::pair<Script, FieldKind>, CharacterRecognizer> recognizers_;
+    std::map<std::pair<Script, FieldKind>, std::unique_ptr<ConvolutionalModel>> models_;
 };
 
 // The layout dialog's numbering: field type 0 numeric, 1 alphabetic, anything else alphanumeric;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 #include "extraction/Deskew.h"
 #include "extraction/FormDefinitions.h"
@@ -84,17 +85,57 @@ PageReading readPage(const std::string& file, const ReadOptions& options) {
     return reading;
 }
 
+namespace {
+
+void setReading(BoxReading& box, FieldKind kind, const Classification& result) {
+    CharacterReading character;
+    character.character = classLabel(kind, result.index);
+    character.confidence = result.confidence;
+    if (result.runnerUp >= 0) {
+        character.runnerUp = classLabel(kind, result.runnerUp);
+        character.runnerUpConfidence = result.runnerUpConfidence;
+    }
+    box.reading = std::move(character);
+}
+
+// A field's written boxes through its convolutional model, as one batch.
+void recognizeField(std::vector<BoxReading*>& boxes, const FormNetworks::Field& field, PageReading& reading) {
+    std::vector<ConvolutionInput> inputs;
+    std::vector<BoxReading*> inked;
+    for (BoxReading* box : boxes) {
+        Notices notices;
+        const RowArray& image = *box->picture;
+        if (const auto input = convolutionInput(image.rows(), image.width(), image.height(), notices)) {
+            inputs.push_back(*input);
+            inked.push_back(box);
+        }
+        for (Notice& notice : notices)
+            reading.problems.push_back({ProblemKind::ThinInk, std::move(notice.message), std::move(notice.diagnostic)});
+    }
+    const std::vector<Classification> results = field.model->classify(inputs);
+    for (std::size_t i = 0; i < results.size(); ++i) setReading(*inked[i], field.kind, results[i]);
+}
+
+}  // namespace
+
 void recognizeBoxes(PageReading& reading, const FormNetworks& networks) {
     std::vector<std::string> unusable;
+    std::map<const FormNetworks::Field*, std::vector<BoxReading*>> batches;  // convolutional fields, in box order
     for (BoxReading& box : reading.boxes) {
         if (box.status != BoxStatus::Written || !box.picture) continue;
         const FormNetworks::Field* field = networks.find(box.field);
-        if (!field || !field->recognizer) {
+        if (!field || !field->usable()) {
             if (std::find(unusable.begin(), unusable.end(), box.field) == unusable.end()) {
                 unusable.push_back(box.field);
                 const std::string why = field ? field->problem : "the field is not among the form's box fields";
-                reading.problems.push_back({ProblemKind::Definitions, "The field " + box.field + " cannot be recognised: " + why, {}});
+                const ProblemKind kind = field && field->convolutional ? ProblemKind::FieldNotRecognised : ProblemKind::Definitions;
+                reading.problems.push_back({kind, "The field " + box.field + " cannot be recognised: " + why, {}});
+                if (kind == ProblemKind::FieldNotRecognised) reading.fieldErrors[box.field] = reading.problems.back().message;
             }
+            continue;
+        }
+        if (field->model) {
+            batches[field].push_back(&box);
             continue;
         }
         Notices notices;
@@ -103,16 +144,9 @@ void recognizeBoxes(PageReading& reading, const FormNetworks& networks) {
             field->recognizer->recognize(image.rows(), image.width(), image.height(), notices);
         for (Notice& notice : notices)
             reading.problems.push_back({ProblemKind::ThinInk, std::move(notice.message), std::move(notice.diagnostic)});
-        if (!result) continue;
-        CharacterReading character;
-        character.character = classLabel(field->kind, result->index);
-        character.confidence = result->confidence;
-        if (result->runnerUp >= 0) {
-            character.runnerUp = classLabel(field->kind, result->runnerUp);
-            character.runnerUpConfidence = result->runnerUpConfidence;
-        }
-        box.reading = std::move(character);
+        if (result) setReading(box, field->kind, *result);
     }
+    for (auto& [field, boxes] : batches) recognizeField(boxes, *field, reading);
 }
 
 }  // namespace quillon

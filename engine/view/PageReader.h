@@ -9,19 +9,13 @@
 
 namespace quillon {
 
-// How characters are recognised.
-enum class RecognizerChoice {
-    Wavelet,  // wavelet features and a logistic network read from text files
-};
-
 struct ReadOptions {
     std::filesystem::path dataDir;        // the form's definition files
     std::filesystem::path fieldImageDir;  // where field images go (it must exist); empty: dataDir
     bool deskew = false;                  // straighten the page by its mark first (adaptive extraction always does)
     bool replaceEarlierImages = false;    // remove a field's earlier images before writing its first
     ExtractionMode extraction = ExtractionMode::Classic;
-    RecognizerChoice recognizer = RecognizerChoice::Wavelet;
-    const FormNetworks* networks = nullptr;  // nothing: the boxes are not recognised
+    const FormNetworks* networks = nullptr;  // nothing: the boxes are not recognised; else with their recogniser
 };
 
 // Reads one page from its file: opens it as the form reader does, straightens it when asked,

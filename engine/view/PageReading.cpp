@@ -31,6 +31,7 @@ const char* problemKindName(ProblemKind kind) {
         case ProblemKind::OutOfMemory: return "out-of-memory";
         case ProblemKind::BoxNotJudged: return "box-not-judged";
         case ProblemKind::ThinInk: return "thin-ink";
+        case ProblemKind::FieldNotRecognised: return "field-not-recognised";
         case ProblemKind::Information: return "information";
     }
     return "information";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@ enum class ProblemKind {
     OutOfMemory,     // the page needed more memory than there was
     BoxNotJudged,    // a box lies partly off the page: what it holds is not known
     ThinInk,         // an ink box of a single row or column
+    FieldNotRecognised,  // a field's model cannot be read: its boxes are saved but not read
     Information,     // what the form reader reports on the way ("Data Extracted", ...)
 };
 
@@ -113,6 +115,7 @@ struct PageReading {
     std::vector<LineRegionReading> lineRegions;
     std::vector<std::string> fieldImages;   // every field image saved, in the order saved
     std::vector<Problem> problems;          // in the order the form reader shows them
+    std::map<std::string, std::string> fieldErrors;  // fields whose model cannot be read, and why
     double seconds = 0.0;                   // the time the reading took
 
     // The problem that kept the page from being read, if any. A mark that is found and later lost

@@ -94,6 +94,9 @@ public:
     // straightens a page tilted by more than a fifth of a degree, and shows it straightened.
     void useExtraction(ExtractionMode mode) { m_extraction = mode; }
     ExtractionMode extraction() const { return m_extraction; }
+    // What the browsers View Extracted Data opens from now on recognise with: wavelet until told.
+    void useRecognizer(RecognizerChoice recognizer);
+    RecognizerChoice recognizer() const { return m_recognizer; }
     // Draws `rows` straight onto the window over a white screen-sized area, until the next repaint.
     void paintOnWindow(const SharedRows& rows, std::int32_t width, std::int32_t height);
     // The window is going away: an open box file is closed.
@@ -118,6 +121,7 @@ public:
     std::int32_t m_pageWidth = 0;
     std::int32_t m_threshold = 0;
     ExtractionMode m_extraction = ExtractionMode::Classic;
+    RecognizerChoice m_recognizer = RecognizerChoice::Wavelet;
     bool m_bPageLoaded = false;
     int m_bShowPage = 1;
     int m_bShowOpened = 1;

@@ -24,6 +24,7 @@ void CQuillonView::OnViewExtractedData() {
 
     m_nameToken.clear();
     auto browser = std::make_unique<ViewImage>(m_platform);
+    browser->useRecognizer(m_recognizer);
     if (!browser->Create()) {
         closeDefinitionFiles();
         return;
@@ -32,6 +33,11 @@ void CQuillonView::OnViewExtractedData() {
     m_browsers.push_back(std::move(browser));
     listExtractedFields(*m_pViewImage);
     closeDefinitionFiles();
+}
+
+void CQuillonView::useRecognizer(RecognizerChoice recognizer) {
+    m_recognizer = recognizer;
+    for (const auto& browser : m_browsers) browser->useRecognizer(recognizer);  // the open ones too
 }
 
 void CQuillonView::closeDefinitionFiles() {

@@ -1,8 +1,8 @@
 // quillon read: whole kit pages read to JSON Lines and CSV, the same for any number of jobs,
 // nothing left on disk, failed pages reported while the others are still written.
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -186,6 +186,33 @@ TEST_F(ReadCommandTest, StraighteningLeavesAStraightPageAsItReads) {
     options_.deskew = true;
     ASSERT_EQ(read({page(3)}), 0);
     EXPECT_EQ(withoutTimes(out_.str()), straight);
+}
+
+// With the convolutional models, a field whose model is missing or broken gets an error on its
+// record and the others are read; the page counts as failed. The same for any number of jobs.
+TEST_F(ReadCommandTest, AFieldWhoseModelCannotBeReadFailsAloneOnItsRecord) {
+    test::TempDir data;
+    test::copyDataFiles(kKit, data.path());
+    fs::remove(data.path() / "English_Abh.onnx");
+    fs::remove(data.path() / "English_Aln.onnx");
+    std::ofstream(data.path() / "English_Aln.onnx") << "not a model";
+    options_.dataDir = data.path();
+    options_.recognizer = RecognizerChoice::Convolutional;
+    options_.quiet = true;
+    ASSERT_EQ(read({page(1), page(2)}), 1) << errors_.str();
+    const std::string oneJob = withoutTimes(out_.str());
+    const auto parsed = records(oneJob);
+    ASSERT_EQ(parsed.size(), 2u);
+    EXPECT_FALSE(parsed[0].contains("error")) << "the page itself is read";
+    EXPECT_EQ(parsed[0]["fields"]["Pin"]["text"].get<std::string>().size(), 6u);
+    EXPECT_FALSE(parsed[0]["fields"]["Pin"].contains("error"));
+    EXPECT_NE(parsed[0]["fields"]["Name"]["error"].get<std::string>().find("English_Abh.onnx cannot be read"), std::string::npos);
+    EXPECT_NE(parsed[0]["fields"]["Address"]["error"].get<std::string>().find("English_Aln.onnx is not a model"), std::string::npos);
+    EXPECT_NE(errors_.str().find("English_Aln.onnx"), std::string::npos) << "said on standard error too";
+
+    options_.jobs = 2;
+    ASSERT_EQ(read({page(1), page(2)}), 1);
+    EXPECT_EQ(withoutTimes(out_.str()), oneJob);
 }
 
 TEST_F(ReadCommandTest, CsvHasAColumnAFieldInTheOrderOfTheRegionList) {

@@ -107,7 +107,7 @@ TEST_F(ShellTest, MenuAndAcceleratorsSendTheirIdentifiers) {
     }
     EXPECT_EQ(menu, (QStringList{"&File", "  &Open Filled Form 32772", "  -", "  E&xit 57665", "&Action",
                                  "  &Extract Data 32771", "  &View Extracted Data 32773", "  -",
-                                 "  &Adaptive Extraction 32800", "", "  32779"}));
+                                 "  &Adaptive Extraction 32800", "  &Convolutional Recognition 32801", "", "  32779"}));
     std::map<QString, int> keys;
     for (const auto& [id, action] : frame().commandActions())
         if (!action->shortcut().isEmpty()) keys[action->shortcut().toString()] = id;
@@ -196,7 +196,31 @@ TEST_F(ShellTest, AdaptiveExtractionIsAnOptionRememberedAcrossSessions) {
     EXPECT_EQ(view().extraction(), ExtractionMode::Adaptive);
     item->trigger();
     EXPECT_EQ(view().extraction(), ExtractionMode::Classic);
-    EXPECT_FALSE(app_->adaptiveExtraction());
+    EXPECT_FALSE(app_->option(CQuillonApp::Option::AdaptiveExtraction));
+}
+
+// With Convolutional Recognition on, the browser reads the shown image with the field's model and
+// says how sure it is; off, it answers as ever.
+TEST_F(ShellTest, ConvolutionalRecognitionIsAnOptionOfTheBrowser) {
+    QAction* item = frame().commandActions().find(commands::kConvolutionalRecognitionCommand)->second;
+    ASSERT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked());
+    item->trigger();
+    EXPECT_EQ(view().recognizer(), RecognizerChoice::Convolutional);
+
+    open(kKit / "pages" / "filled-01.tif");
+    EXPECT_EQ(command(kExtractDataCommand), Messages{});
+    EXPECT_EQ(command(kViewExtractedDataCommand), Messages{});
+    ViewImageDialog& window = browserWindow();
+    window.fieldList()->setCurrentIndex(2);
+    emit window.fieldList()->activated(2);
+    EXPECT_EQ(click(ViewImage::kViewImageButton), Messages{});
+    const Messages said = click(ViewImage::kRecognizeButton);
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("Recognized numeral is :6 (confidence 0.", 0), 0u) << said[0];  // Pin 613307
+
+    item->trigger();  // off again: the open browser answers as ever
+    EXPECT_EQ(click(ViewImage::kRecognizeButton), Messages{"Recognized numeral is :6"});
 }
 
 TEST_F(ShellTest, DeskewLevelsATiltedPageAndZoomHalvesIt) {

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     app.add_option("--pen-pages", penPages, "Filled pages in each other pen to write into OUT/pages");
     app.add_option("--seed", seed, "Seed of every random choice");
     app.add_option("--link-networks", networks, "Link the network files of this folder (relative to OUT) into OUT");
+    std::string models;
+    app.add_option("--link-models", models, "Link the convolutional models of this folder (relative to OUT) into OUT");
     CLI11_PARSE(app, argc, argv);
 
     const std::filesystem::path outDir = out;
@@ -31,13 +33,16 @@ int main(int argc, char** argv) {
     writeDefinitionFiles(layout, outDir);
     const RowArray blank = printBlankForm(layout);
     writeScanTiff(outDir / "reference-page.tif", blank, {});
-    if (!networks.empty()) {
-        for (const auto& entry : std::filesystem::directory_iterator(outDir / networks)) {
+    const auto linkAll = [&](const std::string& folder, const char* extension) {
+        if (folder.empty()) return;
+        for (const auto& entry : std::filesystem::directory_iterator(outDir / folder)) {
             const std::filesystem::path link = outDir / entry.path().filename();
-            if (entry.path().extension() != ".dat" || std::filesystem::is_symlink(link)) continue;
-            std::filesystem::create_symlink(std::filesystem::path(networks) / entry.path().filename(), link);
+            if (entry.path().extension() != extension || std::filesystem::is_symlink(link)) continue;
+            std::filesystem::create_symlink(std::filesystem::path(folder) / entry.path().filename(), link);
         }
-    }
+    };
+    linkAll(networks, ".dat");
+    linkAll(models, ".onnx");
 
     const HandwritingSources sources = shippedHandwriting(data);
     const auto write = [&](const KitPage& page) {

@@ -35,4 +35,8 @@ std::string checkExtractData(std::span<const std::uint8_t> bytes);
 // names.
 std::string checkDefinitionSet(std::string_view bytes);
 
+// A convolutional model file: refused with a message naming it, or giving each picture one of its
+// classes with a probability.
+std::string checkModelFile(std::span<const std::uint8_t> bytes);
+
 }  // namespace quillon

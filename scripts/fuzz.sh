@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets: the TIFF reader, the definition-file readers, Extract Data, the
-# network file readers and a whole definition set read through the reading facade.
+# network file readers, a whole definition set read through the reading facade, and the
+# convolutional model loader.
 # Seeds are the test fixtures and tests/data/fuzz-seeds; new inputs collect in build/fuzz/corpus.
 # Usage: scripts/fuzz.sh --seeds-only        run every target once over its seeds and findings
 #        scripts/fuzz.sh SECONDS [TARGET...]  fuzz each target (default: all) that long; a crash
@@ -15,7 +16,7 @@ cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz
 
 all=(tiff-reader type-list region-list box-file image-names line-regions extract-data network-description
-     network-weights definition-set)
+     network-weights definition-set model-file)
 targets=("${@:-${all[@]}}")
 (( $# > 0 )) || targets=("${all[@]}")
 

@@ -46,6 +46,7 @@ TEST(FuzzFindings, HoldTheirTargetsProperty) {
         {"network-description", onText(checkNetworkDescription)},
         {"network-weights", onText(checkNetworkWeights)},
         {"definition-set", onText(checkDefinitionSet)},
+        {"model-file", [](const auto& bytes) { return checkModelFile(bytes); }},
     };
     for (const auto& entry : std::filesystem::directory_iterator(test::testDataDir() / "fuzz-findings")) {
         const auto check = checks.find(entry.path().filename().string());
@@ -56,6 +57,10 @@ TEST(FuzzFindings, HoldTheirTargetsProperty) {
 
 TEST(FuzzFindings, TheDefinitionSetCorpusHoldsItsProperty) {
     EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "definition-set", onText(checkDefinitionSet)), 1);
+}
+
+TEST(FuzzFindings, TheModelFileSeedsHoldTheirProperty) {
+    EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "model-file", [](const auto& bytes) { return checkModelFile(bytes); }), 1);
 }
 
 TEST(FuzzFindings, TiffSamplesHoldTheRoundTrip) {

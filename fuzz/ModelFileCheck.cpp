@@ -1,0 +1,28 @@
+// A convolutional model file of any bytes: refused with a message naming it, or, when taken, one
+// that gives one class of ten a picture with a probability.
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "FuzzChecks.h"
+#include "recognition/ConvolutionalModel.h"
+
+namespace quillon {
+
+std::string checkModelFile(std::span<const std::uint8_t> bytes) {
+    static const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("quillon-fuzz-model-" + std::to_string(::getpid()) + ".onnx");
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::string problem;
+    const std::unique_ptr<ConvolutionalModel> model = ConvolutionalModel::load(file, 10, problem);
+    if (!model) return problem.find(file.string()) == std::string::npos ? "a refusal that does not name the file: " + problem : "";
+    ConvolutionInput ink{};
+    ink.fill(255);
+    for (const Classification& c : model->classify({ConvolutionInput{}, ink}))
+        if (c.index < 0 || c.index >= 10 || !(c.confidence >= 0.0f && c.confidence <= 1.0f))
+            return "a class or confidence out of range: " + std::to_string(c.index) + " " + std::to_string(c.confidence);
+    return {};
+}
+
+}  // namespace quillon

@@ -19,9 +19,9 @@ std::string checkModelFile(std::span<const std::uint8_t> bytes) {
     if (!model) return problem.find(file.string()) == std::string::npos ? "a refusal that does not name the file: " + problem : "";
     ConvolutionInput ink{};
     ink.fill(255);
-    for (const Classification& c : model->classify({ConvolutionInput{}, ink}))
-        if (c.index < 0 || c.index >= 10 || !(c.confidence >= 0.0f && c.confidence <= 1.0f))
-            return "a class or confidence out of range: " + std::to_string(c.index) + " " + std::to_string(c.confidence);
+    for (const std::optional<Classification>& c : model->classify({ConvolutionInput{}, ink}))
+        if (c && (c->index < 0 || c->index >= 10 || !(c->confidence >= 0.0f && c->confidence <= 1.0f)))
+            return "a class or confidence out of range: " + std::to_string(c->index) + " " + std::to_string(c->confidence);
     return {};
 }
 

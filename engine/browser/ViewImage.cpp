@@ -197,7 +197,12 @@ void ViewImage::recognizeConvolutional(FieldKind kind) {
     const std::optional<ConvolutionInput> input = convolutionInput(m_rows->rows(), m_nWidth, m_nHeight, notices);
     showNotices(m_platform, notices);
     if (!input) return;  // the notice said why
-    const Classification result = model->classify({*input}).front();
+    const std::optional<Classification> answer = model->classify({*input}).front();
+    if (!answer) {
+        m_platform.messageBox("The model gave no answer for this image");
+        return;
+    }
+    const Classification& result = *answer;
     char confidence[32];
     std::snprintf(confidence, sizeof confidence, " (confidence %.2f)", static_cast<double>(result.confidence));
     m_platform.messageBox((kind == FieldKind::Numerals ? "Recognized numeral is :" : "Recognized character is :") +

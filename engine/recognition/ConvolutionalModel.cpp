@@ -66,10 +66,17 @@ std::unique_ptr<ConvolutionalModel> ConvolutionalModel::load(const std::filesyst
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
     try {
         auto runner = std::make_unique<Runner>(Runner{readNet(model->bytes_)});
-        const cv::Mat scores = forward(runner->net, {ConvolutionInput{}});
-        if (scores.total() != static_cast<std::size_t>(classes) || scores.type() != CV_32F) {
-            problem = "The model file " + file.string() + " gives " + std::to_string(scores.total()) + " scores, not " +
+        ConvolutionInput ink{};
+        ink.fill(255);
+        const cv::Mat scores = forward(runner->net, {ConvolutionInput{}, ink});
+        if (scores.total() != 2 * static_cast<std::size_t>(classes) || scores.type() != CV_32F) {
+            problem = "The model file " + file.string() + " gives " + std::to_string(scores.total() / 2) + " scores, not " +
                       std::to_string(classes);
+            return nullptr;
+        }
+        const auto* values = scores.ptr<float>();
+        if (!std::all_of(values, values + scores.total(), [](float s) { return std::isfinite(s); })) {
+            problem = "The model file " + file.string() + " gives scores that are not numbers: its weights are broken";
             return nullptr;
         }
         model->giveBack(std::move(runner));
@@ -97,8 +104,8 @@ void ConvolutionalModel::giveBack(std::unique_ptr<Runner> runner) const {
     idle_.push_back(std::move(runner));
 }
 
-std::vector<Classification> ConvolutionalModel::classify(const std::vector<ConvolutionInput>& inputs) const {
-    std::vector<Classification> results;
+std::vector<std::optional<Classification>> ConvolutionalModel::classify(const std::vector<ConvolutionInput>& inputs) const {
+    std::vector<std::optional<Classification>> results;
     if (inputs.empty()) return results;
     std::unique_ptr<Runner> runner = takeRunner();
     const cv::Mat scores = forward(runner->net, inputs);
@@ -106,6 +113,10 @@ std::vector<Classification> ConvolutionalModel::classify(const std::vector<Convo
     for (int n = 0; n < scores.rows; ++n) {
         // Softmax in double, over scores shifted by their greatest.
         const float* row = scores.ptr<float>(n);
+        if (!std::all_of(row, row + classes_, [](float s) { return std::isfinite(s); })) {
+            results.emplace_back();
+            continue;
+        }
         const float greatest = *std::max_element(row, row + classes_);
         std::vector<double> p(static_cast<std::size_t>(classes_));
         double sum = 0.0;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,8 +36,9 @@ public:
 
     ~ConvolutionalModel();
 
-    // The class of every input, in order, with softmax confidences.
-    std::vector<Classification> classify(const std::vector<ConvolutionInput>& inputs) const;
+    // The class of every input, in order, with softmax confidences; nothing for an input whose
+    // scores are not all finite numbers (a model with broken weights).
+    std::vector<std::optional<Classification>> classify(const std::vector<ConvolutionInput>& inputs) const;
 
 private:
     struct Runner;

@@ -112,8 +112,11 @@ void recognizeField(std::vector<BoxReading*>& boxes, const FormNetworks::Field& 
         for (Notice& notice : notices)
             reading.problems.push_back({ProblemKind::ThinInk, std::move(notice.message), std::move(notice.diagnostic)});
     }
-    const std::vector<Classification> results = field.model->classify(inputs);
-    for (std::size_t i = 0; i < results.size(); ++i) setReading(*inked[i], field.kind, results[i]);
+    const std::vector<std::optional<Classification>> results = field.model->classify(inputs);
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i]) setReading(*inked[i], field.kind, *results[i]);
+        else reading.problems.push_back({ProblemKind::ThinInk, "The model of " + field.name + " gave no answer for " + inked[i]->image, {}});
+    }
 }
 
 }  // namespace

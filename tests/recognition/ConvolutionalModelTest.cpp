@@ -48,7 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadModel{"Missing", "-", 10, "cannot be read"}, BadModel{"Empty", "", 10, "is not a model"},
                     BadModel{"Text", "not a model at all\n", 10, "is not a model"},
                     BadModel{"CutShort", fileBytes(kModels / "English_Num.onnx").substr(0, 4000), 10, "is not a model"},
-                    BadModel{"OtherClassCount", fileBytes(kModels / "English_Num.onnx"), 26, "gives 10 scores, not 26"}),
+                    BadModel{"OtherClassCount", fileBytes(kModels / "English_Num.onnx"), 26, "gives 10 scores, not 26"},
+                    BadModel{"BrokenWeights", fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "nan-scores.onnx"),
+                             10, "gives scores that are not numbers"}),
     [](const testing::TestParamInfo<BadModel>& info) { return info.param.name; });
 
 TEST(ConvolutionalModel, RunsABatchWithSoftmaxConfidences) {
@@ -58,13 +60,14 @@ TEST(ConvolutionalModel, RunsABatchWithSoftmaxConfidences) {
     ConvolutionInput one{};  // a "1": a bar down the middle
     for (int y = 3; y < 29; ++y)
         for (int x = 14; x < 18; ++x) one[static_cast<std::size_t>(y * kConvolutionSide + x)] = 255;
-    const std::vector<Classification> results = model->classify({one, one, ConvolutionInput{}});
+    const std::vector<std::optional<Classification>> results = model->classify({one, one, ConvolutionInput{}});
     ASSERT_EQ(results.size(), 3u);
-    EXPECT_EQ(results[0].index, 1);
-    EXPECT_GT(results[0].confidence, 0.5f);
-    EXPECT_LE(results[0].confidence + results[0].runnerUpConfidence, 1.0f);
-    EXPECT_EQ(results[1].index, results[0].index) << "the same input gives the same answer within a batch";
-    EXPECT_FLOAT_EQ(results[1].confidence, results[0].confidence);
+    ASSERT_TRUE(results[0] && results[1] && results[2]);
+    EXPECT_EQ(results[0]->index, 1);
+    EXPECT_GT(results[0]->confidence, 0.5f);
+    EXPECT_LE(results[0]->confidence + results[0]->runnerUpConfidence, 1.0f);
+    EXPECT_EQ(results[1]->index, results[0]->index) << "the same input gives the same answer within a batch";
+    EXPECT_FLOAT_EQ(results[1]->confidence, results[0]->confidence);
     EXPECT_EQ(ConvolutionalModel::fileName(Script::Devanagari, FieldKind::Numerals), "Devnagari_Num.onnx");
 }
 

@@ -4,10 +4,13 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/dnn.hpp>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <fstream>
-#include <iterator>
+#include <csignal>
 
 #include "common/WholeFile.h"
 
@@ -40,6 +43,31 @@ cv::Mat forward(cv::dnn::Net& net, const std::vector<ConvolutionInput>& inputs) 
     return net.forward().reshape(1, static_cast<int>(inputs.size()));
 }
 
+// OpenCV's ONNX reader crashes on some corrupt files instead of throwing (the model-file fuzz
+// target found such files). A model is therefore first read and run in a child process, and taken
+// only when the child comes back sound; a crash there costs the child alone. Empty when sound, else
+// what went wrong.
+std::string trialInAChild(const std::vector<unsigned char>& bytes) {
+    const pid_t child = ::fork();
+    if (child < 0) return {};  // no child to spare: the model is read directly
+    if (child == 0) {
+        for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, SIG_DFL);
+        try {
+            cv::dnn::Net net = readNet(bytes);
+            forward(net, {ConvolutionInput{}});
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    if (WIFSIGNALED(status)) return "makes the model reader crash (signal " + std::to_string(WTERMSIG(status)) + ")";
+    return "is not a model that can be run";
+}
+
 }  // namespace
 
 int classCount(FieldKind kind) { return kind == FieldKind::Numerals ? 10 : kind == FieldKind::Letters ? 26 : 36; }
@@ -61,6 +89,10 @@ std::unique_ptr<ConvolutionalModel> ConvolutionalModel::load(const std::filesyst
         return nullptr;
     }
     std::unique_ptr<ConvolutionalModel> model(new ConvolutionalModel({text->begin(), text->end()}, classes));
+    if (const std::string why = trialInAChild(model->bytes_); !why.empty()) {
+        problem = "The model file " + file.string() + " " + why;
+        return nullptr;
+    }
     // OpenCV throws on a file it cannot parse and may accept one of another shape: a model is
     // tried on a blank image before it is taken.
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);

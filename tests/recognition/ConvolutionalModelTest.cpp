@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadModel{"CutShort", fileBytes(kModels / "English_Num.onnx").substr(0, 4000), 10, "is not a model"},
                     BadModel{"OtherClassCount", fileBytes(kModels / "English_Num.onnx"), 26, "gives 10 scores, not 26"},
                     BadModel{"BrokenWeights", fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "nan-scores.onnx"),
-                             10, "gives scores that are not numbers"}),
+                             10, "gives scores that are not numbers"},
+                    BadModel{"CrashesTheReader", fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "reader-crash.onnx"),
+                             10, "makes the model reader crash"}),
     [](const testing::TestParamInfo<BadModel>& info) { return info.param.name; });
 
 TEST(ConvolutionalModel, RunsABatchWithSoftmaxConfidences) {

@@ -26,7 +26,9 @@ for target in "${targets[@]}"; do
   [[ -d tests/data/fuzz-seeds/$target ]] && seeds+=(tests/data/fuzz-seeds/$target)
   [[ $target == tiff-reader ]] && seeds+=(tests/data/tiff-samples)
   if [[ $mode == --seeds-only ]]; then
-    "$binary" -runs=0 -malloc_limit_mb=256 "${seeds[@]}" 2>&1 | tail -n 1
+    # (a model the reader crashes on crashes a child process only; its report lands in findings)
+    mkdir -p build/fuzz/findings
+    "$binary" -runs=0 -malloc_limit_mb=256 -artifact_prefix="build/fuzz/findings/seeds-$target-" "${seeds[@]}" 2>&1 | tail -n 1
     continue
   fi
   echo "== $target for $mode s"

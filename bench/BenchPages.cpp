@@ -7,7 +7,19 @@
 #include <random>
 #include <stdexcept>
 
+#include "PageDrawing.h"
+
 namespace quillon::bench {
+
+const RowArray& benchCharacterImage() {
+    static const RowArray image = [] {
+        RowArray character = test::blankPage(40, 30);
+        test::fillRect(character, 8, 5, 4, 30, 0);
+        test::fillRect(character, 8, 5, 15, 4, 0);
+        return character;
+    }();
+    return image;
+}
 
 RowArray makeScannedPage(std::int32_t height, std::int32_t width) {
     RowArray page(height, width);

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "PageDrawing.h"
+#include "BenchPages.h"
 #include "recognition/ConvolutionalModel.h"
 #include "recognition/Recognition.h"
 
@@ -14,16 +14,6 @@ namespace quillon::bench {
 namespace {
 
 const std::filesystem::path kData = QUILLON_SHIPPED_DATA_DIR;
-
-const RowArray& digitImage() {
-    static const RowArray image = [] {
-        RowArray character = test::blankPage(40, 30);
-        test::fillRect(character, 8, 5, 4, 30, 0);
-        test::fillRect(character, 8, 5, 15, 4, 0);
-        return character;
-    }();
-    return image;
-}
 
 // Argument: characters in the field.
 void BM_ConvolutionalFieldBatch(benchmark::State& state) {
@@ -33,7 +23,7 @@ void BM_ConvolutionalFieldBatch(benchmark::State& state) {
         state.SkipWithError(problem.c_str());
         return;
     }
-    const RowArray& image = digitImage();
+    const RowArray& image = benchCharacterImage();
     for (auto _ : state) {
         std::vector<ConvolutionInput> inputs;
         Notices notices;
@@ -52,7 +42,7 @@ void BM_WaveletCharacters(benchmark::State& state) {
         return;
     }
     const CharacterRecognizer recognizer(std::move(*network));
-    const RowArray& image = digitImage();
+    const RowArray& image = benchCharacterImage();
     Notices notices;
     for (auto _ : state)
         for (std::int64_t i = 0; i < state.range(0); ++i)

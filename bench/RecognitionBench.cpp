@@ -9,7 +9,7 @@
 #include <random>
 #include <sstream>
 
-#include "PageDrawing.h"
+#include "BenchPages.h"
 #include "TempDir.h"
 #include "common/WholeFile.h"
 #include "recognition/Recognition.h"
@@ -41,19 +41,9 @@ const test::TempDir& networkDir() {
     return dir;
 }
 
-const RowArray& characterImage() {
-    static const RowArray image = [] {
-        RowArray character = test::blankPage(40, 30);
-        test::fillRect(character, 8, 5, 4, 30, 0);
-        test::fillRect(character, 8, 5, 15, 4, 0);
-        return character;
-    }();
-    return image;
-}
-
 void BM_RecognizeReadingNetworkAfresh(benchmark::State& state) {
     Notices notices;
-    const RowArray& image = characterImage();
+    const RowArray& image = benchCharacterImage();
     for (auto _ : state) {
         const auto result = recognizeCharacter(image.rows(), image.width(), image.height(), networkDir().path(),
                                                Script::English, FieldKind::Numerals, notices);
@@ -80,7 +70,7 @@ std::size_t parseAllWithFromChars(const std::string& text, std::vector<float>& v
 // The least the per-call path must do: read both files, parse every number, run the network.
 void BM_FloorReadParseForward(benchmark::State& state) {
     Notices notices;
-    const RowArray& image = characterImage();
+    const RowArray& image = benchCharacterImage();
     const FeatureGrid features = *extractFeatures(image.rows(), image.width(), image.height(), notices);
     NetworkDescription description;
     std::string problem;

@@ -22,6 +22,14 @@ std::vector<char32_t> classCharacters(FieldKind kind, Script script) {
     return characters;
 }
 
+FieldKind fieldKindNamed(const std::string& name) {
+    return name == "numeral" ? FieldKind::Numerals : name == "letter" ? FieldKind::Letters : FieldKind::Alphanumeric;
+}
+
+Script scriptNamed(const std::string& name) {
+    return name == "bangla" ? Script::Bangla : name == "devanagari" ? Script::Devanagari : Script::English;
+}
+
 std::vector<std::string> defaultFonts(Script script) {
     const std::string fonts = "/usr/share/fonts/";
     switch (script) {

@@ -25,6 +25,11 @@ struct Sample {
     int label;
 };
 
+// "numeral", "letter" or "alphanumeric"; "english", "bangla" or "devanagari", as the trainers'
+// command lines name them.
+FieldKind fieldKindNamed(const std::string& name);
+Script scriptNamed(const std::string& name);
+
 // The characters of a network's classes, in its output order: numerals of the script, then A-Z.
 std::vector<char32_t> classCharacters(FieldKind kind, Script script);
 

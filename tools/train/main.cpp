@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
     app.add_option("--learning-rate", learningRate, "Step size");
     CLI11_PARSE(app, argc, argv);
 
-    const FieldKind kind = kindName == "numeral" ? FieldKind::Numerals : kindName == "letter" ? FieldKind::Letters : FieldKind::Alphanumeric;
-    const Script script = scriptName == "bangla" ? Script::Bangla : scriptName == "devanagari" ? Script::Devanagari : Script::English;
+    const FieldKind kind = fieldKindNamed(kindName);
+    const Script script = scriptNamed(scriptName);
     const std::vector<char32_t> classes = classCharacters(kind, script);
 
     std::mt19937 random(seed);

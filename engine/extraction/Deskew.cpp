@@ -75,4 +75,11 @@ void straightenImage(RowArray& image, float angle) {
     for (std::int32_t y = 0; y < h; ++y) std::copy(turned[y], turned[y] + w, image[y]);
 }
 
+float straightenIfTilted(RowArray& page, std::int32_t threshold, const RegistrationMark& mark) {
+    const std::optional<float> angle = measuredDeskewAngle({page.rows(), page.height(), page.width(), threshold}, mark);
+    if (!angle || std::abs(*angle) <= kSmallestTiltWorthTurning) return 0.0f;
+    straightenImage(page, *angle);
+    return *angle;
+}
+
 }  // namespace quillon

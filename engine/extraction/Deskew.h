@@ -30,6 +30,11 @@ std::optional<float> measuredDeskewAngle(const InkPage& page, const Registration
 // less than the corner search corrects, and every turn blurs a little.
 constexpr float kSmallestTiltWorthTurning = 0.2f * 3.14159265f / 180.0f;
 
+// Straightens `page` (seen through `threshold`, its mark located) in place when the measured tilt
+// exceeds kSmallestTiltWorthTurning: a straight page stays exactly as it is. The radians it was
+// turned by; 0 when it was left alone.
+float straightenIfTilted(RowArray& page, std::int32_t threshold, const RegistrationMark& mark);
+
 // Turns `image` in place as turnImage does, but fills every pixel of the result from the nearest
 // pixel it came from, so a turned page has no holes in its strokes and lines; places outside the
 // page are white paper.

@@ -72,9 +72,9 @@ std::string trialInAChild(const std::vector<unsigned char>& bytes) {
 
 int classCount(FieldKind kind) { return kind == FieldKind::Numerals ? 10 : kind == FieldKind::Letters ? 26 : 36; }
 
-std::string ConvolutionalModel::fileName(Script script, FieldKind kind) {
+std::string ConvolutionalModel::name(Script script, FieldKind kind) {
     const std::string network = networkName(script, kind);
-    return network.substr(network.find('_') + 1) + ".onnx";
+    return network.substr(network.find('_') + 1);
 }
 
 ConvolutionalModel::ConvolutionalModel(std::vector<unsigned char> bytes, int classes)

@@ -26,9 +26,10 @@ int classCount(FieldKind kind);
 // any number of batches, from any number of threads at once.
 class ConvolutionalModel {
 public:
-    // The model's file in `directory`: English_Num.onnx, English_Abh.onnx, English_Aln.onnx,
-    // Bangla_Num.onnx or Devnagari_Num.onnx, after the network it stands beside.
-    static std::string fileName(Script script, FieldKind kind);
+    // The model's name after the network it stands beside: English_Num, English_Abh, English_Aln,
+    // Bangla_Num or Devnagari_Num; its file adds ".onnx".
+    static std::string name(Script script, FieldKind kind);
+    static std::string fileName(Script script, FieldKind kind) { return name(script, kind) + ".onnx"; }
 
     // Reads and checks a model that must give `classes` scores for a 32 x 32 image; nothing, and
     // the operator's `problem` naming the file, when it is missing, unreadable or not such a model.

@@ -1,5 +1,4 @@
 // The deskew command: the page turned so that the registration mark's top edge lies level.
-#include <cmath>
 #include <cstdio>
 
 #include "extraction/Deskew.h"
@@ -29,12 +28,9 @@ void CQuillonView::rotatePage(float angle) {
 }
 
 float CQuillonView::straightenForAdaptiveExtraction() {
-    const InkPage page{m_pageRows->rows(), m_pageRows->height(), m_pageRows->width(), m_threshold};
-    const std::optional<float> angle = measuredDeskewAngle(page, m_markSearch.locate(page));
-    if (!angle || std::abs(*angle) <= kSmallestTiltWorthTurning) return 0.0f;
-    straightenImage(*m_pageRows, *angle);
-    showTurnedPage();
-    return *angle;
+    const float turned = straightenIfTilted(*m_pageRows, m_threshold, m_markSearch.locate(inkPage()));
+    if (turned != 0.0f) showTurnedPage();
+    return turned;
 }
 
 void CQuillonView::showTurnedPage() {

@@ -43,12 +43,8 @@ void readInto(const std::string& file, const ReadOptions& options, PageReading& 
     if (options.deskew || options.extraction == ExtractionMode::Adaptive) {
         // Measured along the whole edge, turned without holes, and only when really tilted: a
         // straight page reads exactly as it would unstraightened.
-        const std::optional<float> angle = measuredDeskewAngle(inkPage(), marks.locate(inkPage()));
-        if (angle && std::abs(*angle) > kSmallestTiltWorthTurning) {
-            straightenImage(*rows, *angle);
-            reading.straightenedBy = *angle;
-            marks.pageChanged();
-        }
+        reading.straightenedBy = straightenIfTilted(*rows, threshold, marks.locate(inkPage()));
+        if (reading.straightenedBy != 0.0f) marks.pageChanged();
     }
     // The mark every box is mapped with; a line region later in the run may move the threshold.
     const RegistrationMark& mark = marks.locate(inkPage());

@@ -79,12 +79,12 @@ bool keepsFrameRemnant(const BoxReading& box, const KitPage& page, float straigh
     std::vector<std::vector<bool>> onLine{std::vector<bool>(kBoxSize.width), std::vector<bool>(kBoxSize.width),
                                           std::vector<bool>(kBoxSize.height), std::vector<bool>(kBoxSize.height)};
     const RowArray& picture = *box.picture;
+    const float cosine = std::cos(straightenedBy), sine = std::sin(straightenedBy);
     for (std::int32_t r = 0; r < picture.height(); ++r)
         for (std::int32_t c = 0; c < picture.width(); ++c) {
             if (picture[r][c] >= dark) continue;
             // Back to the scan (the page may have been straightened), then to the printed page.
             const float column = static_cast<float>(box.pictureAt.x + c), row = static_cast<float>(box.pictureAt.y + r);
-            const float cosine = std::cos(straightenedBy), sine = std::sin(straightenedBy);
             float x, y;
             geometry.toPage(row * sine + column * cosine, row * cosine - column * sine, x, y);
             // Where the hand wrote over the line, the line is writing.

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "ConvolutionSets.h"
+#include "recognition/ConvolutionalModel.h"
 
 using namespace quillon;
 using namespace quillon::train;
@@ -70,8 +71,7 @@ int main(int argc, char** argv) {
     const FieldKind kind = fieldKindNamed(kindName);
     const Script script = scriptNamed(scriptName);
     const std::vector<char32_t> classes = classCharacters(kind, script);
-    std::string stem = networkName(script, kind);
-    stem = stem.substr(stem.find('_') + 1);  // English_Num, ...
+    std::string stem = ConvolutionalModel::name(script, kind);
     if (!leaveOut.empty()) stem += "_without_" + leaveOut;
 
     std::mt19937 random(seed);

@@ -26,7 +26,9 @@ fi
 if [[ $group == train ]]; then
   # npm for the handwritten digits; PyTorch (CPU) for the convolutional models, with the font
   # packages they learn from beside the handwriting fonts above
-  packages+=(nodejs npm python3-torch python3-numpy fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
+  # a Node.js from elsewhere brings its own npm, which Debian's npm package conflicts with
+  command -v npm >/dev/null || packages+=(nodejs npm)
+  packages+=(python3-torch python3-numpy fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
              fonts-cabinsketch fonts-dancingscript fonts-kaushanscript fonts-leckerli-one fonts-noto-core
              fonts-beng-extra fonts-deva-extra)
 fi

@@ -9,11 +9,11 @@
 
 namespace quillon::formkit {
 
-KitReader::KitReader(const FormLayout& layout, const std::filesystem::path& networksDir) : layout_(layout) {
+KitReader::KitReader(const FormLayout& layout, const std::filesystem::path& networksDir, RecognizerChoice recognizer)
+    : layout_(layout) {
     for (const BoxField& field : layout.boxFields)
-        if (!networks_.addField(field.name, field.kind, field.script, networksDir).recognizer)
-            throw std::runtime_error("cannot read the network " + networkName(field.script, field.kind) + " in " +
-                                     networksDir.string());
+        if (const auto& added = networks_.addField(field.name, field.kind, field.script, networksDir, recognizer); !added.usable())
+            throw std::runtime_error(added.problem);
 }
 
 namespace {

@@ -45,11 +45,12 @@ struct ScoredPage {
 };
 
 // Reads kit pages as an operator would: Extract Data in a data directory of the form's own, then
-// every field image recognised with its field's network.
+// every field image recognised with its field's network or model.
 class KitReader {
 public:
-    // Throws when a network of the layout's fields cannot be read from `networksDir`.
-    KitReader(const FormLayout& layout, const std::filesystem::path& networksDir);
+    // Throws when a network (or model) of the layout's fields cannot be read from `networksDir`.
+    KitReader(const FormLayout& layout, const std::filesystem::path& networksDir,
+              RecognizerChoice recognizer = RecognizerChoice::Wavelet);
 
     // `workDir` becomes the data directory: the definition files are written there and the field
     // images land there.

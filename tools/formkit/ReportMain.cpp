@@ -2,8 +2,9 @@
 // image recognised with its field's network) and prints, per field and overall, the characters
 // read right, the written boxes missed and the empty boxes saved, and how far the located mark
 // lies from where the generator put it. Then, box by box, each pen's pages read with the classic
-// and the adaptive extraction side by side: written boxes saved and missed, empty boxes saved,
-// saved boxes that keep a piece of their frame, characters read right.
+// and the adaptive extraction and with the wavelet networks and the convolutional models side by
+// side: written boxes saved and missed, empty boxes saved, saved boxes that keep a piece of their
+// frame, characters read right.
 #include <CLI/CLI.hpp>
 
 #include <cmath>
@@ -21,7 +22,7 @@ int main(int argc, char** argv) {
     std::string data = "data", work = "build/kit-report";
     int pages = kKitPages, penPages = 8;
     bool verbose = false;
-    app.add_option("--data", data, "Folder with networks/ and handwriting/ (default: data)")->check(CLI::ExistingDirectory);
+    app.add_option("--data", data, "Folder with networks/, models/ and handwriting/ (default: data)")->check(CLI::ExistingDirectory);
     app.add_option("--work", work, "Folder for the page being read and its field images");
     app.add_option("--pages", pages, "Pages of the kit to read");
     app.add_option("--pen-pages", penPages, "Pages of each pen to read with both extractions");
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     const RowArray blank = printBlankForm(layout);
     const HandwritingSources sources = shippedHandwriting(data);
     const KitReader reader(layout, std::filesystem::path(data) / "networks");
+    const KitReader convolutionalReader(layout, std::filesystem::path(data) / "models", RecognizerChoice::Convolutional);
     std::filesystem::create_directories(work);
 
     std::map<std::string, FieldReading> totals;
@@ -82,13 +84,15 @@ int main(int argc, char** argv) {
               << std::setprecision(2) << (read ? markDistanceSum / read : 0.0) << " px, worst " << worstMarkDistance << " px\n";
 
     std::cout << "\nBox by box, " << penPages << " pages a pen (tilted ones included; classic extraction does not straighten)\n";
-    std::cout << std::left << std::setw(18) << "pen" << std::setw(10) << "extraction" << std::right << std::setw(9) << "written"
+    std::cout << std::left << std::setw(18) << "pen" << std::setw(10) << "extraction" << std::setw(12) << "recogniser" << std::right << std::setw(9) << "written"
               << std::setw(14) << "saved" << std::setw(8) << "missed" << std::setw(13) << "saved empty" << std::setw(16)
               << "frame remnant" << std::setw(18) << "read right\n";
     const auto percent = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
-    std::map<ExtractionMode, BoxTally> allPens;
-    const auto tallyRow = [&](const std::string& pen, ExtractionMode mode, const BoxTally& t) {
-        std::cout << std::left << std::setw(18) << pen << std::setw(10) << extractionModeName(mode) << std::right << std::setw(9)
+    using Reading = std::pair<ExtractionMode, RecognizerChoice>;
+    std::map<Reading, BoxTally> allPens;
+    const auto tallyRow = [&](const std::string& pen, Reading how, const BoxTally& t) {
+        std::cout << std::left << std::setw(18) << pen << std::setw(10) << extractionModeName(how.first) << std::setw(12)
+                  << (how.second == RecognizerChoice::Convolutional ? "cnn" : "wavelet") << std::right << std::setw(9)
                   << t.written << std::setw(6) << t.saved << " " << std::setw(6) << std::setprecision(2)
                   << percent(t.saved, t.written) << "%" << std::setw(8) << t.missed << std::setw(13) << t.savedEmpty
                   << std::setw(7) << t.remnants << " " << std::setw(6) << percent(t.remnants, t.saved) << "%" << std::setw(8)
@@ -97,26 +101,29 @@ int main(int argc, char** argv) {
     std::vector<Pen> pens{Pen::BlackBallPoint};
     pens.insert(pens.end(), std::begin(kKitPens), std::end(kKitPens));
     for (const Pen pen : pens) {
-        std::map<ExtractionMode, BoxTally> tallies;
+        std::map<Reading, BoxTally> tallies;
         for (int number = 1; number <= penPages; ++number) {
             const KitPage page = makeKitPage(number, layout, blank, sources, kKitSeed, pen);
             const std::filesystem::path file = std::filesystem::path(work) / page.fileName;
             writeScanTiff(file, page.image, page.storage);
             for (const ExtractionMode mode : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {
-                const ScoredPage scored = reader.readKitPage(page, file, work, mode);
-                tallies[mode] += scored.boxes;
-                if (verbose)
-                    for (const FieldReading& field : scored.fields)
-                        std::cout << page.fileName << " " << extractionModeName(mode) << " " << field.name << ": read " << field.read
-                                  << " written " << field.truth << "\n";
+                for (const KitReader* recogniser : {&reader, &convolutionalReader}) {
+                    const ScoredPage scored = recogniser->readKitPage(page, file, work, mode);
+                    const RecognizerChoice choice = recogniser == &reader ? RecognizerChoice::Wavelet : RecognizerChoice::Convolutional;
+                    tallies[{mode, choice}] += scored.boxes;
+                    if (verbose)
+                        for (const FieldReading& field : scored.fields)
+                            std::cout << page.fileName << " " << extractionModeName(mode) << " " << field.name << ": read "
+                                      << field.read << " written " << field.truth << "\n";
+                }
             }
             std::filesystem::remove(file);
         }
-        for (const auto& [mode, tally] : tallies) {
-            tallyRow(penName(pen), mode, tally);
-            allPens[mode] += tally;
+        for (const auto& [how, tally] : tallies) {
+            tallyRow(penName(pen), how, tally);
+            allPens[how] += tally;
         }
     }
-    for (const auto& [mode, tally] : allPens) tallyRow("all pens", mode, tally);
+    for (const auto& [how, tally] : allPens) tallyRow("all pens", how, tally);
     return 0;
 }

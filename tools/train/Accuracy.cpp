@@ -8,19 +8,58 @@
 
 namespace quillon::train {
 
-Accuracy measureAccuracy(const Network& network, const std::vector<Sample>& samples) {
-    Accuracy accuracy;
-    std::map<std::pair<int, int>, int> counts;
-    for (const Sample& sample : samples) {
-        const int answer = classify(network, sample.features).index;
-        ++accuracy.total;
-        if (answer == sample.label) ++accuracy.correct;
-        else ++counts[{sample.label, answer}];
+namespace {
+
+constexpr int kNoAnswer = -1;
+
+// Counts right answers and gathers the wrong ones, most frequent first.
+class Tally {
+public:
+    void add(int truth, int answer) {
+        ++accuracy_.total;
+        if (answer == truth) ++accuracy_.correct;
+        else ++counts_[{truth, answer}];
     }
-    for (const auto& [pair, count] : counts) accuracy.confusions.push_back({pair.first, pair.second, count});
-    std::stable_sort(accuracy.confusions.begin(), accuracy.confusions.end(),
-                     [](const Confusion& a, const Confusion& b) { return a.count > b.count; });
-    return accuracy;
+    Accuracy result() && {
+        for (const auto& [pair, count] : counts_) accuracy_.confusions.push_back({pair.first, pair.second, count});
+        std::stable_sort(accuracy_.confusions.begin(), accuracy_.confusions.end(),
+                         [](const Confusion& a, const Confusion& b) { return a.count > b.count; });
+        return std::move(accuracy_);
+    }
+
+private:
+    Accuracy accuracy_;
+    std::map<std::pair<int, int>, int> counts_;
+};
+
+}  // namespace
+
+Accuracy measureAccuracy(const Network& network, const std::vector<Sample>& samples) {
+    Tally tally;
+    for (const Sample& sample : samples) tally.add(sample.label, classify(network, sample.features).index);
+    return std::move(tally).result();
+}
+
+Accuracy measureAccuracy(const ConvolutionalModel& model, const std::vector<DrawnCharacter>& drawn) {
+    constexpr std::size_t kBatch = 64;
+    Notices quiet;
+    Tally tally;
+    for (std::size_t start = 0; start < drawn.size(); start += kBatch) {
+        std::vector<ConvolutionInput> inputs;
+        std::vector<int> labels;
+        for (std::size_t i = start; i < std::min(drawn.size(), start + kBatch); ++i) {
+            const RowArray& image = *drawn[i].image;
+            if (const auto input = convolutionInput(image.rows(), image.width(), image.height(), quiet)) {
+                inputs.push_back(*input);
+                labels.push_back(drawn[i].label);
+            } else {
+                tally.add(drawn[i].label, kNoAnswer);
+            }
+        }
+        const auto answers = model.classify(inputs);
+        for (std::size_t i = 0; i < answers.size(); ++i) tally.add(labels[i], answers[i] ? answers[i]->index : kNoAnswer);
+    }
+    return std::move(tally).result();
 }
 
 void printAccuracy(std::ostream& out, const Accuracy& accuracy, FieldKind kind, std::size_t worst) {
@@ -28,7 +67,8 @@ void printAccuracy(std::ostream& out, const Accuracy& accuracy, FieldKind kind, 
         << accuracy.total << "\n";
     for (std::size_t i = 0; i < std::min(worst, accuracy.confusions.size()); ++i) {
         const Confusion& c = accuracy.confusions[i];
-        out << "  " << classLabel(kind, c.truth) << " read as " << classLabel(kind, c.answer) << ": " << c.count << "\n";
+        out << "  " << classLabel(kind, c.truth) << " read as "
+            << (c.answer == kNoAnswer ? std::string("nothing") : classLabel(kind, c.answer)) << ": " << c.count << "\n";
     }
 }
 

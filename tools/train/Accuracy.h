@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Samples.h"
+#include "recognition/ConvolutionalModel.h"
 
 namespace quillon::train {
 
@@ -23,6 +24,10 @@ struct Accuracy {
 
 // Classifies every sample as the recogniser does.
 Accuracy measureAccuracy(const Network& network, const std::vector<Sample>& samples);
+
+// Reads every drawn character with a convolutional model, a batch at a time as a field is read;
+// a character the model cannot read counts as wrong.
+Accuracy measureAccuracy(const ConvolutionalModel& model, const std::vector<DrawnCharacter>& drawn);
 
 // The accuracy and the `worst` most frequent confusions, in the classes' own characters.
 void printAccuracy(std::ostream& out, const Accuracy& accuracy, FieldKind kind, std::size_t worst = 8);

@@ -15,42 +15,6 @@
 using namespace quillon;
 using namespace quillon::train;
 
-namespace {
-
-// The fonts the convolutional models learn from: the wavelet networks' own and the Debian font
-// packages named for them, and no other handwriting.
-std::vector<std::string> convolutionFonts(Script script) {
-    const std::string t = "/usr/share/fonts/truetype/", o = "/usr/share/fonts/opentype/";
-    std::vector<std::string> fonts = defaultFonts(script);
-    if (script == Script::Bangla) {
-        for (const char* f : {"fonts-beng-extra/LikhanNormal.ttf", "fonts-beng-extra/JamrulNormal.ttf", "fonts-beng-extra/Ani.ttf",
-                              "fonts-beng-extra/Mukti.ttf", "fonts-beng-extra/MitraMono.ttf", "noto/NotoSansBengali-Regular.ttf",
-                              "noto/NotoSerifBengali-Regular.ttf", "freefont/FreeSans.ttf", "freefont/FreeSerif.ttf"})
-            fonts.push_back(t + f);
-        return fonts;
-    }
-    if (script == Script::Devanagari) {
-        for (const char* f : {"fonts-deva-extra/kalimati.ttf", "fonts-deva-extra/samanata.ttf", "fonts-deva-extra/chandas1-2.ttf",
-                              "noto/NotoSansDevanagari-Regular.ttf", "noto/NotoSerifDevanagari-Regular.ttf",
-                              "freefont/FreeSans.ttf", "freefont/FreeSerif.ttf"})
-            fonts.push_back(t + f);
-        return fonts;
-    }
-    for (const char* f : {"dejavu/DejaVuSans.ttf", "dejavu/DejaVuSerif.ttf", "dejavu/DejaVuSans-Bold.ttf", "dejavu/DejaVuSansMono.ttf",
-                          "liberation2/LiberationSans-Regular.ttf", "liberation2/LiberationSerif-Italic.ttf",
-                          "liberation2/LiberationMono-Regular.ttf", "freefont/FreeSans.ttf", "freefont/FreeSerifItalic.ttf",
-                          "freefont/FreeMonoBold.ttf", "cabinsketch/CabinSketch-Regular.ttf", "leckerli-one/LeckerliOne-Regular.ttf",
-                          "noto/NotoSans-Regular.ttf", "noto/NotoSerif-Regular.ttf"})
-        fonts.push_back(t + f);
-    for (const char* f : {"urw-base35/NimbusSans-Regular.otf", "urw-base35/NimbusRoman-Italic.otf", "urw-base35/URWGothic-Book.otf",
-                          "urw-base35/URWBookman-Light.otf", "urw-base35/C059-Roman.otf", "urw-base35/Z003-MediumItalic.otf",
-                          "dancingscript/DancingScript-Regular.otf", "kaushanscript/KaushanScript-Regular.otf"})
-        fonts.push_back(o + f);
-    return fonts;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     CLI::App app{"Writes the training and test sets of a convolutional model"};
     std::string mnistDir, dataDir = "data", outDir, kindName = "numeral", scriptName = "english", leaveOut;

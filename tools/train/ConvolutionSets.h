@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Samples.h"
@@ -14,6 +15,10 @@ struct ConvolutionSample {
     ConvolutionInput input;
     int label = 0;
 };
+
+// The fonts the convolutional models learn from: the wavelet networks' own and the Debian font
+// packages named for them, and no other handwriting.
+std::vector<std::string> convolutionFonts(Script script);
 
 // A hand for convolutional training, drawn wider than the wavelet trainer's: any pen from black to
 // pencil gray, pens up to two pixels broader, more characters down on the frame.

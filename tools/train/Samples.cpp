@@ -59,31 +59,49 @@ std::vector<Prototype> prototypesOf(const std::vector<std::string>& fonts, const
     return prototypes;
 }
 
-std::vector<Sample> drawSamples(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
-                                HandChooser hand) {
-    Notices quiet;  // thin ink boxes are only reported
-    std::vector<Sample> samples;
+std::vector<DrawnCharacter> drawCharacters(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
+                                           HandChooser hand) {
+    std::vector<DrawnCharacter> drawn;
     for (const Prototype& prototype : prototypes) {
         for (int v = 0; v < variants; ++v) {
             Handwriting written = hand(random);
             written.penRadius = std::max(written.penRadius, prototype.minPenRadius);
-            const SharedRows image = drawFieldImage(prototype.ink.data(), prototype.side, written, random);
-            if (!image) continue;
-            if (const auto features = extractFeatures(image->rows(), image->width(), image->height(), quiet))
-                samples.push_back({*features, prototype.label});
+            if (SharedRows image = drawFieldImage(prototype.ink.data(), prototype.side, written, random))
+                drawn.push_back({std::move(image), prototype.label});
         }
+    }
+    return drawn;
+}
+
+std::vector<Sample> featureSamples(const std::vector<DrawnCharacter>& drawn) {
+    Notices quiet;  // thin ink boxes are only reported
+    std::vector<Sample> samples;
+    for (const DrawnCharacter& character : drawn) {
+        const RowArray& image = *character.image;
+        if (const auto features = extractFeatures(image.rows(), image.width(), image.height(), quiet))
+            samples.push_back({*features, character.label});
     }
     return samples;
 }
 
-std::vector<Sample> unseenSamples(FieldKind kind, Script script, const std::vector<MnistDigit>& heldOutDigits,
-                                  const std::vector<std::string>& fonts, unsigned seed) {
+std::vector<Sample> drawSamples(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
+                                HandChooser hand) {
+    return featureSamples(drawCharacters(prototypes, variants, random, hand));
+}
+
+std::vector<DrawnCharacter> unseenCharacters(FieldKind kind, Script script, const std::vector<MnistDigit>& heldOutDigits,
+                                             const std::vector<std::string>& fonts, unsigned seed) {
     // A generator of its own, which training never draws from.
     std::mt19937 random(seed ^ 0x9E3779B9u);
     if (kind == FieldKind::Numerals && script == Script::English)
-        return drawSamples(prototypesOf(heldOutDigits), 1, random, randomHandwriting);
-    return drawSamples(prototypesOf(fonts, classCharacters(kind, script)), kUnseenDrawingsPerCharacter, random,
-                       unseenHandwriting);
+        return drawCharacters(prototypesOf(heldOutDigits), 1, random, randomHandwriting);
+    return drawCharacters(prototypesOf(fonts, classCharacters(kind, script)), kUnseenDrawingsPerCharacter, random,
+                          unseenHandwriting);
+}
+
+std::vector<Sample> unseenSamples(FieldKind kind, Script script, const std::vector<MnistDigit>& heldOutDigits,
+                                  const std::vector<std::string>& fonts, unsigned seed) {
+    return featureSamples(unseenCharacters(kind, script, heldOutDigits, fonts, seed));
 }
 
 }  // namespace quillon::train

@@ -42,15 +42,32 @@ std::vector<Prototype> prototypesOf(const std::vector<MnistDigit>& digits);
 // Every class character of every font that has it. Throws when a font cannot be loaded.
 std::vector<Prototype> prototypesOf(const std::vector<std::string>& fonts, const std::vector<char32_t>& classes);
 
-// Each prototype drawn `variants` times, each time in a hand that `hand` chooses, as extraction
-// would save it, then reduced to features. Drawings without ink are left out.
+// A character as extraction saves its field image, and its class.
+struct DrawnCharacter {
+    SharedRows image;
+    int label;
+};
+
+// Each prototype drawn `variants` times, each time in a hand that `hand` chooses, as classic
+// extraction would save it. Drawings extraction judges empty are left out.
 using HandChooser = Handwriting (*)(std::mt19937&);
+std::vector<DrawnCharacter> drawCharacters(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
+                                           HandChooser hand);
+
+// The drawn characters reduced to features; those without ink are left out.
+std::vector<Sample> featureSamples(const std::vector<DrawnCharacter>& drawn);
+
+// drawCharacters, reduced to features.
 std::vector<Sample> drawSamples(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
                                 HandChooser hand);
 
 // Writing a network never trained on, the same for every run: the held-out digits for English
 // numerals (each drawn once in a random hand), otherwise the fonts' characters drawn ten times
 // each with distortions beyond training's.
+std::vector<DrawnCharacter> unseenCharacters(FieldKind kind, Script script, const std::vector<MnistDigit>& heldOutDigits,
+                                             const std::vector<std::string>& fonts, unsigned seed);
+
+// unseenCharacters, reduced to features.
 std::vector<Sample> unseenSamples(FieldKind kind, Script script, const std::vector<MnistDigit>& heldOutDigits,
                                   const std::vector<std::string>& fonts, unsigned seed);
 

@@ -1,6 +1,7 @@
 // A field of characters through the shipped convolutional numeral model as one batch (the time a
 // character is the batch's time divided by its size), beside the wavelet network read once, a
-// character at a time, in the same run.
+// character at a time, in the same run. CPU times count the calling thread only: OpenCV may spread
+// a batch over more.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -51,6 +52,8 @@ void BM_WaveletCharacters(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ConvolutionalFieldBatch)->Arg(1)->Arg(6)->Arg(22)->Unit(benchmark::kMicrosecond);
+// Two fields at once, as two jobs of quillon read run them, each with a model of its own.
+BENCHMARK(BM_ConvolutionalFieldBatch)->Arg(22)->Threads(2)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WaveletCharacters)->Arg(22)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

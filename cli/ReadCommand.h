@@ -17,7 +17,7 @@ struct ReadCommandOptions {
     unsigned jobs = 1;
     bool deskew = false;
     ExtractionMode extraction = ExtractionMode::Adaptive;
-    RecognizerChoice recognizer = RecognizerChoice::Wavelet;
+    RecognizerChoice recognizer = RecognizerChoice::Convolutional;
     float minConfidence = 0.0f;
     std::optional<std::filesystem::path> keepImages;
     bool progress = false;  // draw a progress bar on `errors`

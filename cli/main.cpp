@@ -21,7 +21,7 @@ namespace {
 using quillon::ExtractionMode;
 
 // What quillon read and recognize recognise with unless told.
-constexpr quillon::RecognizerChoice kDefaultRecognizer = quillon::RecognizerChoice::Wavelet;
+constexpr quillon::RecognizerChoice kDefaultRecognizer = quillon::RecognizerChoice::Convolutional;
 using quillon::cli::kUsageError;
 
 // --recognizer cnn|wavelet.

@@ -193,6 +193,7 @@ void writeBytes(const fs::path& file, const std::vector<std::int32_t>& words) {
 TEST_P(DefinitionFaultTest, IsRefusedBeforeAnyPageNamingItsFile) {
     Batch batch;
     GetParam().cause(batch.data.path());
+    batch.options.recognizer = RecognizerChoice::Wavelet;  // whose network files the definitions include
     EXPECT_EQ(batch.run({kitPage(1).string()}), 2);
     EXPECT_EQ(batch.out.str(), "") << "no page is read";
     EXPECT_NE(batch.errors.str().find(GetParam().named), std::string::npos) << batch.errors.str();

@@ -58,7 +58,9 @@ protected:
 };
 
 TEST_F(ReadCommandTest, ReadsEveryFieldWithItsOwnNetworkTheSameForAnyNumberOfJobs) {
-    options_.extraction = ExtractionMode::Classic;  // the texts below are what the classic boxes read
+    // the texts below are what the classic boxes read through the wavelet networks
+    options_.extraction = ExtractionMode::Classic;
+    options_.recognizer = RecognizerChoice::Wavelet;
     const std::vector<std::string> pages{page(1), page(2), page(3), page(4)};
     ASSERT_EQ(read(pages), 0) << errors_.str();
     const std::string oneJob = withoutTimes(out_.str());
@@ -141,6 +143,7 @@ TEST_F(ReadCommandTest, AnUnusableDataDirectoryIsReportedOnceBeforeAnyPage) {
     fs::remove(dir.path() / "TrainingOnly32x32_English_Num_w.dat");
     fs::create_symlink(dir.path() / "nowhere.dat", dir.path() / "TrainingOnly32x32_English_Num_w.dat");
     options_.dataDir = dir.path();
+    options_.recognizer = RecognizerChoice::Wavelet;
     EXPECT_EQ(read({page(1), page(2)}), 2);
     EXPECT_EQ(out_.str(), "") << "no page is read";
     const std::string errors = errors_.str();
@@ -188,8 +191,8 @@ TEST_F(ReadCommandTest, StraighteningLeavesAStraightPageAsItReads) {
     EXPECT_EQ(withoutTimes(out_.str()), straight);
 }
 
-// With the convolutional models, a field whose model is missing or broken gets an error on its
-// record and the others are read; the page counts as failed. The same for any number of jobs.
+// A field whose convolutional model is missing or broken gets an error on its record and the
+// others are read; the page counts as failed. The same for any number of jobs.
 TEST_F(ReadCommandTest, AFieldWhoseModelCannotBeReadFailsAloneOnItsRecord) {
     test::TempDir data;
     test::copyDataFiles(kKit, data.path());
@@ -197,7 +200,6 @@ TEST_F(ReadCommandTest, AFieldWhoseModelCannotBeReadFailsAloneOnItsRecord) {
     fs::remove(data.path() / "English_Aln.onnx");
     std::ofstream(data.path() / "English_Aln.onnx") << "not a model";
     options_.dataDir = data.path();
-    options_.recognizer = RecognizerChoice::Convolutional;
     options_.quiet = true;
     ASSERT_EQ(read({page(1), page(2)}), 1) << errors_.str();
     const std::string oneJob = withoutTimes(out_.str());
@@ -218,6 +220,7 @@ TEST_F(ReadCommandTest, AFieldWhoseModelCannotBeReadFailsAloneOnItsRecord) {
 TEST_F(ReadCommandTest, CsvHasAColumnAFieldInTheOrderOfTheRegionList) {
     options_.csv = true;
     options_.extraction = ExtractionMode::Classic;
+    options_.recognizer = RecognizerChoice::Wavelet;
     ASSERT_EQ(read({page(1)}), 0);
     std::istringstream lines(out_.str());
     std::string header, row;

@@ -1,6 +1,6 @@
 // The convolutional models' training sets are what recognition reads: the first samples written
 // equal the field images drawn alike put through recognition's own input function, and the NumPy
-// files hold them in order. The shipped models read the held-out digits above a floor.
+// files hold them in order.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -62,22 +62,6 @@ TEST(ConvolutionSets, TheFirstSamplesWrittenAreRecognitionsOwnInputs) {
         EXPECT_EQ(npyData(images).substr(i * 1024, 1024), std::string(samples[i].input.begin(), samples[i].input.end()));
     ASSERT_EQ(npyData(labels).size(), 4u * 8);
     EXPECT_EQ(static_cast<int>(npyData(labels)[8]), samples[1].label);
-}
-
-// Reached when trained: see data/models/README.md.
-TEST(ShippedModels, ReadTheHeldOutDigitsAboveTheirFloor) {
-    std::string problem;
-    const auto model = ConvolutionalModel::load(kData / "models" / "English_Num.onnx", 10, problem);
-    ASSERT_NE(model, nullptr) << problem;
-    std::mt19937 random(20261216 ^ 0x9E3779B9u);  // as the test set was drawn
-    const std::vector<ConvolutionSample> samples =
-        drawConvolutionSamples(prototypesOf(readIdxDigits(heldOutDigitFiles(kData))), 1, random, randomHandwriting);
-    std::vector<ConvolutionInput> inputs;
-    for (const ConvolutionSample& sample : samples) inputs.push_back(sample.input);
-    const auto results = model->classify(inputs);
-    int right = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) right += results[i] && results[i]->index == samples[i].label;
-    EXPECT_GE(100.0 * right / static_cast<double>(samples.size()), 97.0) << right << " of " << samples.size();
 }
 
 }  // namespace

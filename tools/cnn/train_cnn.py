@@ -24,9 +24,11 @@ def model(classes: int) -> nn.Module:
         return layers
 
     return nn.Sequential(
-        *block(1, 16, False), *block(16, 32, True),   # 16 x 16
-        *block(32, 64, True),                         # 8 x 8
-        *block(64, 64, True),                         # 4 x 4
+        # pooling early keeps a character near 3 M multiply-adds, read in a tenth of a millisecond
+        *block(1, 16, True),                          # 16 x 16
+        *block(16, 32, True),                         # 8 x 8
+        *block(32, 64, True),                         # 4 x 4
+        *block(64, 64, False),
         nn.Flatten(), nn.Dropout(0.3), nn.Linear(64 * 16, 128), nn.ReLU(), nn.Linear(128, classes))
 
 

@@ -17,6 +17,10 @@
 using namespace quillon;
 using namespace quillon::formkit;
 
+namespace {
+const char* recogniserName(RecognizerChoice choice) { return choice == RecognizerChoice::Convolutional ? "cnn" : "wavelet"; }
+}  // namespace
+
 int main(int argc, char** argv) {
     CLI::App app{"End-to-end reading accuracy on the sample form kit"};
     std::string data = "data", work = "build/kit-report";
@@ -92,7 +96,7 @@ int main(int argc, char** argv) {
     std::map<Reading, BoxTally> allPens;
     const auto tallyRow = [&](const std::string& pen, Reading how, const BoxTally& t) {
         std::cout << std::left << std::setw(18) << pen << std::setw(10) << extractionModeName(how.first) << std::setw(12)
-                  << (how.second == RecognizerChoice::Convolutional ? "cnn" : "wavelet") << std::right << std::setw(9)
+                  << recogniserName(how.second) << std::right << std::setw(9)
                   << t.written << std::setw(6) << t.saved << " " << std::setw(6) << std::setprecision(2)
                   << percent(t.saved, t.written) << "%" << std::setw(8) << t.missed << std::setw(13) << t.savedEmpty
                   << std::setw(7) << t.remnants << " " << std::setw(6) << percent(t.remnants, t.saved) << "%" << std::setw(8)
@@ -113,7 +117,8 @@ int main(int argc, char** argv) {
                     tallies[{mode, choice}] += scored.boxes;
                     if (verbose)
                         for (const FieldReading& field : scored.fields)
-                            std::cout << page.fileName << " " << extractionModeName(mode) << " " << field.name << ": read "
+                            std::cout << page.fileName << " " << extractionModeName(mode) << " " << recogniserName(choice) << " "
+                                      << field.name << ": read "
                                       << field.read << " written " << field.truth << "\n";
                 }
             }

@@ -178,17 +178,17 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
         ++written;
         characters += static_cast<std::size_t>(recognisedCharacters(page));
         uncertain += static_cast<std::size_t>(uncertainCharacters(page, recordSettings));
-        if (const Problem* error = page.error()) {
+        // A page that was not read, or whose field was not (its record says which, and why), fails.
+        std::vector<std::string> whyFailed;
+        if (const Problem* error = page.error()) whyFailed.push_back(error->message);
+        else
+            for (const auto& [field, why] : page.fieldErrors) whyFailed.push_back(why);
+        if (!whyFailed.empty()) {
             status = kSomePageFailed;
             ++failed;
-            errors << (options.progress ? "\n" : "") << "quillon read: " << page.file << ": " << error->message << "\n";
-        } else if (!page.fieldErrors.empty()) {
-            // The page is read but a field of it is not: its record says which, and why.
-            status = kSomePageFailed;
-            ++failed;
-            for (const auto& [field, why] : page.fieldErrors)
-                errors << (options.progress ? "\n" : "") << "quillon read: " << page.file << ": " << why << "\n";
         }
+        for (const std::string& why : whyFailed)
+            errors << (options.progress ? "\n" : "") << "quillon read: " << page.file << ": " << why << "\n";
         progress.update(i + 1);
     }
     for (std::jthread& worker : workers) worker.join();  // the pages in flight end before their folder goes

@@ -11,13 +11,17 @@
 
 namespace quillon::cli {
 
+// What quillon's commands extract and recognise with unless told.
+constexpr ExtractionMode kDefaultExtraction = ExtractionMode::Adaptive;
+constexpr RecognizerChoice kDefaultRecognizer = RecognizerChoice::Convolutional;
+
 struct ReadCommandOptions {
     std::filesystem::path dataDir;
     bool csv = false;
     unsigned jobs = 1;
     bool deskew = false;
-    ExtractionMode extraction = ExtractionMode::Adaptive;
-    RecognizerChoice recognizer = RecognizerChoice::Convolutional;
+    ExtractionMode extraction = kDefaultExtraction;
+    RecognizerChoice recognizer = kDefaultRecognizer;
     float minConfidence = 0.0f;
     std::optional<std::filesystem::path> keepImages;
     bool progress = false;  // draw a progress bar on `errors`

@@ -19,31 +19,33 @@
 namespace {
 
 using quillon::ExtractionMode;
-
-// What quillon read and recognize recognise with unless told.
-constexpr quillon::RecognizerChoice kDefaultRecognizer = quillon::RecognizerChoice::Convolutional;
+using quillon::RecognizerChoice;
+using quillon::cli::kDefaultExtraction;
+using quillon::cli::kDefaultRecognizer;
 using quillon::cli::kUsageError;
 
 // --recognizer cnn|wavelet.
-void addRecognizerOption(CLI::App* command, quillon::RecognizerChoice& choice) {
-    using quillon::RecognizerChoice;
-    const std::map<std::string, RecognizerChoice> choices{{"cnn", RecognizerChoice::Convolutional}, {"wavelet", RecognizerChoice::Wavelet}};
+void addRecognizerOption(CLI::App* command, RecognizerChoice& choice) {
+    std::map<std::string, RecognizerChoice> choices;
+    for (const RecognizerChoice each : {RecognizerChoice::Convolutional, RecognizerChoice::Wavelet})
+        choices[quillon::recognizerName(each)] = each;
     command
         ->add_option("--recognizer", choice,
                      "cnn (a convolutional model, NAME.onnx beside the networks) or wavelet (the networks' own)")
         ->transform(CLI::CheckedTransformer(choices, CLI::ignore_case))
-        ->default_str(choice == RecognizerChoice::Convolutional ? "cnn" : "wavelet");
+        ->default_str(quillon::recognizerName(choice));
 }
 
-// --extraction adaptive|classic, adaptive unless told.
+// --extraction adaptive|classic.
 void addExtractionOption(CLI::App* command, ExtractionMode& mode) {
-    const std::map<std::string, ExtractionMode> modes{{"adaptive", ExtractionMode::Adaptive}, {"classic", ExtractionMode::Classic}};
+    std::map<std::string, ExtractionMode> modes;
+    for (const ExtractionMode each : {ExtractionMode::Adaptive, ExtractionMode::Classic}) modes[quillon::extractionModeName(each)] = each;
     command
         ->add_option("--extraction", mode,
                      "adaptive (frames found and erased where they lie, ink judged against the page's own paper; a tilted "
                      "page straightened first) or classic (the form reader's own)")
         ->transform(CLI::CheckedTransformer(modes, CLI::ignore_case))
-        ->default_str("adaptive");
+        ->default_str(quillon::extractionModeName(mode));
 }
 
 // Page names one a line, from a file or from standard input ("-"); blank lines are skipped.
@@ -78,7 +80,7 @@ int run(int argc, char** argv) {
     extract->add_option("--data", dataDir, "Data directory: form definitions, and where field images go")
         ->check(CLI::ExistingDirectory);
     extract->add_option("PAGE", extractPage, "TIFF page")->required();
-    ExtractionMode extractMode = ExtractionMode::Adaptive;
+    ExtractionMode extractMode = kDefaultExtraction;
     addExtractionOption(extract, extractMode);
 
     std::vector<std::string> recognizeImages;
@@ -92,7 +94,7 @@ int run(int argc, char** argv) {
     recognize->add_option("--networks", networksDir, "Folder of the network files (default: the working directory)")
         ->check(CLI::ExistingDirectory);
     recognize->add_option("IMAGE", recognizeImages, "Field images (TIFF)")->required();
-    quillon::RecognizerChoice recognizeWith = kDefaultRecognizer;
+    RecognizerChoice recognizeWith = kDefaultRecognizer;
     addRecognizerOption(recognize, recognizeWith);
 
     std::vector<std::string> readPages;
@@ -106,9 +108,9 @@ int run(int argc, char** argv) {
     read->add_option("--format", readFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
     read->add_option("--jobs", readJobs, "Pages read at once (default: the number of cores)")->check(CLI::Range(1u, 1024u));
     read->add_flag("--deskew", readDeskew, "Straighten each page by its registration mark before extracting (adaptive extraction always does)");
-    ExtractionMode readMode = ExtractionMode::Adaptive;
+    ExtractionMode readMode = kDefaultExtraction;
     addExtractionOption(read, readMode);
-    quillon::RecognizerChoice readWith = kDefaultRecognizer;
+    RecognizerChoice readWith = kDefaultRecognizer;
     addRecognizerOption(read, readWith);
     // Range alone lets "nan" through: every comparison with it is false.
     const CLI::Validator confidence(
@@ -138,7 +140,7 @@ int run(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     overlay->add_option("-o,--output", overlayOutput, "PNG picture to write")->required();
     overlay->add_option("PAGE", overlayPage, "TIFF page")->required();
-    ExtractionMode overlayMode = ExtractionMode::Adaptive;
+    ExtractionMode overlayMode = kDefaultExtraction;
     addExtractionOption(overlay, overlayMode);
 #endif
 

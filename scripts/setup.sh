@@ -24,9 +24,9 @@ if [[ $group == bench ]]; then
   packages+=(libbenchmark-dev libopencv-imgproc-dev time)
 fi
 if [[ $group == train ]]; then
-  # npm for the handwritten digits; PyTorch (CPU) for the convolutional models, with the font
+  # Node.js and npm for the handwritten digits (a Node.js from elsewhere brings its own npm, which
+  # Debian's npm package conflicts with); PyTorch (CPU) for the convolutional models, with the font
   # packages they learn from beside the handwriting fonts above
-  # a Node.js from elsewhere brings its own npm, which Debian's npm package conflicts with
   command -v npm >/dev/null || packages+=(nodejs npm)
   packages+=(python3-torch python3-numpy fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
              fonts-cabinsketch fonts-dancingscript fonts-kaushanscript fonts-leckerli-one fonts-noto-core

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "extraction/Cutters.h"
@@ -189,6 +190,11 @@ private:
                     left_.found() ? left_.first : expected_.left, right_.found() ? right_.last : expected_.right};
     }
 
+    // The frame's four lines, each with whether it runs along a row: top, bottom, left, right.
+    std::array<std::pair<const Band*, bool>, 4> lines() const {
+        return {{{&top_, true}, {&bottom_, true}, {&left_, false}, {&right_, false}}};
+    }
+
     // The pixels of the four lines' bands, each along the frame's outline.
     void markBands() {
         bands_.assign(gray_.size(), 0);
@@ -196,10 +202,11 @@ private:
             for (std::int32_t r = std::max(top, 0); r <= std::min(bottom, h_ - 1); ++r)
                 for (std::int32_t c = std::max(left, 0); c <= std::min(right, w_ - 1); ++c) bands_[index(r, c)] = 1;
         };
-        for (const Band* band : {&top_, &bottom_})
-            if (band->found()) fill(band->first, band->last, outline_.left, outline_.right);
-        for (const Band* band : {&left_, &right_})
-            if (band->found()) fill(outline_.top, outline_.bottom, band->first, band->last);
+        for (const auto& [band, horizontal] : lines()) {
+            if (!band->found()) continue;
+            if (horizontal) fill(band->first, band->last, outline_.left, outline_.right);
+            else fill(outline_.top, outline_.bottom, band->first, band->last);
+        }
     }
 
     bool inBand(std::int32_t r, std::int32_t c) const { return bands_[index(r, c)] != 0; }
@@ -225,10 +232,7 @@ private:
                 }
             }
         };
-        carry(top_, true);
-        carry(bottom_, true);
-        carry(left_, false);
-        carry(right_, false);
+        for (const auto& [band, horizontal] : lines()) carry(*band, horizontal);
         for (std::int32_t r = 0; r < h_; ++r)
             for (std::int32_t c = 0; c < w_; ++c) {
                 if (!inBand(r, c)) continue;
@@ -255,10 +259,7 @@ private:
                 }
             }
         };
-        trimEdges(top_, true);
-        trimEdges(bottom_, true);
-        trimEdges(left_, false);
-        trimEdges(right_, false);
+        for (const auto& [band, horizontal] : lines()) trimEdges(*band, horizontal);
     }
 
     void erase(std::int32_t r, std::int32_t c) {

@@ -1,19 +1,16 @@
 #include "extraction/Threshold.h"
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <limits>
 
 namespace quillon {
 
-namespace {
-
-using Histogram = std::array<std::int64_t, 256>;
-
 // Four interleaved histograms keep successive equal pixels from waiting on the same counter.
-Histogram countLevels(const Pixel* const* rows, std::int32_t height, std::int32_t width) {
+GrayHistogram countGrayLevels(const Pixel* const* rows, std::int32_t width, std::int32_t height) {
     std::array<std::array<std::uint32_t, 256>, 4> partial{};
-    Histogram counts{};
+    GrayHistogram counts{};
     const auto fold = [&] {
         for (auto& part : partial) {
             for (int level = 0; level < 256; ++level) counts[level] += part[level];
@@ -41,23 +38,15 @@ Histogram countLevels(const Pixel* const* rows, std::int32_t height, std::int32_
     return counts;
 }
 
-}  // namespace
-
-std::int32_t selectThreshold(const Pixel* const* rows, std::int32_t width, std::int32_t height) {
-    const Histogram counts = height > 0 && width > 0 ? countLevels(rows, height, width) : Histogram{};
+std::optional<std::int32_t> otsuLevel(const GrayHistogram& counts) {
     std::int64_t total = 0;
     double sum = 0.0;
     for (int t = 0; t < 256; ++t) {
         total += counts[t];
         sum += static_cast<double>(t) * static_cast<double>(counts[t]);
     }
-    if (total == 0) {
-        std::cerr << "NOT NORMAL thresholdValue = " << kEmptyImageThreshold << "\n";
-        return kEmptyImageThreshold;
-    }
-
     double best = -1.0;
-    std::int32_t result = 1;
+    std::optional<std::int32_t> result;
     std::int64_t weightBelow = 0;
     double sumBelow = 0.0;
     for (int t = 0; t < 255; ++t) {  // 255 is never a candidate: nothing could be lighter
@@ -76,6 +65,15 @@ std::int32_t selectThreshold(const Pixel* const* rows, std::int32_t width, std::
         }
     }
     return result;
+}
+
+std::int32_t selectThreshold(const Pixel* const* rows, std::int32_t width, std::int32_t height) {
+    const GrayHistogram counts = height > 0 && width > 0 ? countGrayLevels(rows, width, height) : GrayHistogram{};
+    if (std::all_of(counts.begin(), counts.end(), [](std::int64_t n) { return n == 0; })) {
+        std::cerr << "NOT NORMAL thresholdValue = " << kEmptyImageThreshold << "\n";
+        return kEmptyImageThreshold;
+    }
+    return otsuLevel(counts).value_or(1);  // an image of one gray level
 }
 
 std::int32_t openedPageThreshold(const RowArray& page) {

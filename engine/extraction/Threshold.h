@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 #include "image/RowArray.h"
 
@@ -8,6 +10,16 @@ namespace quillon {
 
 // The threshold answered for an image without pixels.
 constexpr std::int32_t kEmptyImageThreshold = 160;
+
+// How many pixels have each gray level.
+using GrayHistogram = std::array<std::int64_t, 256>;
+
+// The histogram of columns 0..width-1 of rows 0..height-1.
+GrayHistogram countGrayLevels(const Pixel* const* rows, std::int32_t width, std::int32_t height);
+
+// Otsu's level over a histogram: the darkest class is the levels up to and including the answer.
+// Among equal maxima the smallest level wins; nothing when fewer than two levels are present.
+std::optional<std::int32_t> otsuLevel(const GrayHistogram& counts);
 
 // Otsu's threshold (largest between-class variance over the 256-bin histogram) of columns
 // 0..width-1 of rows 0..height-1. A pixel is ink when its value is strictly below the result. Among equal

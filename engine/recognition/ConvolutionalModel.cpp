@@ -70,6 +70,8 @@ std::string trialInAChild(const std::vector<unsigned char>& bytes) {
 
 }  // namespace
 
+const char* recognizerName(RecognizerChoice choice) { return choice == RecognizerChoice::Convolutional ? "cnn" : "wavelet"; }
+
 int classCount(FieldKind kind) { return kind == FieldKind::Numerals ? 10 : kind == FieldKind::Letters ? 26 : 36; }
 
 std::string ConvolutionalModel::name(Script script, FieldKind kind) {

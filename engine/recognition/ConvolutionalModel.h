@@ -17,6 +17,8 @@ enum class RecognizerChoice {
     Wavelet,        // wavelet features and a logistic network read from text files
     Convolutional,  // a small convolutional model (ONNX) over the gray image, a field at a time
 };
+// "wavelet", "cnn", as the command line names them.
+const char* recognizerName(RecognizerChoice choice);
 
 // The classes of a field kind, in the wavelet networks' order: 10 numerals, 26 letters, or the
 // numerals then the letters.

@@ -83,6 +83,12 @@ PageReading readPage(const std::string& file, const ReadOptions& options) {
 
 namespace {
 
+// A recogniser's notices about a field image become the page's problems.
+void reportNotices(PageReading& reading, Notices& notices) {
+    for (Notice& notice : notices)
+        reading.problems.push_back({ProblemKind::ThinInk, std::move(notice.message), std::move(notice.diagnostic)});
+}
+
 void setReading(BoxReading& box, FieldKind kind, const Classification& result) {
     CharacterReading character;
     character.character = classLabel(kind, result.index);
@@ -105,8 +111,7 @@ void recognizeField(std::vector<BoxReading*>& boxes, const FormNetworks::Field& 
             inputs.push_back(*input);
             inked.push_back(box);
         }
-        for (Notice& notice : notices)
-            reading.problems.push_back({ProblemKind::ThinInk, std::move(notice.message), std::move(notice.diagnostic)});
+        reportNotices(reading, notices);
     }
     const std::vector<std::optional<Classification>> results = field.model->classify(inputs);
     for (std::size_t i = 0; i < results.size(); ++i) {
@@ -141,8 +146,7 @@ void recognizeBoxes(PageReading& reading, const FormNetworks& networks) {
         const RowArray& image = *box.picture;
         const std::optional<Classification> result =
             field->recognizer->recognize(image.rows(), image.width(), image.height(), notices);
-        for (Notice& notice : notices)
-            reading.problems.push_back({ProblemKind::ThinInk, std::move(notice.message), std::move(notice.diagnostic)});
+        reportNotices(reading, notices);
         if (result) setReading(box, field->kind, *result);
     }
     for (auto& [field, boxes] : batches) recognizeField(boxes, *field, reading);

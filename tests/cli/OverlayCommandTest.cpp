@@ -15,12 +15,18 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
 
-TEST(Overlay, DrawsTheMarkAndEveryBoxOverThePage) {
+// The overlay of a kit page, written to a PNG whose path has spaces and read back; a null image
+// when it could not be drawn.
+QImage overlayOf(const std::string& page, ExtractionMode extraction) {
     test::TempDir dir;
     std::ostringstream errors;
-    const fs::path png = dir.path() / "overlay of page 1.png";
-    ASSERT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), kKit, ExtractionMode::Classic, png, errors), 0) << errors.str();
-    const QImage picture(QString::fromStdString(png.string()));
+    const fs::path png = dir.path() / "overlay of the page.png";
+    EXPECT_EQ(runOverlay((kKit / "pages" / page).string(), kKit, extraction, png, errors), 0) << errors.str();
+    return QImage(QString::fromStdString(png.string()));
+}
+
+TEST(Overlay, DrawsTheMarkAndEveryBoxOverThePage) {
+    const QImage picture = overlayOf("filled-01.tif", ExtractionMode::Classic);
     ASSERT_EQ(picture.width(), 2480);
     ASSERT_GT(picture.height(), 3508) << "the legend has a band of its own below the page";
     for (int y = 3508 - 150; y < 3508; ++y) {
@@ -46,11 +52,8 @@ TEST(Overlay, DrawsTheMarkAndEveryBoxOverThePage) {
 // The adaptive clean-up's work is coloured: frame erased around every box, strokes kept in the
 // written ones, on the page as straightened (kit page 5 is tilted).
 TEST(Overlay, DrawsWhatTheAdaptiveCleanUpErasedAndKept) {
-    test::TempDir dir;
-    std::ostringstream errors;
-    const fs::path png = dir.path() / "adaptive.png";
-    ASSERT_EQ(runOverlay((kKit / "pages" / "filled-05.tif").string(), kKit, ExtractionMode::Adaptive, png, errors), 0) << errors.str();
-    const QImage picture(QString::fromStdString(png.string()));
+    const QImage picture = overlayOf("filled-05.tif", ExtractionMode::Adaptive);
+    ASSERT_FALSE(picture.isNull());
     int erased = 0, kept = 0;
     for (int y = 820; y < 980; ++y)
         for (int x = 350; x < 1800; ++x) {

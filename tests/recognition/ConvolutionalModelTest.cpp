@@ -4,9 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "TempDir.h"
+#include "common/WholeFile.h"
 #include "recognition/ConvolutionalModel.h"
 
 namespace quillon {
@@ -15,12 +15,7 @@ namespace {
 namespace fs = std::filesystem;
 const fs::path kModels = fs::path(QUILLON_SHIPPED_DATA_DIR) / "models";
 
-std::string fileBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+std::string fileBytes(const std::filesystem::path& file) { return readWholeFile(file.string()).value_or(""); }
 
 struct BadModel {
     const char* name;

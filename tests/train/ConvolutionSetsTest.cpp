@@ -3,12 +3,11 @@
 // files hold them in order.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "ConvolutionSets.h"
 #include "TempDir.h"
+#include "common/WholeFile.h"
 #include "recognition/ConvolutionalModel.h"
 
 namespace quillon::train {
@@ -16,12 +15,7 @@ namespace {
 
 const std::filesystem::path kData = QUILLON_SHIPPED_DATA_DIR;
 
-std::string fileBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+std::string fileBytes(const std::filesystem::path& file) { return readWholeFile(file.string()).value_or(""); }
 
 // The rows after a .npy file's header.
 std::string npyData(const std::string& file) {

@@ -73,11 +73,14 @@ public:
             side = found->side;
             hand.penRadius = std::max(hand.penRadius, found->minPenRadius);
         }
-        if (penKind_ == Pen::BlackBallPoint) {
-            const train::StrokeImage strokes = train::writeCharacter(ink, side, hand, random_);
-            const train::Offset at = train::placeInBox(strokes, hand, kLineThickness, random_);
+        // On the page in the pen, and black on the page of the writing alone.
+        const auto lay = [&](const train::StrokeImage& strokes, train::Offset at) {
             layInk(page, strokes.coverage, strokes.width, strokes.height, box.x + at.x, box.y + at.y, pen_);
             layInk(writing, strokes.coverage, strokes.width, strokes.height, box.x + at.x, box.y + at.y, 0);
+        };
+        if (penKind_ == Pen::BlackBallPoint) {
+            const train::StrokeImage strokes = train::writeCharacter(ink, side, hand, random_);
+            lay(strokes, train::placeInBox(strokes, hand, kLineThickness, random_));
             return;
         }
         const Placement placement = choosePlacement();
@@ -86,9 +89,7 @@ public:
         train::StrokeImage strokes = train::writeCharacter(ink, side, hand, random_);
         if (penKind_ == Pen::Pencil)  // graphite leaves grain: the stroke is unevenly dark
             for (float& c : strokes.coverage) c *= std::uniform_real_distribution<float>(0.55f, 1.0f)(random_);
-        const train::Offset at = place(strokes, placement);
-        layInk(page, strokes.coverage, strokes.width, strokes.height, box.x + at.x, box.y + at.y, pen_);
-            layInk(writing, strokes.coverage, strokes.width, strokes.height, box.x + at.x, box.y + at.y, 0);
+        lay(strokes, place(strokes, placement));
     }
 
 private:

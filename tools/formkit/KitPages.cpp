@@ -60,19 +60,18 @@ nlohmann::ordered_json truthOf(const KitPage& page) {
     const auto rounded = [](float v) { return std::round(static_cast<double>(v) * 100.0) / 100.0; };
     nlohmann::ordered_json truth = {{"file", page.fileName}};
     if (page.pen != Pen::BlackBallPoint) truth["pen"] = penName(page.pen);
-    truth.update(nlohmann::ordered_json{{"fields", fields},
-            {"signature", page.signature},
-            {"scan",
-             {{"scale", rounded(page.scan.scale)},
-              {"tiltDegrees", rounded(page.scan.tiltDegrees)},
-              {"shiftX", rounded(page.scan.shiftX)},
-              {"shiftY", rounded(page.scan.shiftY)},
-              {"paper", page.scan.paper},
-              {"black", page.scan.black},
-              {"noise", rounded(page.scan.noise)},
-              {"byteOrder", page.storage.bigEndian ? "big" : "little"},
-              {"rowsPerStrip", page.storage.rowsPerStrip}}},
-            {"markCorner", {{"x", rounded(page.markX)}, {"y", rounded(page.markY)}}}});
+    truth["fields"] = fields;
+    truth["signature"] = page.signature;
+    truth["scan"] = {{"scale", rounded(page.scan.scale)},
+                     {"tiltDegrees", rounded(page.scan.tiltDegrees)},
+                     {"shiftX", rounded(page.scan.shiftX)},
+                     {"shiftY", rounded(page.scan.shiftY)},
+                     {"paper", page.scan.paper},
+                     {"black", page.scan.black},
+                     {"noise", rounded(page.scan.noise)},
+                     {"byteOrder", page.storage.bigEndian ? "big" : "little"},
+                     {"rowsPerStrip", page.storage.rowsPerStrip}};
+    truth["markCorner"] = {{"x", rounded(page.markX)}, {"y", rounded(page.markY)}};
     return truth;
 }
 

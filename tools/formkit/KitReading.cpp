@@ -30,24 +30,32 @@ BoxTally& BoxTally::operator+=(const BoxTally& other) {
     return *this;
 }
 
-PageReading KitReader::readWith(const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
-                                ExtractionMode extraction) const {
+PageReading KitReader::extract(const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
+                               ExtractionMode extraction) const {
     writeDefinitionFiles(layout_, workDir);
     ReadOptions options;
     options.dataDir = workDir;
-    options.networks = &networks_;
     options.extraction = extraction;
     return readPage(pageFile.string(), options);
 }
 
+PageReading KitReader::recognised(PageReading reading) const {
+    if (!reading.error()) recognizeBoxes(reading, networks_);
+    return reading;
+}
+
 ScoredPage KitReader::read(const std::filesystem::path& pageFile, const std::vector<FieldTruth>& truth,
                            const std::filesystem::path& workDir, ExtractionMode extraction) const {
-    return score(readWith(pageFile, workDir, extraction), truth);
+    return score(recognised(extract(pageFile, workDir, extraction)), truth);
 }
 
 ScoredPage KitReader::readKitPage(const KitPage& page, const std::filesystem::path& pageFile,
                                   const std::filesystem::path& workDir, ExtractionMode extraction) const {
-    const PageReading reading = readWith(pageFile, workDir, extraction);
+    return scoreKitPage(page, extract(pageFile, workDir, extraction));
+}
+
+ScoredPage KitReader::scoreKitPage(const KitPage& page, const PageReading& extracted) const {
+    const PageReading reading = recognised(extracted);
     ScoredPage scored = score(reading, page.fields);
     for (const BoxReading& box : reading.boxes) {
         const auto field = std::find_if(page.fields.begin(), page.fields.end(), [&](const FieldTruth& f) { return f.name == box.field; });

@@ -61,9 +61,14 @@ public:
     ScoredPage readKitPage(const KitPage& page, const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
                            ExtractionMode extraction) const;
 
+    // readKitPage in two steps, so that readers of other recognisers can score one extraction:
+    // Extract Data alone, then its boxes recognised and scored.
+    PageReading extract(const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
+                        ExtractionMode extraction) const;
+    ScoredPage scoreKitPage(const KitPage& page, const PageReading& extracted) const;
+
 private:
-    PageReading readWith(const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
-                         ExtractionMode extraction) const;
+    PageReading recognised(PageReading reading) const;
     ScoredPage score(const PageReading& reading, const std::vector<FieldTruth>& truth) const;
 
     FormLayout layout_;

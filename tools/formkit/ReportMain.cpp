@@ -17,10 +17,6 @@
 using namespace quillon;
 using namespace quillon::formkit;
 
-namespace {
-const char* recogniserName(RecognizerChoice choice) { return choice == RecognizerChoice::Convolutional ? "cnn" : "wavelet"; }
-}  // namespace
-
 int main(int argc, char** argv) {
     CLI::App app{"End-to-end reading accuracy on the sample form kit"};
     std::string data = "data", work = "build/kit-report";
@@ -88,16 +84,15 @@ int main(int argc, char** argv) {
               << std::setprecision(2) << (read ? markDistanceSum / read : 0.0) << " px, worst " << worstMarkDistance << " px\n";
 
     std::cout << "\nBox by box, " << penPages << " pages a pen (tilted ones included; classic extraction does not straighten)\n";
-    std::cout << std::left << std::setw(18) << "pen" << std::setw(10) << "extraction" << std::setw(12) << "recogniser" << std::right << std::setw(9) << "written"
-              << std::setw(14) << "saved" << std::setw(8) << "missed" << std::setw(13) << "saved empty" << std::setw(16)
+    std::cout << std::left << std::setw(18) << "pen" << std::setw(10) << "extraction" << std::setw(12) << "recogniser"
+              << std::right << std::setw(9) << "written" << std::setw(14) << "saved" << std::setw(8) << "missed" << std::setw(13) << "saved empty" << std::setw(16)
               << "frame remnant" << std::setw(18) << "read right\n";
     const auto percent = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
     using Reading = std::pair<ExtractionMode, RecognizerChoice>;
     std::map<Reading, BoxTally> allPens;
     const auto tallyRow = [&](const std::string& pen, Reading how, const BoxTally& t) {
         std::cout << std::left << std::setw(18) << pen << std::setw(10) << extractionModeName(how.first) << std::setw(12)
-                  << recogniserName(how.second) << std::right << std::setw(9)
-                  << t.written << std::setw(6) << t.saved << " " << std::setw(6) << std::setprecision(2)
+                  << recognizerName(how.second) << std::right << std::setw(9) << t.written << std::setw(6) << t.saved << " " << std::setw(6) << std::setprecision(2)
                   << percent(t.saved, t.written) << "%" << std::setw(8) << t.missed << std::setw(13) << t.savedEmpty
                   << std::setw(7) << t.remnants << " " << std::setw(6) << percent(t.remnants, t.saved) << "%" << std::setw(8)
                   << t.readRight << " " << std::setw(6) << percent(t.readRight, t.written) << "%\n";
@@ -111,15 +106,15 @@ int main(int argc, char** argv) {
             const std::filesystem::path file = std::filesystem::path(work) / page.fileName;
             writeScanTiff(file, page.image, page.storage);
             for (const ExtractionMode mode : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {
+                const PageReading extracted = reader.extract(file, work, mode);
                 for (const KitReader* recogniser : {&reader, &convolutionalReader}) {
-                    const ScoredPage scored = recogniser->readKitPage(page, file, work, mode);
+                    const ScoredPage scored = recogniser->scoreKitPage(page, extracted);
                     const RecognizerChoice choice = recogniser == &reader ? RecognizerChoice::Wavelet : RecognizerChoice::Convolutional;
                     tallies[{mode, choice}] += scored.boxes;
                     if (verbose)
                         for (const FieldReading& field : scored.fields)
-                            std::cout << page.fileName << " " << extractionModeName(mode) << " " << recogniserName(choice) << " "
-                                      << field.name << ": read "
-                                      << field.read << " written " << field.truth << "\n";
+                            std::cout << page.fileName << " " << extractionModeName(mode) << " " << recognizerName(choice) << " "
+                                      << field.name << ": read " << field.read << " written " << field.truth << "\n";
                 }
             }
             std::filesystem::remove(file);

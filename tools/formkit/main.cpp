@@ -14,7 +14,7 @@ using namespace quillon::formkit;
 
 int main(int argc, char** argv) {
     CLI::App app{"Writes the sample form kit of form 0420"};
-    std::string out = "data/form-0420", data = "data", networks;
+    std::string out = "data/form-0420", data = "data", networks, models;
     int pages = kCommittedPages, penPages = kCommittedPenPages;
     unsigned seed = kKitSeed;
     app.add_option("--out", out, "Data directory to write (default: data/form-0420)");
@@ -23,7 +23,6 @@ int main(int argc, char** argv) {
     app.add_option("--pen-pages", penPages, "Filled pages in each other pen to write into OUT/pages");
     app.add_option("--seed", seed, "Seed of every random choice");
     app.add_option("--link-networks", networks, "Link the network files of this folder (relative to OUT) into OUT");
-    std::string models;
     app.add_option("--link-models", models, "Link the convolutional models of this folder (relative to OUT) into OUT");
     CLI11_PARSE(app, argc, argv);
 

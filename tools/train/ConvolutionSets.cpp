@@ -72,19 +72,11 @@ std::vector<ConvolutionSample> drawConvolutionSamples(const std::vector<Prototyp
                                                       std::mt19937& random, HandChooser hand) {
     Notices quiet;  // an image without ink is only left out
     std::vector<ConvolutionSample> samples;
-    int drawn = 0;
-    for (const Prototype& prototype : prototypes) {
-        for (int v = 0; v < variants; ++v, ++drawn) {
-            Handwriting written = hand(random);
-            written.penRadius = std::max(written.penRadius, prototype.minPenRadius);
-            const BoxCleanupKind cleanup = drawn % 2 == 0 ? BoxCleanupKind::Classic : BoxCleanupKind::Adaptive;
-            // Classic extraction keeps only ink scanned below 50: fainter pens leave its boxes empty.
-            if (cleanup == BoxCleanupKind::Classic) written.pen = std::min(written.pen, 30);
-            const SharedRows image = drawFieldImage(prototype.ink.data(), prototype.side, written, random, cleanup);
-            if (!image) continue;
-            if (const auto input = convolutionInput(image->rows(), image->width(), image->height(), quiet))
-                samples.push_back({*input, prototype.label});
-        }
+    for (const DrawnCharacter& character :
+         drawCharacters(prototypes, variants, random, hand, DrawnCleanups::ClassicAndAdaptive)) {
+        const RowArray& image = *character.image;
+        if (const auto input = convolutionInput(image.rows(), image.width(), image.height(), quiet))
+            samples.push_back({*input, character.label});
     }
     return samples;
 }

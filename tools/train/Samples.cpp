@@ -60,13 +60,20 @@ std::vector<Prototype> prototypesOf(const std::vector<std::string>& fonts, const
 }
 
 std::vector<DrawnCharacter> drawCharacters(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
-                                           HandChooser hand) {
+                                           HandChooser hand, DrawnCleanups cleanups) {
     std::vector<DrawnCharacter> drawn;
+    int drawings = 0;
     for (const Prototype& prototype : prototypes) {
-        for (int v = 0; v < variants; ++v) {
+        for (int v = 0; v < variants; ++v, ++drawings) {
             Handwriting written = hand(random);
             written.penRadius = std::max(written.penRadius, prototype.minPenRadius);
-            if (SharedRows image = drawFieldImage(prototype.ink.data(), prototype.side, written, random))
+            BoxCleanupKind cleanup = BoxCleanupKind::Classic;
+            if (cleanups == DrawnCleanups::ClassicAndAdaptive) {
+                if (drawings % 2 == 1) cleanup = BoxCleanupKind::Adaptive;
+                // Classic extraction keeps only ink scanned below 50: fainter pens leave its boxes empty.
+                else written.pen = std::min(written.pen, 30);
+            }
+            if (SharedRows image = drawFieldImage(prototype.ink.data(), prototype.side, written, random, cleanup))
                 drawn.push_back({std::move(image), prototype.label});
         }
     }

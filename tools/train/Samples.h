@@ -48,11 +48,15 @@ struct DrawnCharacter {
     int label;
 };
 
-// Each prototype drawn `variants` times, each time in a hand that `hand` chooses, as classic
-// extraction would save it. Drawings extraction judges empty are left out.
+// Which of extraction's clean-ups drawings go through: the classic one, or the classic and the
+// adaptive in turn (a drawing for the classic one in a pen dark enough for it to save).
+enum class DrawnCleanups { Classic, ClassicAndAdaptive };
+
+// Each prototype drawn `variants` times, each time in a hand that `hand` chooses, as extraction
+// would save it. Drawings extraction judges empty are left out.
 using HandChooser = Handwriting (*)(std::mt19937&);
 std::vector<DrawnCharacter> drawCharacters(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
-                                           HandChooser hand);
+                                           HandChooser hand, DrawnCleanups cleanups = DrawnCleanups::Classic);
 
 // The drawn characters reduced to features; those without ink are left out.
 std::vector<Sample> featureSamples(const std::vector<DrawnCharacter>& drawn);

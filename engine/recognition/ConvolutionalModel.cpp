@@ -4,6 +4,8 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/dnn.hpp>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,14 +45,53 @@ cv::Mat forward(cv::dnn::Net& net, const std::vector<ConvolutionInput>& inputs) 
     return net.forward().reshape(1, static_cast<int>(inputs.size()));
 }
 
+// OpenCV's parallel loops run serially on the calling thread. The batch gives every job a thread
+// of its own, which beats OpenCV's pool on a busy machine; and a process where no pool thread may
+// hold a lock at the moment it forks is one whose forked child can run OpenCV at all (a pool
+// thread caught holding a lock hung the model trial's child for good).
+void keepOpenCvOnTheCallingThread() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        cv::setNumThreads(0);
+        cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    });
+}
+
+// A trial that has not ended by then is taken as a failed one: a model is read and run once in
+// well under a second, even under the sanitizers.
+constexpr int kTrialMilliseconds = 60'000;
+
+// Waits for the trial child, killing it when it outlasts the trial time; its status.
+int awaitTrial(pid_t child, int childAlive) {
+    pollfd ended{childAlive, POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&ended, 1, kTrialMilliseconds)) < 0 && errno == EINTR) {
+    }
+    if (ready == 0) ::kill(child, SIGKILL);
+    ::close(childAlive);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return ready == 0 ? -1 : status;
+}
+
 // OpenCV's ONNX reader crashes on some corrupt files instead of throwing (the model-file fuzz
 // target found such files). A model is therefore first read and run in a child process, and taken
 // only when the child comes back sound; a crash there costs the child alone. Empty when sound, else
 // what went wrong.
 std::string trialInAChild(const std::vector<unsigned char>& bytes) {
+    // The child holds the pipe's writing end until it ends: the parent waits on it with a time
+    // limit instead of on the child itself.
+    int alive[2];
+    if (::pipe2(alive, O_CLOEXEC) != 0) return {};  // no pipe to spare: the model is read directly
     const pid_t child = ::fork();
-    if (child < 0) return {};  // no child to spare: the model is read directly
+    if (child < 0) {
+        ::close(alive[0]);
+        ::close(alive[1]);
+        return {};  // no child to spare: the model is read directly
+    }
     if (child == 0) {
+        ::close(alive[0]);
         for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, SIG_DFL);
         try {
             cv::dnn::Net net = readNet(bytes);
@@ -60,9 +101,9 @@ std::string trialInAChild(const std::vector<unsigned char>& bytes) {
         }
         ::_exit(0);
     }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    ::close(alive[1]);
+    const int status = awaitTrial(child, alive[0]);
+    if (status < 0) return "is not a model that can be run: reading it did not end within a minute";
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
     if (WIFSIGNALED(status)) return "makes the model reader crash (signal " + std::to_string(WTERMSIG(status)) + ")";
     return "is not a model that can be run";
@@ -90,6 +131,7 @@ std::unique_ptr<ConvolutionalModel> ConvolutionalModel::load(const std::filesyst
         problem = "The model file " + file.string() + " cannot be read";
         return nullptr;
     }
+    keepOpenCvOnTheCallingThread();
     std::unique_ptr<ConvolutionalModel> model(new ConvolutionalModel({text->begin(), text->end()}, classes));
     if (const std::string why = trialInAChild(model->bytes_); !why.empty()) {
         problem = "The model file " + file.string() + " " + why;
@@ -97,7 +139,6 @@ std::unique_ptr<ConvolutionalModel> ConvolutionalModel::load(const std::filesyst
     }
     // OpenCV throws on a file it cannot parse and may accept one of another shape: a model is
     // tried on a blank image before it is taken.
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
     try {
         auto runner = std::make_unique<Runner>(Runner{readNet(model->bytes_)});
         ConvolutionInput ink{};

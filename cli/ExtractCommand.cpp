@@ -7,15 +7,25 @@
 
 namespace quillon::cli {
 
-int runExtract(const std::string& page, const std::filesystem::path& dataDir, ExtractionMode extraction, std::ostream& out,
-               std::ostream& errors) {
+int runExtract(const std::string& file, int page, const std::filesystem::path& dataDir, ExtractionMode extraction,
+               std::ostream& out, std::ostream& errors) {
     ReadOptions options;
     options.dataDir = dataDir;
     options.extraction = extraction;
     options.replaceEarlierImages = true;
-    const PageReading reading = readPage(page, options);
+    std::string problem;
+    const std::unique_ptr<PageSource> source = openPageSource(file, problem);
+    if (source && (page < 1 || page > source->pageCount()))
+        problem = "it has " + std::to_string(source->pageCount()) + (source->pageCount() == 1 ? " page" : " pages") +
+                  ", no page " + std::to_string(page);
+    if (!problem.empty()) {
+        errors << "quillon extract: " << file << ": " << problem << "\n";
+        return kSomePageFailed;
+    }
+    const PageReading reading = readPage(*source, page - 1, file, options);
     if (const Problem* error = reading.error(); error && error->kind == ProblemKind::UnreadablePage) {
-        errors << "quillon extract: " << page << ": " << error->message << "\n";
+        errors << "quillon extract: " << file << (page > 1 ? " (page " + std::to_string(page) + ")" : "") << ": "
+               << error->message << "\n";
         return kSomePageFailed;
     }
     for (const Problem& problem : reading.problems) errors << problem.diagnostic << "message: " << problem.message << "\n";

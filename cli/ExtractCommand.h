@@ -8,12 +8,12 @@
 
 namespace quillon::cli {
 
-// Opens a page as the form reader does and runs Extract Data with `dataDir` as the data
+// Opens page `page` (from 1) of a file as the form reader does and runs Extract Data with `dataDir` as the data
 // directory, cleaning and judging boxes by `extraction` (adaptive extraction straightens a
 // tilted page first). Message boxes go to `errors` as "message: TEXT", the path of every field image saved
 // to `out`, one a line. The earlier images of every field written are removed first. Returns the
 // exit status: 1 if the page cannot be read or Extract Data reads nothing from it.
-int runExtract(const std::string& page, const std::filesystem::path& dataDir, ExtractionMode extraction, std::ostream& out,
+int runExtract(const std::string& file, int page, const std::filesystem::path& dataDir, ExtractionMode extraction, std::ostream& out,
                std::ostream& errors);
 
 }  // namespace quillon::cli

@@ -19,20 +19,61 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where a page's field images go when they are kept: a folder of its own, named by the page's
-// place in the batch and its name, so that no two pages of a batch ever share one.
-std::vector<fs::path> keptImageFolders(const std::vector<std::string>& pages, const fs::path& root) {
-    const std::size_t digits = std::to_string(pages.size()).size();
+// One page of one file of the batch.
+struct PageOfBatch {
+    std::size_t file = 0;  // its place among the files given
+    int index = 0;         // from 0
+    int pages = 1;         // of its file
+};
+
+// Every page of the batch in order, each file's pages counted as it is opened; a file that cannot
+// be opened counts one page, whose record says why. Only the file's directory or cross-reference
+// is read here, no page.
+std::vector<PageOfBatch> pagesOfBatch(const std::vector<std::string>& files) {
+    std::vector<PageOfBatch> pages;
+    for (std::size_t file = 0; file < files.size(); ++file) {
+        std::string ignored;  // said again when the page is read
+        const std::unique_ptr<PageSource> source = openPageSource(files[file], ignored);
+        const int count = source ? std::max(source->pageCount(), 1) : 1;
+        for (int index = 0; index < count; ++index) pages.push_back({file, index, count});
+    }
+    return pages;
+}
+
+// Where a page's field images go when they are kept: a folder of its own, named by its file's
+// place in the batch and name (and the page, in a file of several), so that no two pages of a
+// batch ever share one.
+std::vector<fs::path> keptImageFolders(const std::vector<std::string>& files, const std::vector<PageOfBatch>& pages,
+                                       const fs::path& root) {
+    const std::size_t digits = std::to_string(files.size()).size();
     std::vector<fs::path> folders;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        std::string stem = fs::path(pages[i]).stem().string();
+    for (const PageOfBatch& page : pages) {
+        std::string stem = fs::path(files[page.file]).stem().string();
         if (stem.empty() || stem == "." || stem == "..") stem = "page";
-        std::string place = std::to_string(i + 1);
+        std::string place = std::to_string(page.file + 1);
         place.insert(0, digits - place.size(), '0');
-        folders.push_back(root / (place + "-" + stem));
+        folders.push_back(root / (place + "-" + stem + (page.pages > 1 ? "-p" + std::to_string(page.index + 1) : "")));
     }
     return folders;
 }
+
+// The page's file, opened once for as many of its pages as one worker reads in a row.
+class OpenFile {
+public:
+    PageSource* source(const std::string& file, std::size_t place, std::string& problem) {
+        if (!source_ || place_ != place) {
+            source_ = openPageSource(file, problem_);
+            place_ = place;
+        }
+        problem = problem_;
+        return source_.get();
+    }
+
+private:
+    std::unique_ptr<PageSource> source_;
+    std::size_t place_ = 0;
+    std::string problem_;
+};
 
 // Makes a page's folder, or takes one an earlier run left; a link or a file in its place is
 // refused, so no image is written outside the folder asked for. Empty when ready, else why not.
@@ -47,18 +88,24 @@ std::string prepareImageFolder(const fs::path& folder, bool mayExist) {
 }
 
 // Reads one page; whatever goes wrong is the page's problem, never the batch's.
-PageReading readOnePage(const std::string& page, const ReadOptions& options, const std::string& folderProblem) {
+PageReading readOnePage(OpenFile& opened, const std::string& file, const PageOfBatch& place, const ReadOptions& options,
+                        const std::string& folderProblem) {
     PageReading failed;
-    failed.file = page;
+    failed.file = file;
+    failed.page = place.index + 1;
     if (!folderProblem.empty()) {
         failed.problems.push_back({ProblemKind::FieldImage, folderProblem, {}});
         return failed;
     }
     try {
-        return readPage(page, options);
+        std::string problem;
+        if (PageSource* source = opened.source(file, place.file, problem)) return readPage(*source, place.index, file, options);
+        failed.problems.push_back({ProblemKind::UnreadablePage, problem, {}});
     } catch (const std::bad_alloc&) {
+        failed.problems.clear();
         failed.problems.push_back({ProblemKind::OutOfMemory, "there was not enough memory to read this page", {}});
     } catch (const std::exception& e) {
+        failed.problems.clear();
         failed.problems.push_back({ProblemKind::UnreadablePage, e.what(), {}});
     }
     return failed;
@@ -93,7 +140,7 @@ private:
 
 }  // namespace
 
-int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& options, std::ostream& out, std::ostream& errors) {
+int runRead(const std::vector<std::string>& files, const ReadCommandOptions& options, std::ostream& out, std::ostream& errors) {
     const auto start = std::chrono::steady_clock::now();
     const FormNetworks networks = FormNetworks::load(options.dataDir, options.recognizer);
     if (const std::vector<Problem> problems = dataDirectoryProblems(options.dataDir, networks); !problems.empty()) {
@@ -104,10 +151,11 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
     for (const FormNetworks::Field& field : networks.fields()) fieldNames.push_back(field.name);
     const RecordSettings recordSettings{options.minConfidence};
 
+    const std::vector<PageOfBatch> pages = pagesOfBatch(files);
     std::optional<PrivateFolder> scratch;
     std::vector<fs::path> imageFolders;
     if (options.keepImages) {
-        imageFolders = keptImageFolders(pages, *options.keepImages);
+        imageFolders = keptImageFolders(files, pages, *options.keepImages);
     } else {
         try {
             scratch.emplace("quillon-read-");
@@ -124,6 +172,7 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
     std::condition_variable ready;
     std::size_t next = 0;  // the first page no worker has begun, under the mutex
     const auto work = [&] {
+        OpenFile opened;
         for (;;) {
             std::size_t i = 0;
             {
@@ -139,7 +188,7 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
             pageOptions.extraction = options.extraction;
             pageOptions.networks = &networks;
             pageOptions.replaceEarlierImages = options.keepImages.has_value();  // a folder an earlier run left
-            PageReading reading = readOnePage(pages[i], pageOptions, folderProblem);
+            PageReading reading = readOnePage(opened, files[pages[i].file], pages[i], pageOptions, folderProblem);
             std::error_code error;
             if (!options.keepImages) fs::remove_all(imageFolders[i], error);
             for (BoxReading& box : reading.boxes) {  // recognised: no need to hold the pixels
@@ -188,7 +237,8 @@ int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& opt
             ++failed;
         }
         for (const std::string& why : whyFailed)
-            errors << (options.progress ? "\n" : "") << "quillon read: " << page.file << ": " << why << "\n";
+            errors << (options.progress ? "\n" : "") << "quillon read: " << page.file
+                   << (pages[i].pages > 1 ? " (page " + std::to_string(page.page) + ")" : "") << ": " << why << "\n";
         progress.update(i + 1);
     }
     for (std::jthread& worker : workers) worker.join();  // the pages in flight end before their folder goes

@@ -72,6 +72,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     record["extraction"] = extractionModeName(page.extraction);
     record["file"] = page.file;
     if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(page.file)) record["fileBytes"] = *bytes;
+    record["page"] = page.page;
     record["width"] = page.width;
     record["height"] = page.height;
     record["dpi"] = {{"x", rounded(page.xDotsPerInch)}, {"y", rounded(page.yDotsPerInch)}};
@@ -106,14 +107,14 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
 }
 
 void writeCsvHeader(const std::vector<std::string>& fieldNames, std::ostream& out) {
-    out << "schema,version,file,width,height,formType,markX,markY,armH,armV";
+    out << "schema,version,file,page,width,height,formType,markX,markY,armH,armV";
     for (const std::string& name : fieldNames) out << "," << csvField(name);
     out << ",messages,errorKind,error,seconds\r\n";
 }
 
 void writeCsvRow(const PageReading& page, const std::vector<std::string>& fieldNames, std::ostream& out) {
     const RegistrationMark mark = page.mark.value_or(RegistrationMark{});
-    out << kRecordSchema << "," << QUILLON_VERSION << "," << csvField(page.file) << "," << page.width << ","
+    out << kRecordSchema << "," << QUILLON_VERSION << "," << csvField(page.file) << "," << page.page << "," << page.width << ","
         << page.height << "," << csvField(page.formType.value_or("")) << ",";
     if (page.mark) out << mark.x << "," << mark.y << "," << mark.armH << "," << mark.armV;
     else out << ",,,";

@@ -9,7 +9,7 @@
 namespace quillon::cli {
 
 // The version of the record layout below; it changes whenever a field changes meaning or goes.
-constexpr int kRecordSchema = 2;
+constexpr int kRecordSchema = 3;
 
 struct RecordSettings {
     float minConfidence = 0.0f;  // characters below it carry "lowConfidence": true

@@ -79,7 +79,9 @@ int run(int argc, char** argv) {
     CLI::App* extract = app.add_subcommand("extract", "Extract the field images of a page");
     extract->add_option("--data", dataDir, "Data directory: form definitions, and where field images go")
         ->check(CLI::ExistingDirectory);
-    extract->add_option("PAGE", extractPage, "TIFF page")->required();
+    extract->add_option("PAGE", extractPage, "Scanned page: TIFF, PNG, JPEG or PDF")->required();
+    int extractPageNumber = 1;
+    extract->add_option("--page", extractPageNumber, "Which page of a file of several, from 1")->check(CLI::PositiveNumber);
     ExtractionMode extractMode = kDefaultExtraction;
     addExtractionOption(extract, extractMode);
 
@@ -131,7 +133,7 @@ int run(int argc, char** argv) {
     bool quiet = false;
     read->add_option("--pages-from", pagesFrom, "Read the page names from this file, one a line (- for standard input)");
     read->add_flag("--quiet", quiet, "No summary on standard error at the end");
-    read->add_option("PAGE", readPages, "TIFF pages");
+    read->add_option("PAGE", readPages, "Scanned pages: TIFF (every page of a multi-page file), PNG, JPEG or PDF");
 
 #ifdef QUILLON_WITH_OVERLAY
     std::string overlayPage, overlayData, overlayOutput;
@@ -167,7 +169,7 @@ int run(int argc, char** argv) {
     if (inspect->parsed()) return quillon::cli::runInspect(inspectPages, std::cout, std::cerr);
     if (extract->parsed()) {
         const std::filesystem::path dir = dataDir.empty() ? std::filesystem::current_path() : std::filesystem::path(dataDir);
-        return quillon::cli::runExtract(extractPage, std::filesystem::absolute(dir), extractMode, std::cout, std::cerr);
+        return quillon::cli::runExtract(extractPage, extractPageNumber, std::filesystem::absolute(dir), extractMode, std::cout, std::cerr);
     }
 #ifdef QUILLON_WITH_OVERLAY
     if (overlay->parsed()) {

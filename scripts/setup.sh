@@ -7,12 +7,14 @@ set -euo pipefail
 
 group=${1:-build}
 # Qt 6 for the form reader's window and its overlays, with a font for their text on a bare system.
-# OpenCV's DNN module runs the convolutional character models.
-packages=(cmake ninja-build g++ libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
-          libopencv-dnn-dev)
+# OpenCV's DNN module runs the convolutional character models. libtiff, libpng, libjpeg and Poppler
+# decode the scanned pages the form reader's own TIFF reader does not take.
+packages=(cmake ninja-build g++ pkg-config libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
+          libopencv-dnn-dev libtiff-dev libpng-dev libjpeg-dev libpoppler-cpp-dev)
 if [[ $group == test || $group == bench ]]; then
   # GoogleTest; clang with libFuzzer and the sanitizer runtimes; the peers the tests check against.
-  packages+=(libgtest-dev clang libclang-rt-dev libtiff-dev libtiff-tools imagemagick)
+  # tiffcp, ImageMagick and img2pdf make the scanned-page fixtures of every kind from the kit's pages.
+  packages+=(libgtest-dev clang libclang-rt-dev libtiff-tools imagemagick img2pdf)
 fi
 if [[ $group != build ]]; then
   # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from (the

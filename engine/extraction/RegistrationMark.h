@@ -24,6 +24,8 @@ constexpr std::int32_t kRefMarkX = 1376;
 constexpr std::int32_t kRefMarkY = 256;
 constexpr std::int32_t kRefArmH = 441;
 constexpr std::int32_t kRefArmV = 286;
+// The reference page's resolution, in dots per inch: the sizes above hold at it.
+constexpr double kReferenceDotsPerInch = 300.0;
 
 // Whether a found mark is shaped as the reference's: neither edge more than a fifth longer than
 // the reference's (the search already refuses edges much shorter), and the two edges in the

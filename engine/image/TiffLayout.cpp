@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "image/PageLimits.h"
+
 namespace quillon {
 
 namespace {
@@ -9,10 +11,6 @@ namespace {
 constexpr std::uint32_t kNoCompression = 1;
 constexpr std::uint32_t kPhotometricPalette = 3;
 constexpr std::uint32_t kOneStripForAllRows = std::numeric_limits<std::uint32_t>::max();
-// A page at 1200 dpi is 33 inches across at this; a sparse file can claim any size for free, so
-// the size a page may have is bounded here and not by the file.
-constexpr std::uint32_t kLargestSide = 40000;
-constexpr std::uint64_t kLargestPixelCount = 600'000'000;
 
 bool checkSupportedSubset(const TiffTags& tags, std::string& problem) {
     using namespace tiff_tag;
@@ -90,10 +88,8 @@ bool layOutTiff(const TiffTags& tags, ByteSource& source, TiffLayout& layout, st
     const auto height = static_cast<std::uint32_t>(layout.info.imageLength);
     const auto width = static_cast<std::uint32_t>(layout.info.imageWidth);
     layout.bytesPerRow = layout.info.bitsPerSample == 8 ? width : (width + 1) / 2;
-    if (width > kLargestSide || height > kLargestSide || std::uint64_t{width} * height > kLargestPixelCount) {
-        problem = "its " + std::to_string(width) + " x " + std::to_string(height) + " pixels are more than a page has (at most " +
-                  std::to_string(kLargestSide) + " a side and " + std::to_string(kLargestPixelCount / 1'000'000) +
-                  " million in all); scan it at a lower resolution";
+    if (const auto tooLarge = pageSizeProblem(width, height)) {
+        problem = *tooLarge;
         return false;
     }
 

@@ -137,6 +137,7 @@ bool parseTiffTags(ByteSource& source, TiffTags& tags, std::string& problem) {
             return false;
         }
         tags.structureBytes += static_cast<std::uint32_t>(2 + tableBytes);
+        ++tags.directories;
         offset = tags.read32(&table[count * kEntryBytes]);
     }
     return true;

@@ -53,6 +53,7 @@ public:
     std::map<std::uint16_t, TiffEntry> entries;
     // Bytes that the header, the entry counts, the entries and the next-directory offsets take.
     std::uint32_t structureBytes = 0;
+    std::uint32_t directories = 0;  // in the chain, a page each
 
     bool has(std::uint16_t tag) const { return entries.count(tag) != 0; }
 

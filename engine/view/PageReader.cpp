@@ -8,36 +8,41 @@
 #include "extraction/FormDefinitions.h"
 #include "extraction/Threshold.h"
 #include "image/Tiff.h"
+#include "scan/ReferenceResolution.h"
 #include "view/FormExtraction.h"
 
 namespace quillon {
 
 namespace {
 
-// The page is taken as the form reader opens it: its Otsu threshold, raised halfway to white
-// when high.
-void openPage(Tiff& reader, PageReading& reading, SharedRows& rows, std::int32_t& threshold) {
-    rows = reader.GetRows();
-    reading.width = rows->width();
-    reading.height = rows->height();
-    reading.xDotsPerInch = reader.resolution().x;
-    reading.yDotsPerInch = reader.resolution().y;
-    threshold = openedPageThreshold(*rows);
+// Decodes the page, brought to the reference page's resolution; nothing when it cannot be read,
+// with the reason among the reading's problems.
+std::optional<ScannedPage> decodePage(PageSource& source, int index, PageReading& reading) {
+    std::string problem;
+    std::optional<ScannedPage> page = source.readPage(index, problem);
+    if (!page) {
+        reading.problems.push_back({ProblemKind::UnreadablePage, problem, {}});
+        return std::nullopt;
+    }
+    for (std::string& warning : page->warnings)
+        reading.problems.push_back({ProblemKind::Information, pageFormatName(source.format()) + std::string(" decoder: ") + warning, {}});
+    reading.xDotsPerInch = page->resolution.x;
+    reading.yDotsPerInch = page->resolution.y;
+    if (std::string done = bringToResolution(*page, kReferenceDotsPerInch); !done.empty())
+        reading.problems.push_back({ProblemKind::Information, std::move(done), {}});
+    return page;
 }
 
 // Opens, straightens, extracts and recognises, adding all that is found to `reading`.
-void readInto(const std::string& file, const ReadOptions& options, PageReading& reading) {
-    Tiff tiff;
-    tiff.SetInputName(file);
-    if (!tiff.Read()) {
-        // The reason alone: the reading names the file, and the form reader's notices for a
-        // missing file say less.
-        reading.problems.push_back({ProblemKind::UnreadablePage, tiff.lastProblem(), {}});
-        return;
-    }
-    SharedRows rows;
-    std::int32_t threshold = 0;
-    openPage(tiff, reading, rows, threshold);
+void readInto(PageSource& source, int index, const ReadOptions& options, PageReading& reading) {
+    std::optional<ScannedPage> page = decodePage(source, index, reading);
+    if (!page) return;
+    SharedRows rows = page->rows;
+    reading.width = rows->width();
+    reading.height = rows->height();
+    // The page is taken as the form reader opens it: its Otsu threshold, raised halfway to white
+    // when high.
+    std::int32_t threshold = openedPageThreshold(*rows);
     MarkSearch marks;
     const auto inkPage = [&] { return InkPage{rows->rows(), rows->height(), rows->width(), threshold}; };
     if (options.deskew || options.extraction == ExtractionMode::Adaptive) {
@@ -61,23 +66,34 @@ void readInto(const std::string& file, const ReadOptions& options, PageReading& 
 
     std::vector<std::int32_t> counts;
     ExtractionTrail trail;
+    Tiff writer;
     FormExtraction extraction(options.dataDir, options.fieldImageDir.empty() ? options.dataDir : options.fieldImageDir,
-                              counts, tiff);
+                              counts, writer);
     extraction.replaceEarlierImages(options.replaceEarlierImages);
     extraction.useExtraction(options.extraction);
-    PageUnderExtraction page{rows, threshold, marks};
-    extraction.run(page, reading, trail);
+    PageUnderExtraction underExtraction{rows, threshold, marks};
+    extraction.run(underExtraction, reading, trail);
     if (options.networks && !reading.error()) recognizeBoxes(reading, *options.networks);
 }
 
 }  // namespace
 
-PageReading readPage(const std::string& file, const ReadOptions& options) {
+PageReading readPage(PageSource& source, int index, const std::string& file, const ReadOptions& options) {
     const auto start = std::chrono::steady_clock::now();
     PageReading reading;
     reading.file = file;
-    readInto(file, options, reading);
+    reading.page = index + 1;
+    readInto(source, index, options, reading);
     reading.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return reading;
+}
+
+PageReading readPage(const std::string& file, const ReadOptions& options) {
+    std::string problem;
+    if (const std::unique_ptr<PageSource> source = openPageSource(file, problem)) return readPage(*source, 0, file, options);
+    PageReading reading;
+    reading.file = file;
+    reading.problems.push_back({ProblemKind::UnreadablePage, problem, {}});
     return reading;
 }
 

@@ -103,7 +103,8 @@ struct LineRegionReading {
 // Everything read from one page.
 struct PageReading {
     std::string file;
-    std::int32_t width = 0;
+    int page = 1;                // of the file, counting from 1
+    std::int32_t width = 0;     // as read, after any resampling
     std::int32_t height = 0;
     double xDotsPerInch = 0.0;  // as the file states it; 0 when it states none
     double yDotsPerInch = 0.0;

@@ -73,7 +73,7 @@ TEST(Extract, PrintsTheSavedImagesAndTheMessagesAndLeavesNoEarlierImageOfItsFiel
     for (const char* earlier : {"Name_7.tif", "Name_x.tif", "Names_0.tif"}) std::ofstream(form.file(earlier)) << "earlier";
     std::filesystem::create_directory(form.file("Name_8.tif"));
     std::ostringstream out, errors;
-    EXPECT_EQ(runExtract(page, form.dir().path(), ExtractionMode::Adaptive, out, errors), 0);
+    EXPECT_EQ(runExtract(page, 1, form.dir().path(), ExtractionMode::Adaptive, out, errors), 0);
     EXPECT_FALSE(std::filesystem::exists(form.file("Name_7.tif"))) << "an image of an earlier page";
     for (const char* other : {"Name_x.tif", "Names_0.tif", "Name_8.tif"})
         EXPECT_TRUE(std::filesystem::exists(form.file(other))) << other << " is no field image of Name";
@@ -82,7 +82,7 @@ TEST(Extract, PrintsTheSavedImagesAndTheMessagesAndLeavesNoEarlierImageOfItsFiel
     EXPECT_EQ(errors.str(), "message: Data Extracted\n");
 
     std::ostringstream noOut, noErrors;
-    EXPECT_EQ(runExtract(form.file("missing.tif"), form.dir().path(), ExtractionMode::Adaptive, noOut, noErrors), 1);
+    EXPECT_EQ(runExtract(form.file("missing.tif"), 1, form.dir().path(), ExtractionMode::Adaptive, noOut, noErrors), 1);
     EXPECT_EQ(noErrors.str(), "quillon extract: " + form.file("missing.tif") + ": the file does not exist\n");
 }
 

@@ -296,7 +296,7 @@ TEST(Faults, AFieldImageNameTakenByALinkReplacesTheLinkNotItsTarget) {
     EXPECT_EQ(batch.run({kitPage(1).string()}), 0) << batch.errors.str();
     EXPECT_FALSE(fs::is_symlink(batch.keep.path() / "1-filled-01" / "Name_0.tif")) << "the link itself is replaced";
     std::ostringstream images, messages;
-    EXPECT_EQ(runExtract(kitPage(1).string(), batch.data.path(), ExtractionMode::Adaptive, images, messages), 0) << messages.str();
+    EXPECT_EQ(runExtract(kitPage(1).string(), 1, batch.data.path(), ExtractionMode::Adaptive, images, messages), 0) << messages.str();
     EXPECT_FALSE(fs::is_symlink(batch.data.path() / "Name_0.tif"));
     std::ifstream precious(batch.outside.file("precious.txt"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "keep me");

@@ -226,9 +226,9 @@ TEST_F(ReadCommandTest, CsvHasAColumnAFieldInTheOrderOfTheRegionList) {
     std::string header, row;
     std::getline(lines, header);
     std::getline(lines, row);
-    EXPECT_EQ(header, "schema,version,file,width,height,formType,markX,markY,armH,armV,Name,Address,Pin,messages,"
+    EXPECT_EQ(header, "schema,version,file,page,width,height,formType,markX,markY,armH,armV,Name,Address,Pin,messages,"
                       "errorKind,error,seconds\r");
-    EXPECT_NE(row.find("," + page(1) + ",2480,3508,0420,"), std::string::npos) << row;
+    EXPECT_NE(row.find("," + page(1) + ",1,2480,3508,0420,"), std::string::npos) << row;
     EXPECT_NE(row.find(",SQFIA WNIK,\"208 "), std::string::npos) << "a field of two rows is quoted: " << row;
 }
 

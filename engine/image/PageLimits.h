@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quillon {
+
+// A page at 1200 dpi is 33 inches across at this. A file can claim any size for free (a sparse
+// file, a compressed bomb), so the size a page may have is bounded here and not by the file, and
+// checked before anything is decoded.
+constexpr std::uint32_t kLargestSide = 40000;
+constexpr std::uint64_t kLargestPixelCount = 600'000'000;
+
+// Why a page of this size is refused, in the operator's words; nothing when it is not.
+inline std::optional<std::string> pageSizeProblem(std::uint64_t width, std::uint64_t height) {
+    if (width <= kLargestSide && height <= kLargestSide && width * height <= kLargestPixelCount) return std::nullopt;
+    return "its " + std::to_string(width) + " x " + std::to_string(height) + " pixels are more than a page has (at most " +
+           std::to_string(kLargestSide) + " a side and " + std::to_string(kLargestPixelCount / 1'000'000) +
+           " million in all); scan it at a lower resolution";
+}
+
+}  // namespace quillon

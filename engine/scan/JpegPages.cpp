@@ -1,0 +1,113 @@
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <jpeglib.h>
+
+#include <csetjmp>
+
+#include "image/PageLimits.h"
+#include "scan/PageSources.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr double kCentimetresPerInch = 2.54;
+constexpr int kDensityDotsPerInch = 1;
+constexpr int kDensityDotsPerCentimetre = 2;
+
+// libjpeg reports errors through its error manager: ours keeps the text and jumps back, and
+// keeps warnings instead of printing them.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    char lastError[JMSG_LENGTH_MAX] = "";
+    std::vector<std::string>* warnings = nullptr;
+};
+
+[[noreturn]] void onError(j_common_ptr jpeg) {
+    auto* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
+    errors->manager.format_message(jpeg, errors->lastError);
+    std::longjmp(errors->jump, 1);
+}
+
+void onMessage(j_common_ptr jpeg, int level) {
+    constexpr std::size_t kWarningsKept = 20;  // corrupt data can warn on every block
+    auto* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
+    if (level >= 0 || errors->warnings->size() >= kWarningsKept) return;  // traces, or enough said
+    char text[JMSG_LENGTH_MAX];
+    errors->manager.format_message(jpeg, text);
+    errors->warnings->emplace_back(text);
+}
+
+class JpegSource : public SinglePageSource {
+public:
+    explicit JpegSource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    PageFormat format() const override { return PageFormat::Jpeg; }
+
+protected:
+    std::optional<ScannedPage> decode(std::string& problem) override {
+        std::vector<std::string> warnings;
+        JpegErrors errors;
+        errors.warnings = &warnings;
+        jpeg_decompress_struct jpeg{};
+        jpeg.err = jpeg_std_error(&errors.manager);
+        errors.manager.error_exit = onError;
+        errors.manager.emit_message = onMessage;
+        jpeg_create_decompress(&jpeg);
+        std::optional<ScannedPage> page = readPage(jpeg, errors, problem);
+        jpeg_destroy_decompress(&jpeg);
+        if (page) page->warnings = std::move(warnings);
+        return page;
+    }
+
+private:
+    // As with libpng, a long jump back to setjmp must skip no destructor: only plain values live
+    // inside the setjmp frames, and the page is made between them.
+    std::optional<ScannedPage> readPage(jpeg_decompress_struct& jpeg, JpegErrors& errors, std::string& problem) {
+        if (setjmp(errors.jump) != 0) {
+            problem = std::string("it is not a JPEG page that can be read: ") + errors.lastError;
+            return std::nullopt;
+        }
+        jpeg_mem_src(&jpeg, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
+        jpeg_read_header(&jpeg, TRUE);
+        if (const auto tooLarge = pageSizeProblem(jpeg.image_width, jpeg.image_height)) {
+            problem = *tooLarge;
+            return std::nullopt;
+        }
+        // libjpeg gives gray for gray and YCbCr pages (luminance is their Y); CMYK it cannot.
+        jpeg.out_color_space = JCS_GRAYSCALE;
+        jpeg_start_decompress(&jpeg);
+        ScannedPage page{std::make_shared<RowArray>(static_cast<std::int32_t>(jpeg.output_height),
+                                                    static_cast<std::int32_t>(jpeg.output_width)),
+                         resolutionOf(jpeg), {}};
+        Pixel* const* rows = page.rows->rows();
+        if (setjmp(errors.jump) != 0) {
+            problem = std::string("it is not a JPEG page that can be read: ") + errors.lastError;
+            return std::nullopt;
+        }
+        while (jpeg.output_scanline < jpeg.output_height) {
+            JSAMPROW row = rows[jpeg.output_scanline];
+            jpeg_read_scanlines(&jpeg, &row, 1);
+        }
+        jpeg_finish_decompress(&jpeg);
+        return page;
+    }
+
+    // JFIF density: dots per inch or per centimetre; an aspect ratio alone states no resolution.
+    static Resolution resolutionOf(const jpeg_decompress_struct& jpeg) {
+        if (jpeg.X_density == 0 || jpeg.Y_density == 0) return {};
+        if (jpeg.density_unit == kDensityDotsPerInch) return {double(jpeg.X_density), double(jpeg.Y_density)};
+        if (jpeg.density_unit == kDensityDotsPerCentimetre)
+            return {jpeg.X_density * kCentimetresPerInch, jpeg.Y_density * kCentimetresPerInch};
+        return {};
+    }
+
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSource> openJpeg(std::vector<std::uint8_t> bytes, std::string&) {
+    return std::make_unique<JpegSource>(std::move(bytes));
+}
+
+}  // namespace quillon

@@ -1,0 +1,36 @@
+#pragma once
+
+// The sources of each kind of file; openPageSource picks one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scan/PageSource.h"
+
+namespace quillon {
+
+std::unique_ptr<PageSource> openOwnTiff(const std::string& file, std::string& problem);
+std::unique_ptr<PageSource> openLibTiff(const std::string& file, std::string& problem);
+std::unique_ptr<PageSource> openPng(std::vector<std::uint8_t> bytes, std::string& problem);
+std::unique_ptr<PageSource> openJpeg(std::vector<std::uint8_t> bytes, std::string& problem);
+std::unique_ptr<PageSource> openPdf(const std::string& file, std::string& problem);
+
+// A source of one page decoded by `decode` on request.
+class SinglePageSource : public PageSource {
+public:
+    int pageCount() const override { return 1; }
+    std::optional<ScannedPage> readPage(int index, std::string& problem) override {
+        if (index != 0) {
+            problem = "it has one page only";
+            return std::nullopt;
+        }
+        return decode(problem);
+    }
+
+protected:
+    virtual std::optional<ScannedPage> decode(std::string& problem) = 0;
+};
+
+}  // namespace quillon

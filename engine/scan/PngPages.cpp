@@ -1,0 +1,117 @@
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+
+#include "image/PageLimits.h"
+#include "scan/PageSources.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr double kMetresPerInch = 0.0254;
+
+struct PngReading {
+    const std::vector<std::uint8_t>* bytes = nullptr;
+    std::size_t offset = 0;
+    std::vector<std::string> warnings;
+    std::string error;
+};
+
+void readBytes(png_structp png, png_bytep out, png_size_t count) {
+    auto* reading = static_cast<PngReading*>(png_get_io_ptr(png));
+    if (count > reading->bytes->size() - reading->offset) png_error(png, "the file ends too soon (truncated)");
+    std::memcpy(out, reading->bytes->data() + reading->offset, count);
+    reading->offset += count;
+}
+
+[[noreturn]] void onError(png_structp png, png_const_charp message) {
+    static_cast<PngReading*>(png_get_error_ptr(png))->error = message;
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp png, png_const_charp message) {
+    static_cast<PngReading*>(png_get_error_ptr(png))->warnings.emplace_back(message);
+}
+
+class PngSource : public SinglePageSource {
+public:
+    explicit PngSource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    PageFormat format() const override { return PageFormat::Png; }
+
+protected:
+    std::optional<ScannedPage> decode(std::string& problem) override {
+        PngReading reading{&bytes_, 0, {}, {}};
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning);
+        png_infop info = png ? png_create_info_struct(png) : nullptr;
+        if (!info) {
+            png_destroy_read_struct(&png, nullptr, nullptr);
+            problem = "there is not enough memory to read it";
+            return std::nullopt;
+        }
+        std::optional<ScannedPage> page = readPage(png, info, reading, problem);
+        png_destroy_read_struct(&png, &info, nullptr);
+        if (page) page->warnings = std::move(reading.warnings);
+        return page;
+    }
+
+private:
+    // libpng reports errors by a long jump back to setjmp, which must not skip a destructor: the
+    // steps inside the two setjmp frames handle plain values only, and the page is made between.
+    static std::optional<ScannedPage> readPage(png_structp png, png_infop info, PngReading& reading, std::string& problem) {
+        if (setjmp(png_jmpbuf(png)) != 0) {
+            problem = "it is not a PNG page that can be read: " + reading.error;
+            return std::nullopt;
+        }
+        png_set_read_fn(png, &reading, readBytes);
+        png_read_info(png, info);
+        const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+        if (const auto tooLarge = pageSizeProblem(width, height)) {
+            problem = *tooLarge;
+            return std::nullopt;
+        }
+        const int passes = askForGray(png, info);
+        if (png_get_channels(png, info) != 1 || png_get_bit_depth(png, info) != 8) {
+            problem = "its pixels cannot be turned into gray levels";
+            return std::nullopt;
+        }
+        ScannedPage page{std::make_shared<RowArray>(static_cast<std::int32_t>(height), static_cast<std::int32_t>(width)), {}, {}};
+        Pixel* const* rows = page.rows->rows();
+        if (setjmp(png_jmpbuf(png)) != 0) {
+            problem = "it is not a PNG page that can be read: " + reading.error;
+            return std::nullopt;
+        }
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, rows[y], nullptr);
+        png_read_end(png, nullptr);
+        png_uint_32 xPerUnit = 0, yPerUnit = 0;
+        int unit = 0;
+        if (png_get_pHYs(png, info, &xPerUnit, &yPerUnit, &unit) && unit == PNG_RESOLUTION_METER)
+            page.resolution = {xPerUnit * kMetresPerInch, yPerUnit * kMetresPerInch};
+        return page;
+    }
+
+    // 16-bit samples by their high byte, fewer bits stretched to 0..255, palettes expanded,
+    // colour to gray by luminance, alpha over white paper. The passes an interlaced page needs.
+    static int askForGray(png_structp png, png_infop info) {
+        png_set_strip_16(png);
+        png_set_expand(png);
+        png_set_rgb_to_gray_fixed(png, 1, -1, -1);
+        png_color_16 white{0, 255, 255, 255, 255};
+        png_set_background(png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+        const int passes = png_set_interlace_handling(png);
+        png_read_update_info(png, info);
+        return passes;
+    }
+
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+std::unique_ptr<PageSource> openPng(std::vector<std::uint8_t> bytes, std::string&) {
+    return std::make_unique<PngSource>(std::move(bytes));
+}
+
+}  // namespace quillon

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "image/RowArray.h"
+#include "image/TiffDecoder.h"
+
+namespace quillon {
+
+// One page of a scanned file, decoded to 8-bit gray (0 black, 255 white).
+struct ScannedPage {
+    SharedRows rows;
+    Resolution resolution;              // as the file states it; 0 where it states none
+    std::vector<std::string> warnings;  // what the decoder said while reading it, in its words
+};
+
+}  // namespace quillon

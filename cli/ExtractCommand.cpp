@@ -13,16 +13,7 @@ int runExtract(const std::string& file, int page, const std::filesystem::path& d
     options.dataDir = dataDir;
     options.extraction = extraction;
     options.replaceEarlierImages = true;
-    std::string problem;
-    const std::unique_ptr<PageSource> source = openPageSource(file, problem);
-    if (source && (page < 1 || page > source->pageCount()))
-        problem = "it has " + std::to_string(source->pageCount()) + (source->pageCount() == 1 ? " page" : " pages") +
-                  ", no page " + std::to_string(page);
-    if (!problem.empty()) {
-        errors << "quillon extract: " << file << ": " << problem << "\n";
-        return kSomePageFailed;
-    }
-    const PageReading reading = readPage(*source, page - 1, file, options);
+    const PageReading reading = readPage(file, options, page - 1);
     if (const Problem* error = reading.error(); error && error->kind == ProblemKind::UnreadablePage) {
         errors << "quillon extract: " << file << (page > 1 ? " (page " + std::to_string(page) + ")" : "") << ": "
                << error->message << "\n";

@@ -102,10 +102,8 @@ PageReading readOnePage(OpenFile& opened, const std::string& file, const PageOfB
         if (PageSource* source = opened.source(file, place.file, problem)) return readPage(*source, place.index, file, options);
         failed.problems.push_back({ProblemKind::UnreadablePage, problem, {}});
     } catch (const std::bad_alloc&) {
-        failed.problems.clear();
         failed.problems.push_back({ProblemKind::OutOfMemory, "there was not enough memory to read this page", {}});
     } catch (const std::exception& e) {
-        failed.problems.clear();
         failed.problems.push_back({ProblemKind::UnreadablePage, e.what(), {}});
     }
     return failed;

@@ -56,26 +56,18 @@ struct SampleLayout {
     const std::uint16_t* blue = nullptr;
 };
 
-// The sample at `index` of a row of samples `bits` wide, scaled to 0..255; 16-bit samples by
-// their high byte.
-std::uint32_t sampleAt(const std::uint8_t* row, std::uint32_t index, std::uint16_t bits) {
-    switch (bits) {
-        case 8: return row[index];
-        case 16: return reinterpret_cast<const std::uint16_t*>(row)[index] >> 8;
-        default: {
-            const std::uint32_t bit = index * bits;
-            const std::uint32_t value = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-            return value * 255 / ((1u << bits) - 1);
-        }
-    }
-}
-
-// The raw sample, unscaled, for palette indices.
+// The sample at `index` of a row of samples `bits` wide, as stored (a palette index).
 std::uint32_t rawSampleAt(const std::uint8_t* row, std::uint32_t index, std::uint16_t bits) {
     if (bits == 8) return row[index];
     if (bits == 16) return reinterpret_cast<const std::uint16_t*>(row)[index];
     const std::uint32_t bit = index * bits;
     return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+}
+
+// The same scaled to 0..255; 16-bit samples by their high byte.
+std::uint32_t sampleAt(const std::uint8_t* row, std::uint32_t index, std::uint16_t bits) {
+    const std::uint32_t raw = rawSampleAt(row, index, bits);
+    return bits == 16 ? raw >> 8 : bits == 8 ? raw : raw * 255 / ((1u << bits) - 1);
 }
 
 std::uint8_t composed(std::uint32_t gray, std::uint32_t alpha, const SampleLayout& layout) {
@@ -114,10 +106,11 @@ public:
     PageFormat format() const override { return PageFormat::Tiff; }
     int pageCount() const override { return static_cast<int>(pages_); }
 
-    std::optional<ScannedPage> readPage(int index, std::string& problem) override {
+protected:
+    std::optional<ScannedPage> decodePage(int index, std::string& problem) override {
         messages_->warnings.clear();
         messages_->lastError.clear();
-        if (index < 0 || static_cast<tdir_t>(index) >= pages_ || !TIFFSetDirectory(tiff_, static_cast<tdir_t>(index))) {
+        if (!TIFFSetDirectory(tiff_, static_cast<tdir_t>(index))) {
             problem = failure("its page " + std::to_string(index + 1) + " cannot be found");
             return std::nullopt;
         }

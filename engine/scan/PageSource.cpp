@@ -75,29 +75,27 @@ const char* pageFormatName(PageFormat format) {
     return "TIFF";
 }
 
-bool readByOwnTiffReader(const std::string& file) {
-    FileByteSource source(file);
-    if (!source.isOpen()) return true;
-    const Kind kind = kindOf(source);
-    if (kind == Kind::Unknown) return true;
-    if (kind != Kind::ClassicTiff) return false;
-    TiffTags tags;
-    std::string ignored;
-    return !parseTiffTags(source, tags, ignored) || withinOwnReadersPages(tags);
+std::optional<ScannedPage> PageSource::readPage(int index, std::string& problem) {
+    if (index < 0 || index >= pageCount()) {
+        problem = "it has " + std::to_string(pageCount()) + (pageCount() == 1 ? " page" : " pages") + ", no page " +
+                  std::to_string(index + 1);
+        return std::nullopt;
+    }
+    return decodePage(index, problem);
 }
 
 std::unique_ptr<PageSource> openPageSource(const std::string& file, std::string& problem) {
-    if (readByOwnTiffReader(file)) {
-        FileByteSource source(file);
-        if (source.isOpen() && kindOf(source) == Kind::Unknown) {
-            problem = "it is not a scanned page of a kind that can be read (TIFF, PNG, JPEG or PDF)";
-            return nullptr;
-        }
-        return openOwnTiff(file, problem);
-    }
     FileByteSource source(file);
+    // A file that cannot be opened, or a TIFF that does not parse, is the own reader's to report
+    // in the words operators know.
+    if (!source.isOpen()) return openOwnTiff(file, problem);
     switch (kindOf(source)) {
-        case Kind::ClassicTiff:
+        case Kind::ClassicTiff: {
+            TiffTags tags;
+            std::string ignored;
+            if (!parseTiffTags(source, tags, ignored) || withinOwnReadersPages(tags)) return openOwnTiff(file, problem);
+            return openLibTiff(file, problem);
+        }
         case Kind::BigTiff: return openLibTiff(file, problem);
         case Kind::Pdf: return openPdf(file, problem);
         case Kind::Png:

@@ -19,17 +19,19 @@ public:
     virtual ~PageSource() = default;
     virtual PageFormat format() const = 0;
     virtual int pageCount() const = 0;
-    // Decodes page `index` (from 0); nothing, and `problem` in the operator's words, when it cannot.
-    virtual std::optional<ScannedPage> readPage(int index, std::string& problem) = 0;
+    // Decodes page `index` (from 0); nothing, and `problem` in the operator's words, when it
+    // cannot or the file has no such page.
+    std::optional<ScannedPage> readPage(int index, std::string& problem);
+
+protected:
+    // Decodes page `index`, which the file has.
+    virtual std::optional<ScannedPage> decodePage(int index, std::string& problem) = 0;
 };
 
-// Whether the form reader's own TIFF reader reads this file, exactly as it always has: a single
-// uncompressed 4- or 8-bit gray page in strips (a page it cannot read at all counts too, so
-// that its messages stay the ones operators know).
-bool readByOwnTiffReader(const std::string& file);
-
 // Opens a scanned page file, whose kind is told by its contents, not its name: a TIFF (through
-// the form reader's own reader where that reads it, else libtiff), PNG, JPEG or PDF. Nothing,
+// the form reader's own reader where that reads it, exactly as it always has: a single
+// uncompressed 4- or 8-bit gray page in strips, or a file it reports as broken; else through
+// libtiff), PNG, JPEG or PDF. Nothing,
 // and `problem` in the operator's words, when it cannot be opened.
 std::unique_ptr<PageSource> openPageSource(const std::string& file, std::string& problem);
 

@@ -17,19 +17,13 @@ std::unique_ptr<PageSource> openPng(std::vector<std::uint8_t> bytes, std::string
 std::unique_ptr<PageSource> openJpeg(std::vector<std::uint8_t> bytes, std::string& problem);
 std::unique_ptr<PageSource> openPdf(const std::string& file, std::string& problem);
 
-// A source of one page decoded by `decode` on request.
+// A source of one page, decoded by `decode` on request.
 class SinglePageSource : public PageSource {
 public:
     int pageCount() const override { return 1; }
-    std::optional<ScannedPage> readPage(int index, std::string& problem) override {
-        if (index != 0) {
-            problem = "it has one page only";
-            return std::nullopt;
-        }
-        return decode(problem);
-    }
 
 protected:
+    std::optional<ScannedPage> decodePage(int, std::string& problem) override { return decode(problem); }
     virtual std::optional<ScannedPage> decode(std::string& problem) = 0;
 };
 

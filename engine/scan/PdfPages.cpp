@@ -50,10 +50,11 @@ public:
     PageFormat format() const override { return PageFormat::Pdf; }
     int pageCount() const override { return document_->pages(); }
 
-    std::optional<ScannedPage> readPage(int index, std::string& problem) override {
+protected:
+    std::optional<ScannedPage> decodePage(int index, std::string& problem) override {
         std::vector<std::string> messages;
         const MessagesOfThisThread collecting(messages);
-        const std::unique_ptr<poppler::page> page(index >= 0 && index < pageCount() ? document_->create_page(index) : nullptr);
+        const std::unique_ptr<poppler::page> page(document_->create_page(index));
         if (!page) {
             problem = withMessages("its page " + std::to_string(index + 1) + " cannot be found", messages);
             return std::nullopt;

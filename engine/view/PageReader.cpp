@@ -88,11 +88,12 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
     return reading;
 }
 
-PageReading readPage(const std::string& file, const ReadOptions& options) {
+PageReading readPage(const std::string& file, const ReadOptions& options, int index) {
     std::string problem;
-    if (const std::unique_ptr<PageSource> source = openPageSource(file, problem)) return readPage(*source, 0, file, options);
+    if (const std::unique_ptr<PageSource> source = openPageSource(file, problem)) return readPage(*source, index, file, options);
     PageReading reading;
     reading.file = file;
+    reading.page = index + 1;
     reading.problems.push_back({ProblemKind::UnreadablePage, problem, {}});
     return reading;
 }

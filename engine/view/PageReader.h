@@ -19,13 +19,13 @@ struct ReadOptions {
     const FormNetworks* networks = nullptr;  // nothing: the boxes are not recognised; else with their recogniser
 };
 
-// Reads the first page of a file (TIFF, PNG, JPEG or PDF), brought to the reference page's
+// Reads page `index` (from 0) of a file (TIFF, PNG, JPEG or PDF), brought to the reference page's
 // resolution: opens it as the form reader does, straightens it when asked,
 // extracts every field as Extract Data does, and recognises every written box with its field's
 // network. Never throws for a bad page or data directory: the reading's problems say what went
 // wrong. Safe to run for several pages at once, each with a field-image folder of its own.
-PageReading readPage(const std::string& file, const ReadOptions& options);
-// The same for page `index` (from 0) of an opened file, named `file` in the reading.
+PageReading readPage(const std::string& file, const ReadOptions& options, int index = 0);
+// The same for page `index` of an opened file, named `file` in the reading.
 PageReading readPage(PageSource& source, int index, const std::string& file, const ReadOptions& options);
 
 // Recognises the written boxes of a reading with their fields' networks; a field without a usable

@@ -10,6 +10,7 @@
 
 #include "ReadCommand.h"
 #include "TempDir.h"
+#include "TiffFileBuilder.h"
 #include "image/Tiff.h"
 #include "scan/PageSource.h"
 
@@ -177,20 +178,13 @@ struct BadFile {
     const char* saying;  // part of the problem
 };
 
-void writeBytes(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
-// A little-endian TIFF header and one directory claiming `width` x `height` 8-bit LZW pixels.
-std::string tiffClaiming(std::uint32_t width, std::uint32_t height) {
-    std::string bytes = std::string("II*\0", 4) + std::string("\x08\0\0\0", 4);
-    const auto u16 = [&](std::uint16_t v) { bytes += static_cast<char>(v & 0xFF), bytes += static_cast<char>(v >> 8); };
-    const auto u32 = [&](std::uint32_t v) { u16(static_cast<std::uint16_t>(v & 0xFFFF)), u16(static_cast<std::uint16_t>(v >> 16)); };
-    const auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t value) { u16(tag), u16(type), u32(1), u32(value); };
-    u16(7);
-    entry(256, 4, width), entry(257, 4, height), entry(258, 3, 8), entry(259, 3, 5), entry(273, 4, 200),
-        entry(278, 4, height), entry(279, 4, 16);
-    u32(0);
-    bytes.resize(216, '\0');
-    return bytes;
+// A small LZW page whose directory claims `side` x `side` pixels.
+std::vector<std::uint8_t> tiffClaiming(std::uint32_t side) {
+    test::GrayPageSpec spec;
+    spec.changes = {{256, {4, 1, side}}, {257, {4, 1, side}}, {259, {3, 1, 5}}};
+    return test::makeGrayPage(spec);
 }
 
 class BadFileTest : public ::testing::TestWithParam<BadFile> {};
@@ -226,18 +220,18 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::rename(lzw, path);
                 },
                 "outside the file"},  // tiffcp writes the directory last
-        BadFile{"bad_jpeg", [](const std::string& path) { writeBytes(path, std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(64, 'x')); },
+        BadFile{"bad_jpeg", [](const std::string& path) { writeText(path, std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(64, 'x')); },
                 "JPEG"},
         BadFile{"pdf_without_pages",
                 [](const std::string& path) {
-                    writeBytes(path, "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                    writeText(path, "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
                                      "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
                                      "trailer << /Root 1 0 R >>\n%%EOF\n");
                 },
                 "no pages"},
-        BadFile{"bomb_claiming_100000_square", [](const std::string& path) { writeBytes(path, tiffClaiming(100000, 100000)); },
+        BadFile{"bomb_claiming_100000_square", [](const std::string& path) { test::writeFileBytes(path, tiffClaiming(100000)); },
                 "more than a page has"},
-        BadFile{"not_a_page", [](const std::string& path) { writeBytes(path, "just some text"); }, "TIFF, PNG, JPEG or PDF"}),
+        BadFile{"not_a_page", [](const std::string& path) { writeText(path, "just some text"); }, "TIFF, PNG, JPEG or PDF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

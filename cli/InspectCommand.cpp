@@ -7,40 +7,57 @@
 #include "extraction/Threshold.h"
 #include "ExitStatus.h"
 #include "FileNames.h"
-#include "image/Tiff.h"
+#include "scan/PageSource.h"
 
 namespace quillon::cli {
 
-int runInspect(const std::vector<std::string>& pages, std::ostream& out, std::ostream& errors) {
-    Tiff reader;  // its notices are summed up in its lastProblem()
+namespace {
+
+// One page as stored in its file (not resampled): its size, thresholds and mark.
+nlohmann::json pageRecord(const std::string& file, const PageSource& source, int index, const ScannedPage& page) {
+    RowArray& rows = *page.rows;  // the mark search reads through plain row pointers
+    const std::int32_t threshold = selectThreshold(rows.rows(), rows.width(), rows.height());
+    const std::int32_t pageThreshold = adjustPageThreshold(threshold);
+    const RegistrationMark mark = locateMark({rows.rows(), rows.height(), rows.width(), pageThreshold}, RegistrationMark{});
+    nlohmann::json record = {{"file", file}, {"width", rows.width()}, {"height", rows.height()}};
+    if (page.ownReaderInfo) {
+        record["bitsPerSample"] = page.ownReaderInfo->bitsPerSample;
+        record["byteOrder"] = page.ownReaderInfo->byteOrder == 1 ? "little" : "big";
+    } else {
+        record["format"] = pageFormatName(source.format());
+        record["page"] = index + 1;
+        record["dpi"] = {{"x", page.resolution.x}, {"y", page.resolution.y}};
+    }
+    record["threshold"] = threshold;
+    record["pageThreshold"] = pageThreshold;
+    record["mark"] = {{"x", mark.x},       {"y", mark.y},          {"armH", mark.armH},
+                      {"armV", mark.armV}, {"armEndX", mark.armEndX}, {"armEndY", mark.armEndY}};
+    if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(file)) record["fileBytes"] = *bytes;
+    return record;
+}
+
+}  // namespace
+
+int runInspect(const std::vector<std::string>& files, std::ostream& out, std::ostream& errors) {
     int status = kAllRead;
-    for (const std::string& page : pages) {
-        reader.SetInputName(page);
-        if (!reader.Read()) {
-            errors << "quillon inspect: " << page << ": " << reader.lastProblem() << "\n";
+    for (const std::string& file : files) {
+        std::string problem;
+        const std::unique_ptr<PageSource> source = openPageSource(file, problem);
+        if (!source) {
+            errors << "quillon inspect: " << file << ": " << problem << "\n";
             status = kSomePageFailed;
             continue;
         }
-        const TiffInfo info = reader.GetInfo();
-        const SharedRows rows = reader.GetRows();
-        const std::int32_t threshold = selectThreshold(rows->rows(), rows->width(), rows->height());
-        const std::int32_t pageThreshold = adjustPageThreshold(threshold);
-        const RegistrationMark mark =
-            locateMark({rows->rows(), rows->height(), rows->width(), pageThreshold}, RegistrationMark{});
-        nlohmann::json record = {
-            {"file", page},
-            {"width", info.imageWidth},
-            {"height", info.imageLength},
-            {"bitsPerSample", info.bitsPerSample},
-            {"byteOrder", info.byteOrder == 1 ? "little" : "big"},
-            {"threshold", threshold},
-            {"pageThreshold", pageThreshold},
-            {"mark",
-             {{"x", mark.x}, {"y", mark.y}, {"armH", mark.armH}, {"armV", mark.armV},
-              {"armEndX", mark.armEndX}, {"armEndY", mark.armEndY}}},
-        };
-        if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(page)) record["fileBytes"] = *bytes;
-        out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        for (int index = 0; index < source->pageCount(); ++index) {
+            const std::optional<ScannedPage> page = source->readPage(index, problem);
+            if (!page) {
+                errors << "quillon inspect: " << file << (source->pageCount() > 1 ? " (page " + std::to_string(index + 1) + ")" : "")
+                       << ": " << problem << "\n";
+                status = kSomePageFailed;
+                continue;
+            }
+            out << pageRecord(file, *source, index, *page).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        }
     }
     return afterFlushing(out, errors, "inspect", status);
 }

@@ -13,7 +13,6 @@
 #include "PrivateFolder.h"
 #include "extraction/AdaptiveCleanup.h"
 #include "extraction/Deskew.h"
-#include "image/Tiff.h"
 #include "view/PageReader.h"
 
 namespace quillon::cli {
@@ -105,17 +104,19 @@ bool namesPng(const fs::path& output) {
 
 }  // namespace
 
-int runOverlay(const std::string& page, const fs::path& dataDir, ExtractionMode extraction, const fs::path& output,
+int runOverlay(const std::string& file, int page, const fs::path& dataDir, ExtractionMode extraction, const fs::path& output,
                std::ostream& errors) {
     if (!namesPng(output)) {
         errors << "quillon overlay: " << output.string() << ": the picture is written as PNG: name it NAME.png\n";
         return kUsageError;
     }
     // The page as it was opened, before a line region is erased from it.
-    Tiff tiff;
-    tiff.SetInputName(page);
-    if (!tiff.Read()) {
-        errors << "quillon overlay: " << page << ": " << tiff.lastProblem() << "\n";
+    std::string problem;
+    const std::unique_ptr<PageSource> source = openPageSource(file, problem);
+    std::vector<Problem> problems;
+    const std::optional<ScannedPage> opened = source ? openScannedPage(*source, page - 1, problems) : std::nullopt;
+    if (!opened) {
+        errors << "quillon overlay: " << file << ": " << (source ? problems.back().message : problem) << "\n";
         return kSomePageFailed;
     }
     // The field images go to a private folder and are thrown away: only the places count.
@@ -125,14 +126,13 @@ int runOverlay(const std::string& page, const fs::path& dataDir, ExtractionMode 
         options.dataDir = dataDir;
         options.fieldImageDir = scratch.path();
         options.extraction = extraction;
-        return readPage(page, options);
+        return readPage(*source, page - 1, file, options);
     }();
 
     ensureGuiApplication();
     // The boxes lie where they were found: on the page as straightened, if it was.
-    const SharedRows opened = tiff.GetRows();
-    if (reading.straightenedBy != 0.0f) straightenImage(*opened, reading.straightenedBy);
-    QImage scan = pageImage(*opened);
+    if (reading.straightenedBy != 0.0f) straightenImage(*opened->rows, reading.straightenedBy);
+    QImage scan = pageImage(*opened->rows);
     paintCleanups(scan, reading);
     QImage picture(scan.width(), scan.height() + kLegendBand, QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -161,7 +161,7 @@ int runOverlay(const std::string& page, const fs::path& dataDir, ExtractionMode 
         painter.setFont(big);
         painter.drawText(40, 80, "Registration mark not found: no field is extracted from this page");
         painter.setFont(font);
-        errors << "quillon overlay: " << page << ": registration mark not found\n";
+        errors << "quillon overlay: " << file << ": registration mark not found\n";
         status = kSomePageFailed;
     }
     for (const BoxReading& box : reading.boxes) {

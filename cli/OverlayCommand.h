@@ -8,7 +8,7 @@
 
 namespace quillon::cli {
 
-// Draws what Extract Data finds on `page`: the located mark and its two measured edges, every box
+// Draws what Extract Data finds on page `page` (from 1) of `file`: the located mark and its two measured edges, every box
 // where the mapping predicted it and where the corner search put it (saved boxes apart from
 // empty ones), and each line region cut; written as a PNG picture to `output`, with the legend in
 // a band below the page. Boxes are judged by `extraction`; the adaptive clean-up's work is drawn
@@ -16,7 +16,7 @@ namespace quillon::cli {
 // straightened it. A page whose mark is not found says so in the picture and on `errors`.
 // Returns 0; 1 when the page cannot be read, its mark is not found or the picture cannot be
 // written; 2 when `output` is not named .png.
-int runOverlay(const std::string& page, const std::filesystem::path& dataDir, ExtractionMode extraction,
+int runOverlay(const std::string& file, int page, const std::filesystem::path& dataDir, ExtractionMode extraction,
                const std::filesystem::path& output, std::ostream& errors);
 
 }  // namespace quillon::cli

@@ -72,7 +72,7 @@ int run(int argc, char** argv) {
     std::vector<std::string> inspectPages;
     CLI::App* inspect =
         app.add_subcommand("inspect", "Print the size, depth, byte order and thresholds of pages");
-    inspect->add_option("PAGE", inspectPages, "TIFF pages")->required();
+    inspect->add_option("PAGE", inspectPages, "Scanned pages: TIFF, PNG, JPEG or PDF")->required();
 
     std::string extractPage;
     std::string dataDir;
@@ -141,7 +141,9 @@ int run(int argc, char** argv) {
     overlay->add_option("--data", overlayData, "Data directory: form definitions (default: the working directory)")
         ->check(CLI::ExistingDirectory);
     overlay->add_option("-o,--output", overlayOutput, "PNG picture to write")->required();
-    overlay->add_option("PAGE", overlayPage, "TIFF page")->required();
+    overlay->add_option("PAGE", overlayPage, "Scanned page: TIFF, PNG, JPEG or PDF")->required();
+    int overlayPageNumber = 1;
+    overlay->add_option("--page", overlayPageNumber, "Which page of a file of several, from 1")->check(CLI::PositiveNumber);
     ExtractionMode overlayMode = kDefaultExtraction;
     addExtractionOption(overlay, overlayMode);
 #endif
@@ -174,7 +176,7 @@ int run(int argc, char** argv) {
 #ifdef QUILLON_WITH_OVERLAY
     if (overlay->parsed()) {
         const std::filesystem::path dir = overlayData.empty() ? std::filesystem::current_path() : std::filesystem::path(overlayData);
-        return quillon::cli::runOverlay(overlayPage, std::filesystem::absolute(dir), overlayMode, overlayOutput, std::cerr);
+        return quillon::cli::runOverlay(overlayPage, overlayPageNumber, std::filesystem::absolute(dir), overlayMode, overlayOutput, std::cerr);
     }
 #endif
     if (read->parsed()) {

@@ -39,4 +39,11 @@ std::string checkDefinitionSet(std::string_view bytes);
 // classes with a probability.
 std::string checkModelFile(std::span<const std::uint8_t> bytes);
 
+// A scanned page file of each kind, through the library that decodes it: every page either
+// decodes to a page within the size limits or is refused with a reason.
+std::string checkScannedTiff(std::span<const std::uint8_t> bytes);
+std::string checkScannedPng(std::span<const std::uint8_t> bytes);
+std::string checkScannedJpeg(std::span<const std::uint8_t> bytes);
+std::string checkScannedPdf(std::span<const std::uint8_t> bytes);
+
 }  // namespace quillon

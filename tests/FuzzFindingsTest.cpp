@@ -47,6 +47,10 @@ TEST(FuzzFindings, HoldTheirTargetsProperty) {
         {"network-weights", onText(checkNetworkWeights)},
         {"definition-set", onText(checkDefinitionSet)},
         {"model-file", [](const auto& bytes) { return checkModelFile(bytes); }},
+        {"scanned-tiff", [](const auto& bytes) { return checkScannedTiff(bytes); }},
+        {"scanned-png", [](const auto& bytes) { return checkScannedPng(bytes); }},
+        {"scanned-jpeg", [](const auto& bytes) { return checkScannedJpeg(bytes); }},
+        {"scanned-pdf", [](const auto& bytes) { return checkScannedPdf(bytes); }},
     };
     for (const auto& entry : std::filesystem::directory_iterator(test::testDataDir() / "fuzz-findings")) {
         const auto check = checks.find(entry.path().filename().string());
@@ -61,6 +65,13 @@ TEST(FuzzFindings, TheDefinitionSetCorpusHoldsItsProperty) {
 
 TEST(FuzzFindings, TheModelFileSeedsHoldTheirProperty) {
     EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "model-file", [](const auto& bytes) { return checkModelFile(bytes); }), 1);
+}
+
+TEST(FuzzFindings, TheScannedPageSeedsHoldTheirProperty) {
+    EXPECT_GT(replay(test::testDataDir() / "tiff-samples", [](const auto& bytes) { return checkScannedTiff(bytes); }), 20);
+    EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "scanned-png", [](const auto& bytes) { return checkScannedPng(bytes); }), 1);
+    EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "scanned-jpeg", [](const auto& bytes) { return checkScannedJpeg(bytes); }), 1);
+    EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "scanned-pdf", [](const auto& bytes) { return checkScannedPdf(bytes); }), 1);
 }
 
 TEST(FuzzFindings, TiffSamplesHoldTheRoundTrip) {

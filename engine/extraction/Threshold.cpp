@@ -80,6 +80,15 @@ std::int32_t openedPageThreshold(const RowArray& page) {
     return adjustPageThreshold(selectThreshold(page.rows(), page.width(), page.height()));
 }
 
+std::int32_t readingPageThreshold(const RowArray& page) {
+    const GrayHistogram counts = countGrayLevels(page.rows(), page.width(), page.height());
+    const std::optional<std::int32_t> level = otsuLevel(counts);
+    if (!level) return openedPageThreshold(page);  // one gray level, or none
+    const std::int32_t threshold = adjustPageThreshold(*level);
+    const bool anyDark = std::any_of(counts.begin(), counts.begin() + threshold, [](std::int64_t n) { return n > 0; });
+    return anyDark ? threshold : *level + 1;
+}
+
 std::int32_t adjustPageThreshold(std::int32_t threshold) {
     if (threshold < 130) return threshold;
     return static_cast<std::int32_t>(threshold + (255 - threshold) * 0.5);

@@ -34,4 +34,10 @@ std::int32_t adjustPageThreshold(std::int32_t threshold);
 // The threshold a page is worked with once opened: its Otsu threshold, adjusted.
 std::int32_t openedPageThreshold(const RowArray& page);
 
+// The threshold a batch reads a page with: the opened page's, unless that leaves no pixel of the
+// page dark while it has more than one gray level. A bi-level scan (black 0, paper 255) is such a
+// page: Otsu's level is its black, and only a pixel strictly below the threshold is ink; its black
+// is then taken as ink.
+std::int32_t readingPageThreshold(const RowArray& page);
+
 }  // namespace quillon

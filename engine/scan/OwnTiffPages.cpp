@@ -17,7 +17,7 @@ protected:
             problem = tiff_.lastProblem();
             return std::nullopt;
         }
-        return ScannedPage{tiff_.GetRows(), tiff_.resolution(), {}};
+        return ScannedPage{tiff_.GetRows(), tiff_.resolution(), {}, tiff_.GetInfo()};
     }
 
 private:

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "image/RowArray.h"
 #include "image/TiffDecoder.h"
+#include "image/TiffInfo.h"
 
 namespace quillon {
 
@@ -13,6 +15,7 @@ struct ScannedPage {
     SharedRows rows;
     Resolution resolution;              // as the file states it; 0 where it states none
     std::vector<std::string> warnings;  // what the decoder said while reading it, in its words
+    std::optional<TiffInfo> ownReaderInfo;  // the form reader's own record, for a page its own reader read
 };
 
 }  // namespace quillon

@@ -15,34 +15,18 @@ namespace quillon {
 
 namespace {
 
-// Decodes the page, brought to the reference page's resolution; nothing when it cannot be read,
-// with the reason among the reading's problems.
-std::optional<ScannedPage> decodePage(PageSource& source, int index, PageReading& reading) {
-    std::string problem;
-    std::optional<ScannedPage> page = source.readPage(index, problem);
-    if (!page) {
-        reading.problems.push_back({ProblemKind::UnreadablePage, problem, {}});
-        return std::nullopt;
-    }
-    for (std::string& warning : page->warnings)
-        reading.problems.push_back({ProblemKind::Information, pageFormatName(source.format()) + std::string(" decoder: ") + warning, {}});
-    reading.xDotsPerInch = page->resolution.x;
-    reading.yDotsPerInch = page->resolution.y;
-    if (std::string done = bringToResolution(*page, kReferenceDotsPerInch); !done.empty())
-        reading.problems.push_back({ProblemKind::Information, std::move(done), {}});
-    return page;
-}
-
 // Opens, straightens, extracts and recognises, adding all that is found to `reading`.
 void readInto(PageSource& source, int index, const ReadOptions& options, PageReading& reading) {
-    std::optional<ScannedPage> page = decodePage(source, index, reading);
+    std::optional<ScannedPage> page = openScannedPage(source, index, reading.problems);
     if (!page) return;
+    reading.xDotsPerInch = page->resolution.x;
+    reading.yDotsPerInch = page->resolution.y;
     SharedRows rows = page->rows;
     reading.width = rows->width();
     reading.height = rows->height();
     // The page is taken as the form reader opens it: its Otsu threshold, raised halfway to white
-    // when high.
-    std::int32_t threshold = openedPageThreshold(*rows);
+    // when high (and a bi-level page's black taken as ink).
+    std::int32_t threshold = readingPageThreshold(*rows);
     MarkSearch marks;
     const auto inkPage = [&] { return InkPage{rows->rows(), rows->height(), rows->width(), threshold}; };
     if (options.deskew || options.extraction == ExtractionMode::Adaptive) {
@@ -77,6 +61,20 @@ void readInto(PageSource& source, int index, const ReadOptions& options, PageRea
 }
 
 }  // namespace
+
+std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems) {
+    std::string problem;
+    std::optional<ScannedPage> page = source.readPage(index, problem);
+    if (!page) {
+        problems.push_back({ProblemKind::UnreadablePage, problem, {}});
+        return std::nullopt;
+    }
+    for (std::string& warning : page->warnings)
+        problems.push_back({ProblemKind::Information, pageFormatName(source.format()) + std::string(" decoder: ") + warning, {}});
+    if (std::string done = bringToResolution(*page, kReferenceDotsPerInch); !done.empty())
+        problems.push_back({ProblemKind::Information, std::move(done), {}});
+    return page;
+}
 
 PageReading readPage(PageSource& source, int index, const std::string& file, const ReadOptions& options) {
     const auto start = std::chrono::steady_clock::now();

@@ -28,6 +28,11 @@ PageReading readPage(const std::string& file, const ReadOptions& options, int in
 // The same for page `index` of an opened file, named `file` in the reading.
 PageReading readPage(PageSource& source, int index, const std::string& file, const ReadOptions& options);
 
+// Page `index` of an opened file as a reading sees it before anything is extracted: gray, brought
+// to the reference page's resolution (its stated resolution kept). Nothing when it cannot be
+// read, with the reason in `problems`, where the decoder's warnings and any resampling also go.
+std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems);
+
 // Recognises the written boxes of a reading with their fields' networks; a field without a usable
 // network adds a Definitions problem, an image without ink a ThinInk one.
 void recognizeBoxes(PageReading& reading, const FormNetworks& networks);

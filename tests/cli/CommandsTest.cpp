@@ -29,6 +29,7 @@ TEST(Inspect, PrintsOneRecordAPageAndGoesOnPastUnreadableOnes) {
     std::vector<std::uint8_t> faint(6 * 4, 250);
     faint[3] = faint[9] = 200;
     test::writeFileBytes(dir.file("faint.tif"), test::makeGrayPage({.width = 6, .height = 4, .pixels = faint}));
+    // Three samples a pixel: not the form reader's own kind of page, so libtiff reads it.
     test::writeFileBytes(dir.file("colour.tif"),
                          test::makeGrayPage({.changes = {{277, {3, 1, 3}}}}));
 
@@ -42,19 +43,19 @@ TEST(Inspect, PrintsOneRecordAPageAndGoesOnPastUnreadableOnes) {
     std::string line;
     std::vector<nlohmann::json> records;
     while (std::getline(lines, line)) records.push_back(nlohmann::json::parse(line));
-    ASSERT_EQ(records.size(), 2u);
+    ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0], (nlohmann::json{{"file", dir.file("page.tif")}, {"width", 12}, {"height", 10},
                                           {"bitsPerSample", 8}, {"byteOrder", "big"},
                                           {"threshold", 40}, {"pageThreshold", 40},
                                           {"mark", {{"x", 0}, {"y", 0}, {"armH", 0}, {"armV", 0},
                                                     {"armEndX", 0}, {"armEndY", 0}}}}));
-    EXPECT_EQ(records[1]["threshold"], 200);
-    EXPECT_EQ(records[1]["pageThreshold"], 227);
-    EXPECT_EQ(records[1]["byteOrder"], "little");
-    EXPECT_EQ(errors.str(), "quillon inspect: " + dir.file("missing.tif") + ": the file does not exist\n" +
-                                "quillon inspect: " + dir.file("colour.tif") +
-                                ": it has more than one sample per pixel (colour); only gray-scale "
-                                "pages can be read\n");
+    EXPECT_EQ(records[1]["format"], "TIFF");
+    EXPECT_EQ(records[1]["page"], 1);
+    EXPECT_FALSE(records[1].contains("bitsPerSample"));
+    EXPECT_EQ(records[2]["threshold"], 200);
+    EXPECT_EQ(records[2]["pageThreshold"], 227);
+    EXPECT_EQ(records[2]["byteOrder"], "little");
+    EXPECT_EQ(errors.str(), "quillon inspect: " + dir.file("missing.tif") + ": the file does not exist\n");
 }
 
 TEST(Inspect, ReportsTheRegistrationMark) {

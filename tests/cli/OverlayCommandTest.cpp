@@ -21,7 +21,7 @@ QImage overlayOf(const std::string& page, ExtractionMode extraction) {
     test::TempDir dir;
     std::ostringstream errors;
     const fs::path png = dir.path() / "overlay of the page.png";
-    EXPECT_EQ(runOverlay((kKit / "pages" / page).string(), kKit, extraction, png, errors), 0) << errors.str();
+    EXPECT_EQ(runOverlay((kKit / "pages" / page).string(), 1, kKit, extraction, png, errors), 0) << errors.str();
     return QImage(QString::fromStdString(png.string()));
 }
 
@@ -68,7 +68,7 @@ TEST(Overlay, DrawsWhatTheAdaptiveCleanUpErasedAndKept) {
 TEST(Overlay, AnOutputNotNamedPngIsRefusedBeforeAnythingIsRead) {
     test::TempDir dir;
     std::ostringstream errors;
-    EXPECT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), kKit, ExtractionMode::Adaptive, dir.path() / "overlay.jpg", errors), 2);
+    EXPECT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), 1, kKit, ExtractionMode::Adaptive, dir.path() / "overlay.jpg", errors), 2);
     EXPECT_NE(errors.str().find("overlay.jpg"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
@@ -78,7 +78,7 @@ TEST(Overlay, APageWithoutAMarkSaysSoInThePictureAndOnStandardError) {
     const RowArray blank = test::blankPage(600, 800);
     ASSERT_TRUE(Tiff().WriteImage(dir.file("blank.tif"), blank.rows(), blank.width(), blank.height()));
     std::ostringstream errors;
-    EXPECT_EQ(runOverlay(dir.file("blank.tif"), kKit, ExtractionMode::Adaptive, dir.path() / "blank.png", errors), 1);
+    EXPECT_EQ(runOverlay(dir.file("blank.tif"), 1, kKit, ExtractionMode::Adaptive, dir.path() / "blank.png", errors), 1);
     EXPECT_EQ(errors.str(), "quillon overlay: " + dir.file("blank.tif") + ": registration mark not found\n");
     const QImage picture(QString::fromStdString((dir.path() / "blank.png").string()));
     ASSERT_FALSE(picture.isNull());

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "InspectCommand.h"
 #include "ReadCommand.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
@@ -137,6 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Format{"rgb", "convert IN -type TrueColor OUT", ".tif", 1, 100.0},
                       Format{"palette", "convert IN -type Palette OUT", ".tif", 1, 100.0},
                       Format{"tiled", "tiffcp -t -w 256 -l 256 IN OUT", ".tif", 1, 100.0},
+                      Format{"group-4", "convert IN -threshold 75% -compress Group4 OUT", ".tif", 1, 75.0},
                       Format{"three-pages", "tiffcp IN IN IN OUT", ".tif", 3, 100.0},
                       Format{"png", "convert IN OUT", ".png", 1, 100.0},
                       Format{"pdf", "img2pdf IN -o OUT", ".pdf", 1, 95.0},
@@ -148,6 +150,28 @@ INSTANTIATE_TEST_SUITE_P(
         for (char& c : name) c = c == '-' ? '_' : c;
         return name;
     });
+
+// quillon inspect gives a record a page, naming the kind of file and the page.
+TEST(ScannedFormats, InspectListsEveryPageOfEveryKind) {
+    test::TempDir folder;
+    const std::string page = (kKit / "pages" / "filled-01.tif").string();
+    const std::string three = folder.file("three.tif"), png = folder.file("page.png");
+    ASSERT_EQ(run("tiffcp -c lzw '" + page + "' '" + page + "' '" + page + "' '" + three + "'"), 0);
+    ASSERT_EQ(run("convert '" + page + "' '" + png + "'"), 0);
+    std::ostringstream out, errors;
+    EXPECT_EQ(runInspect({three, png}, out, errors), 0) << errors.str();
+    std::vector<Json> records;
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);) records.push_back(Json::parse(line));
+    ASSERT_EQ(records.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i]["format"], "TIFF");
+        EXPECT_EQ(records[i]["page"], i + 1);
+        EXPECT_EQ(records[i]["mark"], records[0]["mark"]);
+    }
+    EXPECT_EQ(records[3]["format"], "PNG");
+    EXPECT_EQ(records[3]["mark"], records[0]["mark"]);
+}
 
 // A bi-level page through CCITT Group 4 decodes to exactly the 0 and 255 of the thresholded page.
 TEST(ScannedFormats, AGroupFourPageDecodesToTheThresholdedPixels) {

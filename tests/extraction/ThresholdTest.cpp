@@ -129,5 +129,26 @@ TEST(AdjustPageThreshold, RaisesHighThresholdsHalfwayTowardsWhite) {
         EXPECT_EQ(adjustPageThreshold(threshold), adjusted) << threshold;
 }
 
+// The batch takes a bi-level page's black as ink; any page on which the opened page's threshold
+// already finds ink keeps that threshold.
+TEST(ReadingPageThreshold, MakesTheDarkerOfTwoLevelsInkAndLeavesOtherPagesAlone) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Pixel>> image;
+        std::int32_t expected;
+    };
+    const std::vector<Case> cases = {
+        {"black and white", {{0, 255, 255, 255, 255}}, 1},
+        {"two grays with empty bins between", {{40, 200}, {200, 40}}, 41},
+        {"one level", {{128, 128, 128}}, 1},
+        {"a scan: ink, blur and paper", {{10, 90, 230, 235, 240, 240}}, adjustPageThreshold(90)},
+    };
+    for (const Case& c : cases) {
+        RowArray page(static_cast<std::int32_t>(c.image.size()), static_cast<std::int32_t>(c.image[0].size()));
+        for (std::int32_t y = 0; y < page.height(); ++y) std::copy(c.image[y].begin(), c.image[y].end(), page[y]);
+        EXPECT_EQ(readingPageThreshold(page), c.expected) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace quillon

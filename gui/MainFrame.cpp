@@ -77,7 +77,8 @@ void CMainFrame::buildAccelerators() {
         {"Ctrl+P", kFilePrint},      {"Ctrl+Z", kEditUndo},        {"Alt+Backspace", kEditUndo},
         {"Ctrl+X", kEditCut},        {"Shift+Del", kEditCut},      {"Ctrl+C", kEditCopy},
         {"Ctrl+Ins", kEditCopy},     {"Ctrl+V", kEditPaste},       {"Shift+Ins", kEditPaste},
-        {"F6", kNextPane},           {"Shift+F6", kPrevPane},
+        {"F6", kNextPane},           {"Shift+F6", kPrevPane},     {"PgDown", kNextPageCommand},
+        {"PgUp", kPreviousPageCommand},
     };
     for (const auto& accelerator : accelerators) {
         QAction* action = commandAction(QString(), accelerator.command);
@@ -89,6 +90,8 @@ void CMainFrame::buildAccelerators() {
 
 void CMainFrame::buildStatusBar() {
     statusBar()->showMessage("Ready");
+    pageStatus_ = new QLabel(this);
+    statusBar()->addPermanentWidget(pageStatus_);
     for (const char* text : {"CAP", "NUM", "SCRL"}) {
         auto* indicator = new QLabel(text, this);
         indicator->setFrameStyle(QFrame::Panel | QFrame::Sunken);

@@ -27,6 +27,8 @@ public:
     // The actions of menu 128 and accelerators 128, by the identifier they send.
     const std::multimap<int, QAction*>& commandActions() const { return actions_; }
     QLabel* statusIndicator(const QString& text) const;
+    // The status bar's pane for the page of a multi-page file ("Page 1 of 3").
+    QLabel* pageStatus() const { return pageStatus_; }
 
     // Prints what the view shows, one printer dot a page pixel at 300 dots an inch.
     void printView(QPrinter& printer);
@@ -47,6 +49,7 @@ private:
     CQuillonApp& app_;
     CQuillonView& view_;
     FormViewWidget* viewWidget_ = nullptr;
+    QLabel* pageStatus_ = nullptr;
     std::multimap<int, QAction*> actions_;
     std::map<QString, QLabel*> indicators_;
 };

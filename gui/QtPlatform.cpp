@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 
@@ -14,9 +15,10 @@ namespace quillon {
 QtPlatform::QtPlatform() = default;
 QtPlatform::~QtPlatform() = default;
 
-void QtPlatform::attach(QWidget* mainWindow, FormViewWidget* viewWidget) {
+void QtPlatform::attach(QWidget* mainWindow, FormViewWidget* viewWidget, QLabel* pageStatus) {
     mainWindow_ = mainWindow;
     viewWidget_ = viewWidget;
+    pageStatus_ = pageStatus;
 }
 
 void QtPlatform::messageBox(const std::string& text) {
@@ -35,9 +37,11 @@ void QtPlatform::paintOnWindow(const WindowPaint& paint) {
     if (viewWidget_) viewWidget_->paintOnWindow(paint);
 }
 
-std::optional<std::string> QtPlatform::openFileDialog(const std::string& filterName, const std::string&) {
-    // The filter entry names its pattern, as in "Tiff Image (*.tif)".
-    const QString path = QFileDialog::getOpenFileName(mainWindow_, QString(), QString(), QString::fromStdString(filterName));
+std::optional<std::string> QtPlatform::openFileDialog(const std::vector<FileFilter>& filters) {
+    // Each entry names its patterns, as in "Tiff Image (*.tif)".
+    QStringList entries;
+    for (const FileFilter& filter : filters) entries << QString::fromStdString(filter.name);
+    const QString path = QFileDialog::getOpenFileName(mainWindow_, QString(), QString(), entries.join(";;"));
     if (path.isEmpty()) return std::nullopt;
     return path.toStdString();
 }
@@ -51,6 +55,10 @@ void QtPlatform::showReadingNotice(bool shown) {
     } else if (progress_) {
         progress_->hide();
     }
+}
+
+void QtPlatform::showPageStatus(const std::string& text) {
+    if (pageStatus_) pageStatus_->setText(QString::fromStdString(text));
 }
 
 void QtPlatform::invalidateView() {

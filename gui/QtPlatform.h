@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "gui/ProgressDialog.h"
 
+class QLabel;
 class QWidget;
 
 namespace quillon {
@@ -20,13 +21,14 @@ public:
     ~QtPlatform() override;
 
     // The main window that owns the dialogs, and the widget that shows the form view.
-    void attach(QWidget* mainWindow, FormViewWidget* viewWidget);
+    void attach(QWidget* mainWindow, FormViewWidget* viewWidget, QLabel* pageStatus);
 
     void messageBox(const std::string& text) override;
     ScreenSize screenSize() const override;
     void paintOnWindow(const WindowPaint& paint) override;
     std::ostream& diagnostics() override { return std::cout; }
-    std::optional<std::string> openFileDialog(const std::string& filterName, const std::string& pattern) override;
+    std::optional<std::string> openFileDialog(const std::vector<FileFilter>& filters) override;
+    void showPageStatus(const std::string& text) override;
     void showReadingNotice(bool shown) override;
     void invalidateView() override;
     std::unique_ptr<BrowserWindow> createBrowserWindow(BrowserCommands& browser) override;
@@ -40,6 +42,7 @@ protected:
 private:
     QPointer<QWidget> mainWindow_;
     FormViewWidget* viewWidget_ = nullptr;
+    QPointer<QLabel> pageStatus_;
     QPointer<ProgressDialog> progress_;
 };
 

@@ -49,7 +49,7 @@ bool CQuillonApp::InitInstance(const QStringList& arguments) {
     view_ = std::make_unique<CQuillonView>(*platform_, fieldImageCounts_);
     for (const Option each : {Option::AdaptiveExtraction, Option::ConvolutionalRecognition}) setOption(each, option(each));
     frame_ = std::make_unique<CMainFrame>(*this, *view_);
-    platform_->attach(frame_.get(), frame_->viewWidget());
+    platform_->attach(frame_.get(), frame_->viewWidget(), frame_->pageStatus());
 
     // A document named on the command line is opened; it holds nothing, but it must exist.
     if (arguments.size() > 1 && !QFileInfo(arguments[1]).isReadable()) {

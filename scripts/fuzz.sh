@@ -32,12 +32,13 @@ for target in "${targets[@]}"; do
     "$binary" -runs=0 -malloc_limit_mb=256 -artifact_prefix="build/fuzz/findings/seeds-$target-" "${seeds[@]}" 2>&1 | tail -n 1
     continue
   fi
-  # A page within the size limits may take 600 MB before its data turn out to be missing.
-  limit=256
-  [[ $target == scanned-* ]] && limit=1024
+  # A page within the size limits may take 600 MB, and seconds to decode, before its data turn
+  # out to be missing.
+  limit=256 rss=2048 seconds=10
+  [[ $target == scanned-* ]] && limit=1024 rss=4096 seconds=60
   echo "== $target for $mode s"
   mkdir -p "build/fuzz/corpus/$target" build/fuzz/findings
-  "$binary" "build/fuzz/corpus/$target" "${seeds[@]}" -max_len=4096 -malloc_limit_mb=$limit -rss_limit_mb=$((limit * 4)) -timeout=10 \
+  "$binary" "build/fuzz/corpus/$target" "${seeds[@]}" -max_len=4096 -malloc_limit_mb=$limit -rss_limit_mb=$rss -timeout=$seconds \
     -max_total_time="$mode" -artifact_prefix="build/fuzz/findings/$target-" -print_final_stats=1 2>&1 |
     grep -E '^(Done|stat::number_of_executed_units|==|SUMMARY)|check broken' || true
 done

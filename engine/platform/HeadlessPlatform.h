@@ -21,14 +21,17 @@ public:
     ScreenSize screenSize() const override { return kScreen; }
     void paintOnWindow(const WindowPaint& paint) override { paints_.push_back(paint); }
     std::ostream& diagnostics() override { return diagnostics_; }
-    std::optional<std::string> openFileDialog(const std::string& filterName, const std::string& pattern) override {
-        fileDialogs_.push_back(filterName + "|" + pattern);
+    std::optional<std::string> openFileDialog(const std::vector<FileFilter>& filters) override {
+        std::string entries;
+        for (const FileFilter& filter : filters) entries += (entries.empty() ? "" : "||") + filter.name + "|" + filter.pattern;
+        fileDialogs_.push_back(entries);
         if (fileReplies_.empty()) return std::nullopt;
         std::optional<std::string> reply = fileReplies_.front();
         fileReplies_.pop_front();
         return reply;
     }
     void showReadingNotice(bool shown) override { readingNotices_.push_back(shown); }
+    void showPageStatus(const std::string& text) override { pageStatus_ = text; }
     void invalidateView() override { ++invalidations_; }
     std::unique_ptr<BrowserWindow> createBrowserWindow(BrowserCommands&) override {
         auto window = std::make_unique<HeadlessBrowserWindow>();
@@ -40,6 +43,7 @@ public:
     void queueFileChoice(std::optional<std::string> path) { fileReplies_.push_back(std::move(path)); }
     const std::vector<std::string>& fileDialogs() const { return fileDialogs_; }
     const std::vector<bool>& readingNotices() const { return readingNotices_; }
+    const std::string& pageStatus() const { return pageStatus_; }
     int invalidations() const { return invalidations_; }
     // The browser windows made so far, oldest first; they belong to their browsers.
     const std::vector<HeadlessBrowserWindow*>& browserWindows() const { return browserWindows_; }
@@ -60,6 +64,7 @@ private:
     std::deque<std::optional<std::string>> fileReplies_;
     std::vector<std::string> fileDialogs_;
     std::vector<bool> readingNotices_;
+    std::string pageStatus_;
     int invalidations_ = 0;
     std::vector<HeadlessBrowserWindow*> browserWindows_;
 };

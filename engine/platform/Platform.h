@@ -6,6 +6,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "common/Notice.h"
 #include "image/RowArray.h"
@@ -22,6 +23,12 @@ struct ScreenSize {
 
 // A picture drawn straight onto the form view's window, outside its regular painting: it stays
 // until the next repaint. Either a rectangle filled with one gray, or an image.
+// One entry of a file-open dialog's list of filters: "Tiff Image (*.tif)" matching "*.tif".
+struct FileFilter {
+    std::string name;
+    std::string pattern;  // patterns apart by spaces
+};
+
 struct WindowPaint {
     std::int32_t left = 0;
     std::int32_t top = 0;
@@ -45,9 +52,11 @@ public:
     // Where diagnostic lines for the developer go (standard output in the form reader).
     virtual std::ostream& diagnostics() = 0;
 
-    // The system's file-open dialog with one filter entry ("Tiff Image (*.tif)" matching "*.tif");
-    // the chosen path, or nothing when the operator cancels.
-    virtual std::optional<std::string> openFileDialog(const std::string& filterName, const std::string& pattern) = 0;
+    // The system's file-open dialog with its filter entries, the first one chosen; the chosen
+    // path, or nothing when the operator cancels.
+    virtual std::optional<std::string> openFileDialog(const std::vector<FileFilter>& filters) = 0;
+    // Which page of its file the view shows, in the status bar ("Page 1 of 3"); empty clears it.
+    virtual void showPageStatus(const std::string& text) = 0;
     // The modeless "Reading Image" notice, shown while a page is read.
     virtual void showReadingNotice(bool shown) = 0;
     // The form view's picture has changed: its window is to be repainted (the background erased).

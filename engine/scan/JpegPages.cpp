@@ -13,6 +13,9 @@ namespace {
 constexpr double kCentimetresPerInch = 2.54;
 constexpr int kDensityDotsPerInch = 1;
 constexpr int kDensityDotsPerCentimetre = 2;
+// libjpeg's own working memory: a progressive page keeps all its coefficients, two bytes a pixel,
+// which for the largest page we take would be more than a gigabyte.
+constexpr long kLargestDecoderMemory = 512l << 20;
 
 // libjpeg reports errors through its error manager: ours keeps the text and jumps back, and
 // keeps warnings instead of printing them.
@@ -53,6 +56,7 @@ protected:
         errors.manager.error_exit = onError;
         errors.manager.emit_message = onMessage;
         jpeg_create_decompress(&jpeg);
+        jpeg.mem->max_memory_to_use = kLargestDecoderMemory;
         std::optional<ScannedPage> page = readPage(jpeg, errors, problem);
         jpeg_destroy_decompress(&jpeg);
         if (page) page->warnings = std::move(warnings);

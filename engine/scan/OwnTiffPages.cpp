@@ -10,6 +10,7 @@ class OwnTiffSource : public SinglePageSource {
 public:
     explicit OwnTiffSource(const std::string& file) { tiff_.SetInputName(file); }
     PageFormat format() const override { return PageFormat::Tiff; }
+    bool readsAsTheFormReaderAlwaysHas() const override { return true; }
 
 protected:
     std::optional<ScannedPage> decode(std::string& problem) override {

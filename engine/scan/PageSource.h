@@ -19,6 +19,8 @@ public:
     virtual ~PageSource() = default;
     virtual PageFormat format() const = 0;
     virtual int pageCount() const = 0;
+    // Whether the pages are the form reader's own kind, read by its own reader as always.
+    virtual bool readsAsTheFormReaderAlwaysHas() const { return false; }
     // Decodes page `index` (from 0); nothing, and `problem` in the operator's words, when it
     // cannot or the file has no such page.
     std::optional<ScannedPage> readPage(int index, std::string& problem);

@@ -11,6 +11,9 @@ namespace quillon {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
+// Text, profiles and other ancillary chunks of a scan take kilobytes; libpng would otherwise
+// allocate whatever length a chunk claims, before it reads a byte of it.
+constexpr png_alloc_size_t kLargestChunk = 8u << 20;
 
 struct PngReading {
     const std::vector<std::uint8_t>* bytes = nullptr;
@@ -65,6 +68,7 @@ private:
             return std::nullopt;
         }
         png_set_read_fn(png, &reading, readBytes);
+        png_set_chunk_malloc_max(png, kLargestChunk);
         png_read_info(png, info);
         const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
         if (const auto tooLarge = pageSizeProblem(width, height)) {

@@ -10,10 +10,20 @@ namespace {
 // The scrollable area every resize sets: at least this, and never less than the page.
 constexpr ScrollExtent kResizedScrollExtent{11000, 2600};
 
+// The form reader's own filter first, then every kind of scanned page.
+const std::vector<FileFilter> kOpenFilters = {
+    {"Tiff Image (*.tif)", "*.tif"},
+    {"Scanned Page (*.tif *.tiff *.png *.jpg *.jpeg *.pdf)", "*.tif *.tiff *.png *.jpg *.jpeg *.pdf"},
+    {"TIFF Image (*.tif *.tiff)", "*.tif *.tiff"},
+    {"PNG Image (*.png)", "*.png"},
+    {"JPEG Image (*.jpg *.jpeg)", "*.jpg *.jpeg"},
+    {"PDF Document (*.pdf)", "*.pdf"},
+};
+
 }  // namespace
 
 void CQuillonView::OnOpenFilledForm() {
-    const std::optional<std::string> path = m_platform.openFileDialog("Tiff Image (*.tif)", "*.tif");
+    const std::optional<std::string> path = m_platform.openFileDialog(kOpenFilters);
     if (!path) return;
     m_platform.showReadingNotice(true);
     // A file that cannot be read leaves the previous page, its threshold and its display.

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "image/Tiff.h"
 #include "layout/FileNameDlg.h"
 #include "platform/Platform.h"
+#include "scan/PageSource.h"
 #include "view/FormExtraction.h"
 #include "view/MarkSearch.h"
 #include "view/PageReading.h"
@@ -32,6 +34,9 @@ constexpr int kViewExtractedDataCommand = 32773;
 constexpr int kDeskewCommand = 32775;
 constexpr int kZoomInCommand = 32782;
 constexpr int kZoomOutCommand = 32783;
+// Page Down and Page Up: the next and the previous page of a file of several.
+constexpr int kNextPageCommand = 32802;
+constexpr int kPreviousPageCommand = 32803;
 
 // What the view's window shows: an image and the part of it, from its top-left corner, to copy.
 struct ViewPicture {
@@ -68,8 +73,13 @@ public:
 
     // Reads a page and sets the page threshold, as Open Filled Form does once the operator has
     // picked the file. A page that cannot be read leaves the previous one in place and tells the
-    // operator why.
+    // operator why. The form reader's own kind of page is read exactly as it always was; any
+    // other scanned page (see openPageSource) is read from its first page, brought to the
+    // reference resolution, and its black taken as ink on a bi-level page.
     bool loadPage(const std::string& path);
+    // Which page of its file is shown (from 0), and of how many; 0 of 1 for the own kind of page.
+    int pageIndex() const { return m_pageIndex; }
+    int pageCount() const { return m_pageSource ? m_pageSource->pageCount() : 1; }
     // Takes an image as the page, with its threshold, as if it had just been read.
     void acceptPage(SharedRows rows);
 
@@ -79,6 +89,8 @@ public:
     void OnDeskew();
     void OnZoomOut();
     void OnZoomIn();
+    void OnNextPage();
+    void OnPreviousPage();
     void locateMark();
 
     // The picture the window copies on every repaint; no image before a page has been opened.
@@ -150,9 +162,17 @@ private:
     bool zoomRoundTrip(const RowArray& image);
     void listExtractedFields(ViewImage& browser);
     void closeDefinitionFiles();
+    // Shows page `index` of the scanned file open, and its number in the status bar; false,
+    // having told the operator why, when it cannot be read.
+    bool loadScannedPage(int index);
+    void turnToPage(int index);
 
     // The reader of the page, the field images and the zoom file.
     Tiff m_tiff;
+    // The scanned file whose page is shown, when it is not the own reader's kind, and the page.
+    std::unique_ptr<PageSource> m_pageSource;
+    std::string m_pagePath;
+    int m_pageIndex = 0;
     std::int32_t m_openHeight = 0;
     std::int32_t m_openWidth = 0;
     // Display: gray images the window copies from; the window owns no other picture.

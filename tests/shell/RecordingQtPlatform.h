@@ -14,7 +14,7 @@ namespace quillon::test {
 class RecordingQtPlatform : public QtPlatform {
 public:
     void messageBox(const std::string& text) override { messages.push_back(text); }
-    std::optional<std::string> openFileDialog(const std::string&, const std::string&) override {
+    std::optional<std::string> openFileDialog(const std::vector<FileFilter>&) override {
         if (fileChoices.empty()) return std::nullopt;
         std::string choice = fileChoices.front();
         fileChoices.pop_front();

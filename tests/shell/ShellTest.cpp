@@ -117,7 +117,8 @@ TEST_F(ShellTest, MenuAndAcceleratorsSendTheirIdentifiers) {
                                             {"Ctrl+X", commands::kEditCut}, {"Shift+Del", commands::kEditCut},
                                             {"Ctrl+C", commands::kEditCopy}, {"Ctrl+Ins", commands::kEditCopy},
                                             {"Ctrl+V", commands::kEditPaste}, {"Shift+Ins", commands::kEditPaste},
-                                            {"F6", commands::kNextPane}, {"Shift+F6", commands::kPrevPane}}));
+                                            {"F6", commands::kNextPane}, {"Shift+F6", commands::kPrevPane},
+                                            {"PgDown", kNextPageCommand}, {"PgUp", kPreviousPageCommand}}));
     EXPECT_EQ(command(commands::kEmptyMenuItem), Messages{});
     EXPECT_FALSE(frame().OnCommand(commands::kEmptyMenuItem)) << "nothing handles the empty item";
 }

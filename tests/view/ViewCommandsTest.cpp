@@ -8,6 +8,7 @@
 
 #include "PageDrawing.h"
 #include "TempDir.h"
+#include "TiffFileBuilder.h"
 #include "image/Tiff.h"
 #include "platform/HeadlessPlatform.h"
 #include "view/QuillonView.h"
@@ -53,11 +54,54 @@ protected:
     CQuillonView view{platform, counts, dir.path()};
 };
 
+// Two uncompressed 8-bit pages of different sizes in one file: libtiff's to read.
+std::vector<std::uint8_t> twoPageFile() {
+    test::TiffFileBuilder file;
+    const auto page = [&](std::int32_t width, std::int32_t height, std::uint32_t next) {
+        const std::uint32_t strip = file.append(test::patternPixels(width, height, 8));
+        return file.appendDirectory({{256, {3, 1, static_cast<std::uint32_t>(width)}},
+                                     {257, {3, 1, static_cast<std::uint32_t>(height)}},
+                                     {258, {3, 1, 8}},
+                                     {262, {3, 1, 1}},
+                                     {273, {4, 1, strip}},
+                                     {278, {4, 1, static_cast<std::uint32_t>(height)}},
+                                     {279, {4, 1, static_cast<std::uint32_t>(width * height)}}},
+                                    next);
+    };
+    file.setFirstDirectory(page(5, 4, page(6, 3, 0)));
+    return file.bytes();
+}
+
+TEST_F(ViewCommandsTest, PageDownAndPageUpTurnThePagesOfAFileOfSeveral) {
+    test::writeFileBytes(dir.file("two.tif"), twoPageFile());
+    open(dir.file("two.tif"));
+    EXPECT_EQ(platform.pageStatus(), "Page 1 of 2");
+    EXPECT_EQ(view.m_pageWidth, 5);
+    EXPECT_TRUE(view.OnCommand(kNextPageCommand));
+    EXPECT_EQ(platform.pageStatus(), "Page 2 of 2");
+    EXPECT_EQ(view.m_pageWidth, 6);
+    EXPECT_EQ(view.displayedPicture().height, 3);
+    view.OnCommand(kNextPageCommand);  // past the last page: nothing changes
+    EXPECT_EQ(view.pageIndex(), 1);
+    view.OnCommand(kPreviousPageCommand);
+    EXPECT_EQ(platform.pageStatus(), "Page 1 of 2");
+    EXPECT_EQ(view.m_pageHeight, 4);
+    EXPECT_EQ(platform.messages(), Messages{});
+
+    open(savePage(patternPage(8, 9), "single.tif"));  // the own kind: no page number, no paging
+    EXPECT_EQ(platform.pageStatus(), "");
+    view.OnCommand(kNextPageCommand);
+    EXPECT_EQ(view.m_pageWidth, 9);
+}
+
 TEST_F(ViewCommandsTest, OpenShowsThePageAsOpenedWithTheRaisedThreshold) {
     EXPECT_EQ(view.displayedPicture().image, nullptr) << "nothing is drawn before a page is opened";
     RowArray page = test::scanLikePage(300, 200);
     open(savePage(page, "page.tif"));
-    EXPECT_EQ(platform.fileDialogs(), Messages{"Tiff Image (*.tif)|*.tif"});
+    ASSERT_EQ(platform.fileDialogs().size(), 1u);
+    EXPECT_TRUE(platform.fileDialogs()[0].starts_with("Tiff Image (*.tif)|*.tif||")) << "the form reader's own filter first";
+    EXPECT_NE(platform.fileDialogs()[0].find("PDF Document (*.pdf)|*.pdf"), std::string::npos);
+    EXPECT_EQ(platform.pageStatus(), "") << "a page of the own kind shows no page number";
     EXPECT_EQ(platform.readingNotices(), (std::vector<bool>{true, false}));
     EXPECT_EQ(platform.invalidations(), 1);
     EXPECT_TRUE(view.m_bPageLoaded);

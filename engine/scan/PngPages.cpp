@@ -1,6 +1,7 @@
 #include <png.h>
 
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 
 #include "image/PageLimits.h"
@@ -11,9 +12,15 @@ namespace quillon {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
-// Text, profiles and other ancillary chunks of a scan take kilobytes; libpng would otherwise
-// allocate whatever length a chunk claims, before it reads a byte of it.
-constexpr png_alloc_size_t kLargestChunk = 8u << 20;
+// libpng allocates whatever length a chunk claims before it reads a byte of it (a 237-byte file
+// claimed 1.3 GB of text). Its own allocations are rows and small chunks; the page is ours.
+constexpr png_alloc_size_t kLargestLibpngAllocation = 64u << 20;
+
+png_voidp boundedMalloc(png_structp, png_alloc_size_t size) {
+    return size <= kLargestLibpngAllocation ? std::malloc(size) : nullptr;  // libpng reports it as out of memory
+}
+
+void boundedFree(png_structp, png_voidp memory) { std::free(memory); }
 
 struct PngReading {
     const std::vector<std::uint8_t>* bytes = nullptr;
@@ -46,7 +53,8 @@ public:
 protected:
     std::optional<ScannedPage> decode(std::string& problem) override {
         PngReading reading{&bytes_, 0, {}, {}};
-        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning);
+        png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning, nullptr, boundedMalloc,
+                                                   boundedFree);
         png_infop info = png ? png_create_info_struct(png) : nullptr;
         if (!info) {
             png_destroy_read_struct(&png, nullptr, nullptr);
@@ -68,7 +76,6 @@ private:
             return std::nullopt;
         }
         png_set_read_fn(png, &reading, readBytes);
-        png_set_chunk_malloc_max(png, kLargestChunk);
         png_read_info(png, info);
         const png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
         if (const auto tooLarge = pageSizeProblem(width, height)) {

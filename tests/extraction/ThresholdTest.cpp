@@ -8,6 +8,13 @@
 namespace quillon {
 namespace {
 
+// A small image, a row a line, and what a threshold of it is expected to be.
+struct ImageCase {
+    const char* what;
+    std::vector<std::vector<Pixel>> image;
+    std::int32_t expected;
+};
+
 std::int32_t thresholdOf(const std::vector<std::vector<Pixel>>& image) {
     std::vector<const Pixel*> rows;
     for (const auto& row : image) rows.push_back(row.data());
@@ -71,12 +78,7 @@ TEST(SelectThreshold, AnEmptyImageGives160AndSaysSo) {
 }
 
 TEST(SelectThreshold, SpecialImages) {
-    struct Case {
-        const char* what;
-        std::vector<std::vector<Pixel>> image;
-        std::int32_t expected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ImageCase> cases = {
         {"one level, black", {{0, 0}, {0, 0}}, 1},
         {"one level, mid gray", {{128, 128, 128}}, 1},
         {"one level, white", {{255}, {255}}, 1},
@@ -86,7 +88,7 @@ TEST(SelectThreshold, SpecialImages) {
         {"a one-pixel image", {{77}}, 1},
         {"a one-column image", {{10}, {10}, {250}}, 10},
     };
-    for (const Case& c : cases) EXPECT_EQ(thresholdOf(c.image), c.expected) << c.what;
+    for (const ImageCase& c : cases) EXPECT_EQ(thresholdOf(c.image), c.expected) << c.what;
 }
 
 TEST(SelectThreshold, OnlyTheGivenRowsAndColumnsCount) {
@@ -132,18 +134,13 @@ TEST(AdjustPageThreshold, RaisesHighThresholdsHalfwayTowardsWhite) {
 // The batch takes a bi-level page's black as ink; any page on which the opened page's threshold
 // already finds ink keeps that threshold.
 TEST(ReadingPageThreshold, MakesTheDarkerOfTwoLevelsInkAndLeavesOtherPagesAlone) {
-    struct Case {
-        const char* what;
-        std::vector<std::vector<Pixel>> image;
-        std::int32_t expected;
-    };
-    const std::vector<Case> cases = {
+    const std::vector<ImageCase> cases = {
         {"black and white", {{0, 255, 255, 255, 255}}, 1},
         {"two grays with empty bins between", {{40, 200}, {200, 40}}, 41},
         {"one level", {{128, 128, 128}}, 1},
         {"a scan: ink, blur and paper", {{10, 90, 230, 235, 240, 240}}, adjustPageThreshold(90)},
     };
-    for (const Case& c : cases) {
+    for (const ImageCase& c : cases) {
         RowArray page(static_cast<std::int32_t>(c.image.size()), static_cast<std::int32_t>(c.image[0].size()));
         for (std::int32_t y = 0; y < page.height(); ++y) std::copy(c.image[y].begin(), c.image[y].end(), page[y]);
         EXPECT_EQ(readingPageThreshold(page), c.expected) << c.what;

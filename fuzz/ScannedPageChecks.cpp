@@ -55,7 +55,7 @@ std::string checkScannedPdf(std::span<const std::uint8_t> bytes) {
 
 std::string checkScannedPng(std::span<const std::uint8_t> bytes) {
     std::string problem;
-    const auto source = openPng({bytes.begin(), bytes.end()}, problem);
+    const auto source = openPng(fileOf(bytes, "png"), problem);
     return checkPages(source.get(), problem);
 }
 

@@ -1,5 +1,6 @@
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <filesystem>
@@ -187,13 +188,26 @@ private:
         }
     }
 
+    // A strip at a time; 8-bit gray strips are decoded straight into the page, whose rows follow
+    // one another, the others into a buffer and turned gray a row at a time.
     bool readRows(RowArray& image, const SampleLayout& layout) {
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize(tiff_)));
-        if (row.empty()) return false;
+        const auto rowBytes = static_cast<std::size_t>(TIFFScanlineSize(tiff_));
         const auto width = static_cast<std::uint32_t>(image.width());
-        for (std::int32_t y = 0; y < image.height(); ++y) {
-            if (TIFFReadScanline(tiff_, row.data(), static_cast<std::uint32_t>(y), 0) < 0) return false;
-            grayRow(row.data(), image[y], width, layout);
+        const auto height = static_cast<std::uint32_t>(image.height());
+        if (rowBytes == 0) return false;
+        std::uint32_t rowsPerStrip = height;
+        TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, height);
+        const bool asStored = layout.photometric == PHOTOMETRIC_MINISBLACK && layout.bits == 8 && rowBytes == width;
+        std::vector<std::uint8_t> strip(asStored ? 0 : rowBytes * rowsPerStrip);
+        for (std::uint32_t top = 0; top < height; top += rowsPerStrip) {
+            const std::uint32_t rows = std::min(rowsPerStrip, height - top);
+            std::uint8_t* into = asStored ? image[static_cast<std::int32_t>(top)] : strip.data();
+            const auto bytes = static_cast<tmsize_t>(rowBytes * rows);
+            if (TIFFReadEncodedStrip(tiff_, TIFFComputeStrip(tiff_, top, 0), into, bytes) != bytes) return false;
+            if (asStored) continue;
+            for (std::uint32_t r = 0; r < rows; ++r)
+                grayRow(&strip[rowBytes * r], image[static_cast<std::int32_t>(top + r)], width, layout);
         }
         return true;
     }

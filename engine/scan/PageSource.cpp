@@ -98,9 +98,7 @@ std::unique_ptr<PageSource> openPageSource(const std::string& file, std::string&
         }
         case Kind::BigTiff: return openLibTiff(file, problem);
         case Kind::Pdf: return openPdf(file, problem);
-        case Kind::Png:
-            if (auto bytes = wholeFile(file, problem)) return openPng(std::move(*bytes), problem);
-            return nullptr;
+        case Kind::Png: return openPng(file, problem);
         case Kind::Jpeg:
             if (auto bytes = wholeFile(file, problem)) return openJpeg(std::move(*bytes), problem);
             return nullptr;

@@ -13,7 +13,7 @@ namespace quillon {
 
 std::unique_ptr<PageSource> openOwnTiff(const std::string& file, std::string& problem);
 std::unique_ptr<PageSource> openLibTiff(const std::string& file, std::string& problem);
-std::unique_ptr<PageSource> openPng(std::vector<std::uint8_t> bytes, std::string& problem);
+std::unique_ptr<PageSource> openPng(const std::string& file, std::string& problem);
 std::unique_ptr<PageSource> openJpeg(std::vector<std::uint8_t> bytes, std::string& problem);
 std::unique_ptr<PageSource> openPdf(const std::string& file, std::string& problem);
 

@@ -2,8 +2,8 @@
 
 #include <csetjmp>
 #include <cstdlib>
-#include <cstring>
 
+#include "image/ByteSource.h"
 #include "image/PageLimits.h"
 #include "scan/PageSources.h"
 
@@ -23,16 +23,15 @@ png_voidp boundedMalloc(png_structp, png_alloc_size_t size) {
 void boundedFree(png_structp, png_voidp memory) { std::free(memory); }
 
 struct PngReading {
-    const std::vector<std::uint8_t>* bytes = nullptr;
-    std::size_t offset = 0;
+    ByteSource* bytes = nullptr;  // read in order, as libpng asks
+    std::uint64_t offset = 0;
     std::vector<std::string> warnings;
     std::string error;
 };
 
 void readBytes(png_structp png, png_bytep out, png_size_t count) {
     auto* reading = static_cast<PngReading*>(png_get_io_ptr(png));
-    if (count > reading->bytes->size() - reading->offset) png_error(png, "the file ends too soon (truncated)");
-    std::memcpy(out, reading->bytes->data() + reading->offset, count);
+    if (!reading->bytes->readAt(reading->offset, out, count)) png_error(png, "the file ends too soon (truncated)");
     reading->offset += count;
 }
 
@@ -47,12 +46,17 @@ void onWarning(png_structp png, png_const_charp message) {
 
 class PngSource : public SinglePageSource {
 public:
-    explicit PngSource(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit PngSource(std::string file) : file_(std::move(file)) {}
     PageFormat format() const override { return PageFormat::Png; }
 
 protected:
     std::optional<ScannedPage> decode(std::string& problem) override {
-        PngReading reading{&bytes_, 0, {}, {}};
+        FileByteSource bytes(file_);
+        if (!bytes.isOpen()) {
+            problem = "the file cannot be opened";
+            return std::nullopt;
+        }
+        PngReading reading{&bytes, 0, {}, {}};
         png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning, nullptr, boundedMalloc,
                                                    boundedFree);
         png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -104,25 +108,29 @@ private:
     }
 
     // 16-bit samples by their high byte, fewer bits stretched to 0..255, palettes expanded,
-    // colour to gray by luminance, alpha over white paper. The passes an interlaced page needs.
+    // colour to gray by luminance, alpha over white paper: each asked for only where the page needs
+    // it, since a transformation asked for costs time on every row. The passes an interlaced page
+    // needs.
     static int askForGray(png_structp png, png_infop info) {
-        png_set_strip_16(png);
-        png_set_expand(png);
-        png_set_rgb_to_gray_fixed(png, 1, -1, -1);
-        png_color_16 white{0, 255, 255, 255, 255};
-        png_set_background(png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+        const int colourType = png_get_color_type(png, info);
+        const bool transparent = (colourType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+        if (png_get_bit_depth(png, info) == 16) png_set_strip_16(png);
+        if (colourType == PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) < 8 || transparent) png_set_expand(png);
+        if ((colourType & PNG_COLOR_MASK_COLOR) != 0) png_set_rgb_to_gray_fixed(png, 1, -1, -1);
+        if (transparent) {
+            png_color_16 white{0, 255, 255, 255, 255};
+            png_set_background(png, &white, PNG_BACKGROUND_GAMMA_SCREEN, 0, 1.0);
+        }
         const int passes = png_set_interlace_handling(png);
         png_read_update_info(png, info);
         return passes;
     }
 
-    std::vector<std::uint8_t> bytes_;
+    std::string file_;  // read as it is decoded, never held whole
 };
 
 }  // namespace
 
-std::unique_ptr<PageSource> openPng(std::vector<std::uint8_t> bytes, std::string&) {
-    return std::make_unique<PngSource>(std::move(bytes));
-}
+std::unique_ptr<PageSource> openPng(const std::string& file, std::string&) { return std::make_unique<PngSource>(file); }
 
 }  // namespace quillon

@@ -128,8 +128,9 @@ TEST_P(ScannedFormatsTest, FindsTheSameMarkAndSavesTheSameBoxesAsTheUncompressed
     EXPECT_GE(100.0 * same / characters, format.sameCharactersAtLeast) << same << " of " << characters << " read the same";
 }
 
-// Lossless kinds read every character the same. JPEG and resampled pages are held to what they
-// reach today (98.6 % and 96-97 % over the thirteen kit pages).
+// Lossless kinds read every character the same. JPEG (in a TIFF too) and resampled pages are held
+// to what they reach today (98.6 % and 96-97 % over the thirteen kit pages), a bi-level page to
+// what it keeps of the strokes (84.7 %).
 INSTANTIATE_TEST_SUITE_P(
     Kinds, ScannedFormatsTest,
     ::testing::Values(Format{"lzw", "tiffcp -c lzw IN OUT", ".tif", 1, 100.0},
@@ -140,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Format{"tiled", "tiffcp -t -w 256 -l 256 IN OUT", ".tif", 1, 100.0},
                       Format{"group-4", "convert IN -threshold 75% -compress Group4 OUT", ".tif", 1, 75.0},
                       Format{"three-pages", "tiffcp IN IN IN OUT", ".tif", 3, 100.0},
+                      Format{"jpeg-in-tiff", "tiffcp -c jpeg:90 -r 16 IN OUT", ".tif", 1, 95.0},
                       Format{"png", "convert IN OUT", ".png", 1, 100.0},
                       Format{"pdf", "img2pdf IN -o OUT", ".pdf", 1, 95.0},
                       Format{"jpeg", "convert IN -quality 90 OUT", ".jpg", 1, 95.0},

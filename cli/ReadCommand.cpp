@@ -141,13 +141,16 @@ private:
 int runRead(const std::vector<std::string>& files, const ReadCommandOptions& options, std::ostream& out, std::ostream& errors) {
     const auto start = std::chrono::steady_clock::now();
     const FormNetworks networks = FormNetworks::load(options.dataDir, options.recognizer);
-    if (const std::vector<Problem> problems = dataDirectoryProblems(options.dataDir, networks); !problems.empty()) {
-        for (const Problem& problem : problems) errors << "quillon read: " << problem.message << "\n";
-        return kUsageError;
-    }
     std::vector<std::string> fieldNames;
     for (const FormNetworks::Field& field : networks.fields()) fieldNames.push_back(field.name);
-    const RecordSettings recordSettings{options.minConfidence};
+    std::vector<std::string> problems;
+    for (const Problem& problem : dataDirectoryProblems(options.dataDir, networks)) problems.push_back(problem.message);
+    const FieldRules rules = FieldRules::load(options.dataDir, fieldNames, problems);
+    if (!problems.empty()) {
+        for (const std::string& problem : problems) errors << "quillon read: " << problem << "\n";
+        return kUsageError;
+    }
+    const RecordSettings recordSettings{options.minConfidence, options.keepImages.has_value(), &rules};
 
     const std::vector<PageOfBatch> pages = pagesOfBatch(files);
     std::optional<PrivateFolder> scratch;
@@ -209,7 +212,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
     ProgressBar progress(errors, pages.size(), options.progress);
     if (options.csv) writeCsvHeader(fieldNames, out);
     int status = kAllRead;
-    std::size_t written = 0, failed = 0, characters = 0, uncertain = 0;
+    std::size_t written = 0, failed = 0, characters = 0, uncertain = 0, breakingRules = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         std::unique_lock lock(mutex);
         const auto settled = [&] { return results[i].has_value() || (stopRequested() != 0 && i >= next); };
@@ -225,6 +228,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         ++written;
         characters += static_cast<std::size_t>(recognisedCharacters(page));
         uncertain += static_cast<std::size_t>(uncertainCharacters(page, recordSettings));
+        breakingRules += static_cast<std::size_t>(fieldsBreakingRules(page, recordSettings));
         // A page that was not read, or whose field was not (its record says which, and why), fails.
         std::vector<std::string> whyFailed;
         if (const Problem* error = page.error()) whyFailed.push_back(error->message);
@@ -243,10 +247,11 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
     const int stopSignal = stopRequested();
     if (!options.quiet || stopSignal != 0) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        char summary[240];
+        char summary[320];
         std::snprintf(summary, sizeof summary,
-                      "quillon read: %zu pages read, %zu failed, %zu not begun; %zu characters, %zu uncertain; %.1f s%s\n",
-                      written - failed, failed, pages.size() - written, characters, uncertain, seconds,
+                      "quillon read: %zu pages read, %zu failed, %zu not begun; %zu characters, %zu uncertain; %zu fields "
+                      "breaking their rule; %.1f s%s\n",
+                      written - failed, failed, pages.size() - written, characters, uncertain, breakingRules, seconds,
                       stopSignal != 0 ? "; stopped by a signal" : "");
         errors << summary;
     }

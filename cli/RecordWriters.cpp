@@ -1,9 +1,11 @@
 #include "RecordWriters.h"
 
 #include <cmath>
+#include <numbers>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "Csv.h"
 #include "FileNames.h"
 
 namespace quillon::cli {
@@ -15,18 +17,20 @@ using Json = nlohmann::ordered_json;
 // Four decimals: a network's output is not worth more, and the records stay short.
 double rounded(double value) { return std::round(value * 1e4) / 1e4; }
 
-Json boxRecord(const BoxReading& box, const RecordSettings& settings) {
+Json boxRecord(const BoxReading& box, int row, const RecordSettings& settings) {
     Json record{{"index", box.index},
                 {"x", box.corner.x},
                 {"y", box.corner.y},
                 {"width", box.size.width},
                 {"height", box.size.height},
+                {"row", row},
                 {"status", boxStatusName(box.status)}};
     if (box.status == BoxStatus::NotReached) {
         record.erase("x"), record.erase("y"), record.erase("width"), record.erase("height");
         record["reference"] = {{"x", box.reference.x}, {"y", box.reference.y}};
     }
     if (!box.image.empty()) record["image"] = std::filesystem::path(box.image).filename().string();
+    if (!box.image.empty() && settings.recordFilePaths) record["imageFile"] = std::filesystem::absolute(box.image).string();
     if (box.status == BoxStatus::Written) {
         if (box.reading) {
             record["character"] = box.reading->character;
@@ -44,17 +48,28 @@ Json boxRecord(const BoxReading& box, const RecordSettings& settings) {
     return record;
 }
 
+int writtenBoxes(const PageReading& page, const std::string& field) {
+    int count = 0;
+    for (const BoxReading& box : page.boxes) count += box.field == field && box.status == BoxStatus::Written ? 1 : 0;
+    return count;
+}
+
+std::optional<BrokenRule> brokenRule(const PageReading& page, const std::string& field, const RecordSettings& settings) {
+    if (!settings.rules || page.error()) return std::nullopt;
+    return settings.rules->check(field, page.fieldText(field), writtenBoxes(page, field));
+}
+
+Json brokenRuleRecord(const BrokenRule& rule) {
+    Json record{{"rule", rule.name()}};
+    if (rule.kind == BrokenRule::Kind::Pattern) record["pattern"] = rule.pattern;
+    else record["atLeast"] = rule.atLeast, record["written"] = rule.written;
+    return record;
+}
+
 std::vector<std::string> messagesOf(const PageReading& page) {
     std::vector<std::string> messages;
     for (const Problem& problem : page.problems) messages.push_back(problem.message);
     return messages;
-}
-
-std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 std::string joined(const std::vector<std::string>& texts) {
@@ -73,6 +88,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     record["file"] = page.file;
     if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(page.file)) record["fileBytes"] = *bytes;
     record["page"] = page.page;
+    if (settings.recordFilePaths) record["pageFile"] = std::filesystem::absolute(page.file).string();
     record["width"] = page.width;
     record["height"] = page.height;
     record["dpi"] = {{"x", rounded(page.xDotsPerInch)}, {"y", rounded(page.yDotsPerInch)}};
@@ -80,14 +96,20 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     record["mark"] = page.mark ? Json{{"x", page.mark->x}, {"y", page.mark->y}, {"armH", page.mark->armH},
                                       {"armV", page.mark->armV}}
                                : Json(nullptr);
+    // The degrees the page was turned by before its boxes were found, so that a reviewer can turn
+    // it alike; the minimum confidence the characters were judged by.
+    record["straightenedBy"] = rounded(page.straightenedBy * 180.0 / std::numbers::pi);
+    record["minConfidence"] = rounded(settings.minConfidence);
     Json fields = Json::object();
     for (const std::string& field : page.boxFields()) {
         Json boxes = Json::array();
+        const std::vector<int> rows = page.fieldRows(field);
         for (const BoxReading& box : page.boxes)
-            if (box.field == field) boxes.push_back(boxRecord(box, settings));
+            if (box.field == field) boxes.push_back(boxRecord(box, rows[boxes.size()], settings));
         fields[field] = {{"text", page.fieldText(field)},
                          {"confidence", rounded(page.fieldConfidence(field))},
                          {"boxes", std::move(boxes)}};
+        if (const std::optional<BrokenRule> broken = brokenRule(page, field, settings)) fields[field]["brokenRule"] = brokenRuleRecord(*broken);
         if (const auto error = page.fieldErrors.find(field); error != page.fieldErrors.end()) fields[field]["error"] = error->second;
     }
     record["fields"] = std::move(fields);
@@ -127,6 +149,12 @@ void writeCsvRow(const PageReading& page, const std::vector<std::string>& fieldN
 int recognisedCharacters(const PageReading& page) {
     int count = 0;
     for (const BoxReading& box : page.boxes) count += box.status == BoxStatus::Written ? 1 : 0;
+    return count;
+}
+
+int fieldsBreakingRules(const PageReading& page, const RecordSettings& settings) {
+    int count = 0;
+    for (const std::string& field : page.boxFields()) count += brokenRule(page, field, settings) ? 1 : 0;
     return count;
 }
 

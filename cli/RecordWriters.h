@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "verification/FieldRules.h"
 #include "view/PageReading.h"
 
 namespace quillon::cli {
@@ -13,6 +14,10 @@ constexpr int kRecordSchema = 3;
 
 struct RecordSettings {
     float minConfidence = 0.0f;  // characters below it carry "lowConfidence": true
+    // The page file and every field image by a path that holds wherever the records are opened,
+    // for a reviewer: only where the images are kept.
+    bool recordFilePaths = false;
+    const FieldRules* rules = nullptr;  // a field that breaks its rule says so
 };
 
 // One JSON object a line: the page, its mark and form type, every box field with its text and
@@ -26,5 +31,7 @@ void writeCsvRow(const PageReading& page, const std::vector<std::string>& fieldN
 // Characters below the confidence floor, for the summary.
 int uncertainCharacters(const PageReading& page, const RecordSettings& settings);
 int recognisedCharacters(const PageReading& page);
+// Fields of the page that break their rule.
+int fieldsBreakingRules(const PageReading& page, const RecordSettings& settings);
 
 }  // namespace quillon::cli

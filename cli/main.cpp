@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "ExitStatus.h"
+#include "ExportCommand.h"
 #include "ExtractCommand.h"
 #include "InspectCommand.h"
 #include "ReadCommand.h"
@@ -135,6 +136,16 @@ int run(int argc, char** argv) {
     read->add_flag("--quiet", quiet, "No summary on standard error at the end");
     read->add_option("PAGE", readPages, "Scanned pages: TIFF (every page of a multi-page file), PNG, JPEG or PDF");
 
+    std::string exportResults, exportFormat = "jsonl";
+    bool allowUnverified = false;
+    std::optional<float> exportConfidence;
+    CLI::App* exportCommand = app.add_subcommand("export", "Write the final values of read (and verified) results");
+    exportCommand->add_option("RESULTS", exportResults, "Results of quillon read, or their verified copy (JSON Lines)")->required();
+    exportCommand->add_option("--format", exportFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
+    exportCommand->add_flag("--allow-unverified", allowUnverified, "Export even while uncertain characters are not verified");
+    exportCommand->add_option("--min-confidence", exportConfidence, "Characters below this are uncertain (default: the level each page was read with)")
+        ->check(confidence);
+
 #ifdef QUILLON_WITH_OVERLAY
     std::string overlayPage, overlayData, overlayOutput;
     CLI::App* overlay = app.add_subcommand("overlay", "Draw where the mark, the boxes and the regions were found on a page");
@@ -200,6 +211,13 @@ int run(int argc, char** argv) {
             return kUsageError;
         }
         return quillon::cli::runRead(readPages, options, std::cout, std::cerr);
+    }
+    if (exportCommand->parsed()) {
+        quillon::cli::ExportOptions options;
+        options.csv = exportFormat == "csv";
+        options.allowUnverified = allowUnverified;
+        if (exportConfidence) options.minConfidence = *exportConfidence;
+        return quillon::cli::runExport(exportResults, options, std::cout, std::cerr);
     }
     if (recognize->parsed()) {
         using quillon::FieldKind;

@@ -106,6 +106,17 @@ void BoxFileReader::skipRecords(std::int32_t count) {
     pos_ = static_cast<std::size_t>(std::min<std::uint64_t>(pos_ + bytes, bytes_.size()));
 }
 
+std::vector<std::string> boxFieldNames(std::string regionList) {
+    RegionListReader reader(std::move(regionList));
+    std::vector<std::string> names;
+    std::string name;
+    std::int32_t kind = 0;
+    while (!reader.atEnd() && reader.readRecord(name, kind) == 2)
+        if (kind != kLineRegion && kind != kLongLineRegion && std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    return names;
+}
+
 std::optional<std::string> firstWord(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size() && isSpace(text[start])) ++start;

@@ -50,6 +50,9 @@ private:
     bool atEnd_ = false;
 };
 
+// The box fields a region list names, in its order, each once.
+std::vector<std::string> boxFieldNames(std::string regionList);
+
 // One record of the box file: the top-left corner of a box on the reference page, and a second
 // point that the file carries and nothing uses.
 struct BoxRecord {

@@ -1,44 +1,11 @@
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
 #include <limits>
-#include <random>
 #include <sstream>
 
+#include "common/FileReplacement.h"
 #include "image/Tiff.h"
 #include "image/TiffEncoder.h"
 
 namespace quillon {
-
-namespace {
-
-constexpr const char* kCannotCreate = "cannot create";
-
-// Writes `bytes` to a new file beside `name` and moves it over `name`. The new file is created
-// exclusively, so nothing is written through a link planted there, and the move replaces an
-// existing `name` itself, a link included, never what a link points to. Empty when all went
-// well, else what failed.
-std::string replaceFile(const std::string& name, const std::string& bytes) {
-    static std::atomic<unsigned> serial{0};
-    static const unsigned salt = std::random_device{}();
-    const std::filesystem::path target(name);
-    const std::filesystem::path part =
-        target.parent_path() /
-        ("." + target.filename().string() + "." + std::to_string(salt) + "-" + std::to_string(serial++) + ".part");
-    std::FILE* file = std::fopen(part.string().c_str(), "wbx");
-    if (!file) return kCannotCreate;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    std::error_code error;
-    if (written && closed) std::filesystem::rename(part, target, error);
-    if (!written || !closed || error) {
-        std::filesystem::remove(part, error);
-        return written && closed ? kCannotCreate : "writing failed (is the disk full?)";
-    }
-    return {};
-}
-
-}  // namespace
 
 bool Tiff::WriteImage(const std::string& name, const Pixel* const* rows, std::int32_t width,
                       std::int32_t height) {
@@ -53,8 +20,8 @@ bool Tiff::WriteImage(const std::string& name, const Pixel* const* rows, std::in
     const std::uint16_t maxSampleValue = info_.bitsPerSample == 8 ? 255 : 15;
     std::ostringstream encoded;
     if (!writeTiffImage(encoded, rows, width, height, maxSampleValue)) return fail(cannotWrite, "writing failed");
-    if (const std::string problem = replaceFile(name, encoded.str()); !problem.empty()) {
-        if (problem == kCannotCreate)
+    if (const std::string problem = replaceFileContents(name, encoded.str()); !problem.empty()) {
+        if (problem == kCannotCreateFile)
             return fail("Cannot create the image file \"" + name + "\"", "check that its folder exists and may be written to");
         return fail(cannotWrite, problem);
     }

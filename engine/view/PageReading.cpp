@@ -65,21 +65,40 @@ std::vector<std::string> PageReading::boxFields() const {
     return fields;
 }
 
-std::string PageReading::fieldText(const std::string& field) const {
+std::vector<int> PageReading::fieldRows(const std::string& field) const {
     // Boxes of one row share their top edge on the reference page; half a box apart is a new row.
     constexpr std::int32_t kNewRowDrop = kBoxSize.height / 2;
-    std::vector<std::string> lines;
+    std::vector<int> rows;
     std::optional<std::int32_t> rowTop;
+    int row = -1;
     for (const BoxReading& box : boxes) {
         if (box.field != field) continue;
         if (!rowTop || std::abs(box.reference.y - *rowTop) > kNewRowDrop) {
-            lines.emplace_back();
+            ++row;
             rowTop = box.reference.y;
         }
-        if (box.status != BoxStatus::Written)
-            lines.back() += ' ';
-        else
-            lines.back() += box.reading ? box.reading->character : "?";
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string PageReading::fieldText(const std::string& field) const {
+    const std::vector<int> rows = fieldRows(field);
+    std::vector<TextCell> cells;
+    for (const BoxReading& box : boxes) {
+        if (box.field != field) continue;
+        TextCell cell{rows[cells.size()], std::nullopt};
+        if (box.status == BoxStatus::Written) cell.character = box.reading ? box.reading->character : "?";
+        cells.push_back(std::move(cell));
+    }
+    return composeFieldText(cells);
+}
+
+std::string composeFieldText(const std::vector<TextCell>& cells) {
+    std::vector<std::string> lines;
+    for (const TextCell& cell : cells) {
+        while (static_cast<int>(lines.size()) <= cell.row) lines.emplace_back();
+        lines[static_cast<std::size_t>(cell.row)] += cell.character.value_or(" ");
     }
     for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
     while (!lines.empty() && lines.back().empty()) lines.pop_back();

@@ -100,6 +100,17 @@ struct LineRegionReading {
     std::string image;  // the field image saved; empty when none was
 };
 
+// One box as its field's text sees it: the row of its field it lies in, and its character;
+// nothing when the box is not written.
+struct TextCell {
+    int row = 0;
+    std::optional<std::string> character;
+};
+
+// A field's text from its boxes in order: an empty box between written ones is a space, each row
+// a line; blanks at the end of a line and empty last lines dropped.
+std::string composeFieldText(const std::vector<TextCell>& cells);
+
 // Everything read from one page.
 struct PageReading {
     std::string file;
@@ -128,6 +139,8 @@ struct PageReading {
     // new row of boxes on a new line; blanks at the end of a line and empty last lines dropped.
     // An image the recogniser could not read is "?".
     std::string fieldText(const std::string& field) const;
+    // The row of its field each of the field's boxes lies in, from 0, in box-file order.
+    std::vector<int> fieldRows(const std::string& field) const;
     // The lowest confidence among a field's recognised characters; 0 when it has none.
     float fieldConfidence(const std::string& field) const;
 };

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "extraction/FormDefinitions.h"
+#include "verification/FieldRules.h"
 
 namespace quillon::formkit {
 
@@ -78,6 +79,13 @@ void writeDefinitionFiles(const FormLayout& layout, const std::filesystem::path&
     writeText(directory / kBoxFile, boxes);
     writeText(directory / kImageNameFile, names);
     writeText(directory / kLineRegionFile, line);
+    // What a reviewer checks beyond the uncertain characters: a name of capital words, an address,
+    // and a pin code of six digits.
+    writeText(directory / FieldRules::kFileName,
+              "# FIELD  AT-LEAST-SO-MANY-WRITTEN-BOXES  [PATTERN OVER THE WHOLE TEXT]\n"
+              "Name 2 [A-Z]+( [A-Z]+)*\n"
+              "Address 1\n"
+              "Pin 6 [0-9]{6}\n");
 }
 
 }  // namespace quillon::formkit

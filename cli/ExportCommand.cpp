@@ -1,0 +1,88 @@
+#include "ExportCommand.h"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "ExitStatus.h"
+#include "Csv.h"
+#include "verification/ReviewResults.h"
+
+namespace quillon::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string joined(const std::vector<std::string>& names, const char* between) {
+    std::string all;
+    for (const std::string& name : names) all += (all.empty() ? "" : between) + name;
+    return all;
+}
+
+}  // namespace
+
+int runExport(const std::filesystem::path& file, const ExportOptions& options, std::ostream& out, std::ostream& errors) {
+    std::string problem;
+    std::optional<ReviewResults> results = ReviewResults::read(file, {}, problem);
+    if (!results) {
+        errors << "quillon export: " << problem << "\n";
+        return kUsageError;
+    }
+    // The fields of each page still to be reviewed.
+    std::vector<std::vector<std::string>> unverified(results->pages().size());
+    int uncertainCharacters = 0;
+    for (const ReviewField& field : results->fields()) {
+        const ReviewPage& page = results->pages()[field.page];
+        const double level = options.minConfidence.value_or(page.minConfidence);
+        if (!field.needsReview(level)) continue;
+        unverified[field.page].push_back(field.name);
+        uncertainCharacters += field.uncertainBoxes(level);
+    }
+    const auto pageName = [&](const ReviewPage& page) { return page.file + " (page " + std::to_string(page.pageOfFile) + ")"; };
+    if (!options.allowUnverified) {
+        std::string pages;
+        std::size_t fields = 0;
+        for (std::size_t i = 0; i < unverified.size(); ++i) {
+            fields += unverified[i].size();
+            if (!unverified[i].empty()) pages += "  " + pageName(results->pages()[i]) + ": " + joined(unverified[i], ", ") + "\n";
+        }
+        if (!pages.empty()) {
+            errors << "quillon export: " << fields << " fields with " << uncertainCharacters
+                   << " uncertain characters or a broken rule are not verified yet; verify them, or export with "
+                      "--allow-unverified:\n"
+                   << pages;
+            return kSomePageFailed;
+        }
+    }
+
+    const std::vector<std::string> names = results->fieldNames();
+    if (options.csv) {
+        out << "file,page";
+        for (const std::string& name : names) out << "," << csvField(name);
+        out << ",unverified,error\r\n";
+    }
+    for (std::size_t i = 0; i < results->pages().size(); ++i) {
+        const ReviewPage& page = results->pages()[i];
+        std::map<std::string, std::string> texts;
+        for (std::size_t f = page.firstField; f < page.firstField + page.fieldCount; ++f)
+            texts[results->fields()[f].name] = results->fields()[f].text();
+        if (options.csv) {
+            out << csvField(page.file) << "," << page.pageOfFile;
+            for (const std::string& name : names) out << "," << csvField(texts.count(name) ? texts[name] : "");
+            out << "," << csvField(joined(unverified[i], " ")) << "," << csvField(page.error) << "\r\n";
+            continue;
+        }
+        Json record{{"file", page.file}, {"page", page.pageOfFile}};
+        Json fields = Json::object();
+        for (std::size_t f = page.firstField; f < page.firstField + page.fieldCount; ++f)
+            fields[results->fields()[f].name] = results->fields()[f].text();
+        record["fields"] = std::move(fields);
+        if (!unverified[i].empty()) record["unverified"] = unverified[i];
+        if (!page.error.empty()) record["error"] = page.error;
+        out << record.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
+    }
+    return afterFlushing(out, errors, "export", kAllRead);
+}
+
+}  // namespace quillon::cli

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+
+namespace quillon::cli {
+
+struct ExportOptions {
+    bool csv = false;
+    bool allowUnverified = false;           // export even while uncertain characters remain unverified
+    std::optional<double> minConfidence;    // nothing: each page's own, as it was read
+};
+
+// Writes the final values of a batch's results (reviewed or not): one record a page with each
+// box field's text. Refuses, naming the pages, while a field that needs review has not been
+// verified, unless allowed. Returns the exit status: 0 when written, 1 when refused, 2 when the
+// results cannot be read.
+int runExport(const std::filesystem::path& results, const ExportOptions& options, std::ostream& out, std::ostream& errors);
+
+}  // namespace quillon::cli

@@ -1,0 +1,32 @@
+#include "common/FileReplacement.h"
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+
+namespace quillon {
+
+std::string replaceFileContents(const std::string& name, std::string_view bytes, Durability durability) {
+    static std::atomic<unsigned> serial{0};
+    static const unsigned salt = std::random_device{}();
+    const std::filesystem::path target(name);
+    const std::filesystem::path part =
+        target.parent_path() /
+        ("." + target.filename().string() + "." + std::to_string(salt) + "-" + std::to_string(serial++) + ".part");
+    std::FILE* file = std::fopen(part.string().c_str(), "wbx");
+    if (!file) return kCannotCreateFile;
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (written && durability == Durability::PowerCut) written = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+    const bool closed = std::fclose(file) == 0;
+    std::error_code error;
+    if (written && closed) std::filesystem::rename(part, target, error);
+    if (!written || !closed || error) {
+        std::filesystem::remove(part, error);
+        return written && closed ? kCannotCreateFile : "writing failed (is the disk full?)";
+    }
+    return {};
+}
+
+}  // namespace quillon

@@ -1,0 +1,85 @@
+#include "verification/FieldRules.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "common/WholeFile.h"
+#include "extraction/FormDefinitions.h"
+
+namespace quillon {
+
+const char* BrokenRule::name() const { return kind == Kind::WrittenBoxes ? "written-boxes" : "pattern"; }
+
+std::string BrokenRule::description() const {
+    if (kind == Kind::WrittenBoxes)
+        return std::to_string(written) + " written box" + (written == 1 ? "" : "es") + ", at least " + std::to_string(atLeast) +
+               " expected";
+    return "does not match " + pattern;
+}
+
+FieldRules FieldRules::load(const std::filesystem::path& dataDir, const std::vector<std::string>& boxFields,
+                            std::vector<std::string>& problems) {
+    FieldRules rules;
+    const std::filesystem::path path = dataDir / kFileName;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return rules;
+    const std::optional<std::string> text = readWholeFile(path.string(), kLargestDefinitionFile);
+    if (!text) {
+        problems.push_back(path.string() + " cannot be read, is not a regular file or is over 16 MB");
+        return rules;
+    }
+    std::istringstream lines(*text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto problem = [&](const std::string& what) {
+            problems.push_back(path.string() + ", line " + std::to_string(number) + ": " + what);
+        };
+        std::istringstream words(line);
+        FieldRule rule;
+        if (!(words >> rule.field) || rule.field.front() == '#') continue;
+        std::string count;
+        words >> count;
+        if (count.empty() || count.size() > 4 || !std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            problem("\"" + rule.field + "\" is to be followed by how many boxes must be written, at least (a number, 0 for any)");
+            continue;
+        }
+        rule.minWrittenBoxes = std::stoi(count);
+        std::getline(words >> std::ws, rule.pattern);
+        rule.line = number;
+        if (std::find(boxFields.begin(), boxFields.end(), rule.field) == boxFields.end()) {
+            problem("the field " + rule.field + " is not a box field of " + std::string(kRegionListFile));
+            continue;
+        }
+        if (rules.find(rule.field)) {
+            problem("the field " + rule.field + " has a rule already");
+            continue;
+        }
+        try {
+            rule.compiled = std::regex(rule.pattern, std::regex::ECMAScript);
+        } catch (const std::regex_error& e) {
+            problem("the pattern " + rule.pattern + " is not a regular expression: " + e.what());
+            continue;
+        }
+        rules.rules_.push_back(std::move(rule));
+    }
+    return rules;
+}
+
+const FieldRule* FieldRules::find(const std::string& field) const {
+    for (const FieldRule& rule : rules_)
+        if (rule.field == field) return &rule;
+    return nullptr;
+}
+
+std::optional<BrokenRule> FieldRules::check(const std::string& field, const std::string& text, int writtenBoxes) const {
+    const FieldRule* rule = find(field);
+    if (!rule) return std::nullopt;
+    if (writtenBoxes < rule->minWrittenBoxes)
+        return BrokenRule{BrokenRule::Kind::WrittenBoxes, rule->pattern, rule->minWrittenBoxes, writtenBoxes};
+    if (!rule->pattern.empty() && !std::regex_match(text, rule->compiled))
+        return BrokenRule{BrokenRule::Kind::Pattern, rule->pattern, rule->minWrittenBoxes, writtenBoxes};
+    return std::nullopt;
+}
+
+}  // namespace quillon

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+// What a field's text must look like: at least so many written boxes, and a pattern over the
+// whole text (an ECMAScript regular expression; a row break in the text is "\n").
+struct FieldRule {
+    std::string field;
+    int minWrittenBoxes = 0;
+    std::string pattern;  // empty: any text
+    std::regex compiled;
+    int line = 0;         // of the rules file
+};
+
+// How a field's reading broke its rule.
+struct BrokenRule {
+    enum class Kind { WrittenBoxes, Pattern } kind = Kind::Pattern;
+    std::string pattern;
+    int atLeast = 0;
+    int written = 0;
+
+    // "written-boxes", "pattern", as records spell it.
+    const char* name() const;
+    // In the reviewer's words: "4 written boxes, at least 6 expected", "does not match [0-9]{6}".
+    std::string description() const;
+};
+
+// The optional rules file of a data directory: one line a field, `NAME MIN-WRITTEN [PATTERN]`,
+// the pattern running to the end of the line; blank lines and lines starting with # are skipped.
+class FieldRules {
+public:
+    static constexpr const char* kFileName = "FieldRules.txt";
+
+    // The rules of `dataDir`; none when it has no rules file. Each problem (a line not understood,
+    // a field that is not among `boxFields`, a pattern that is no regular expression, a field
+    // given twice) names the file and line, and leaves that line out.
+    static FieldRules load(const std::filesystem::path& dataDir, const std::vector<std::string>& boxFields,
+                           std::vector<std::string>& problems);
+
+    const FieldRule* find(const std::string& field) const;
+    bool empty() const { return rules_.empty(); }
+    // Which rule of its field a text breaks, if any; a field without a rule breaks none.
+    std::optional<BrokenRule> check(const std::string& field, const std::string& text, int writtenBoxes) const;
+
+private:
+    std::vector<FieldRule> rules_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "image/RowArray.h"
+#include "verification/ReviewResults.h"
+
+namespace quillon {
+
+// A rectangle on a page, in pixels.
+struct PageArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The part of the page a reviewer sees a field in: its boxes with a box's height above and below
+// and two boxes' widths either side, within the page.
+PageArea fieldSurroundings(const ReviewField& field, int pageWidth, int pageHeight);
+
+// The pages of a batch as their reading saw them: brought to the reference resolution and turned
+// as the reading turned them, so that the boxes of the records lie on them where they were found.
+// The last page opened is kept, so moving between the fields of one page reads nothing.
+class ReviewPageImages {
+public:
+    // The page, or nothing with `problem` saying why it cannot be shown.
+    SharedRows page(const ReviewPage& page, std::string& problem);
+
+private:
+    std::string file_;
+    int pageOfFile_ = 0;
+    SharedRows rows_;
+    std::string problem_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,301 @@
+#include "verification/ReviewResults.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "common/WholeFile.h"
+#include "verification/FieldRules.h"
+#include "view/PageReading.h"
+
+namespace quillon {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// The record layout this reviewer reads and writes.
+constexpr int kRecordSchema = 3;
+// A results file of a million pages would still fit.
+constexpr std::uint64_t kLargestResultsFile = 4ull << 30;
+
+// The keys a recogniser's reading of a box takes, moved under "original" when the reviewer
+// corrects it.
+constexpr const char* kReadingKeys[] = {"status", "character", "confidence", "runnerUp", "runnerUpConfidence", "lowConfidence"};
+
+bool isReadingKey(const std::string& key) {
+    for (const char* reading : kReadingKeys)
+        if (key == reading) return true;
+    return false;
+}
+
+// Thrown with what is wrong with a record; the reader adds the file and line.
+struct RecordProblem {
+    std::string what;
+};
+
+const Json& member(const Json& object, const char* key, Json::value_t type, const std::string& where) {
+    const auto found = object.find(key);
+    const bool number = type == Json::value_t::number_integer || type == Json::value_t::number_float;
+    if (found == object.end() || (number ? !found->is_number() : found->type() != type))
+        throw RecordProblem{where + "\"" + key + "\" is missing or not " +
+                            (number ? "a number" : type == Json::value_t::string ? "a string" : type == Json::value_t::array ? "a list" : "an object")};
+    return *found;
+}
+
+int integer(const Json& object, const char* key, const std::string& where) {
+    return member(object, key, Json::value_t::number_integer, where).get<int>();
+}
+
+void readValue(const Json& reading, BoxValue& value, std::string& character) {
+    const std::string status = reading.value("status", "");
+    character.clear();
+    if (status == "written") {
+        const auto found = reading.find("character");
+        if (found != reading.end() && found->is_string()) {
+            value = BoxValue::Character;
+            character = found->get<std::string>();
+        } else {
+            value = BoxValue::Unreadable;
+        }
+    } else {
+        value = status == "empty" ? BoxValue::Empty : BoxValue::Unjudged;
+    }
+}
+
+ReviewBox boxOf(const Json& record, const std::string& where, std::optional<int>& previousY, int& row) {
+    if (!record.is_object()) throw RecordProblem{where + "is not an object"};
+    ReviewBox box;
+    box.index = integer(record, "index", where);
+    member(record, "status", Json::value_t::string, where);
+    readValue(record, box.value, box.character);
+    if (box.value != BoxValue::Unjudged || record.contains("x")) {
+        box.x = integer(record, "x", where);
+        box.y = integer(record, "y", where);
+        box.width = integer(record, "width", where);
+        box.height = integer(record, "height", where);
+    }
+    // Records before rows were written: a box well below the one before starts a row.
+    if (record.contains("row")) row = integer(record, "row", where);
+    else if (previousY && box.height > 0 && box.y - *previousY > box.height / 2) ++row;
+    if (box.height > 0) previousY = box.y;
+    box.row = row;
+    const Json& reading = record.contains("original") ? record["original"] : record;
+    readValue(reading, box.readValue, box.readCharacter);
+    box.confidence = reading.value("confidence", 0.0f);
+    box.imageFile = record.value("imageFile", "");
+    box.confirmed = box.corrected();
+    return box;
+}
+
+std::string brokenRuleOf(const Json& field) {
+    const auto found = field.find("brokenRule");
+    if (found == field.end() || !found->is_object()) return {};
+    BrokenRule rule;
+    rule.kind = found->value("rule", "") == "written-boxes" ? BrokenRule::Kind::WrittenBoxes : BrokenRule::Kind::Pattern;
+    rule.pattern = found->value("pattern", "");
+    rule.atLeast = found->value("atLeast", 0);
+    rule.written = found->value("written", 0);
+    return rule.description();
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string all;
+    for (const std::string& name : names) all += (all.empty() ? "" : ", ") + name;
+    return all.empty() ? "none" : all;
+}
+
+}  // namespace
+
+std::optional<std::string> ReviewBox::textCharacter() const {
+    if (value == BoxValue::Character) return character;
+    if (value == BoxValue::Unreadable) return "?";
+    return std::nullopt;
+}
+
+std::string ReviewField::text() const {
+    std::vector<TextCell> cells;
+    for (const ReviewBox& box : boxes) cells.push_back({box.row, box.textCharacter()});
+    return composeFieldText(cells);
+}
+
+bool ReviewField::isUncertain(const ReviewBox& box, double level) const {
+    if (box.confirmed) return false;
+    const bool written = box.readValue == BoxValue::Character || box.readValue == BoxValue::Unreadable;
+    if (!brokenRule.empty()) return written;
+    return box.readValue == BoxValue::Unreadable || (box.readValue == BoxValue::Character && box.confidence < level);
+}
+
+int ReviewField::uncertainBoxes(double level) const {
+    int count = 0;
+    for (const ReviewBox& box : boxes) count += isUncertain(box, level) ? 1 : 0;
+    return count;
+}
+
+bool ReviewField::needsReview(double level) const {
+    return !verified && (!brokenRule.empty() || uncertainBoxes(level) > 0);
+}
+
+struct ReviewResults::Records {
+    std::vector<Json> records;
+    std::vector<std::string> lines;  // each record as last written, without its line end
+    std::vector<bool> changed;
+};
+
+ReviewResults::ReviewResults() : records_(std::make_unique<Records>()) {}
+ReviewResults::ReviewResults(ReviewResults&&) noexcept = default;
+ReviewResults& ReviewResults::operator=(ReviewResults&&) noexcept = default;
+ReviewResults::~ReviewResults() = default;
+
+ReviewField& ReviewResults::field(std::size_t index) { return fields_.at(index); }
+
+std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const ResultsCheck& check, std::string& problem) {
+    const std::optional<std::string> text = readWholeFile(file.string(), kLargestResultsFile);
+    if (!text) {
+        problem = file.string() + " cannot be read, or is not a regular file";
+        return std::nullopt;
+    }
+    ReviewResults results;
+    std::size_t start = 0;
+    for (int line = 1; start < text->size(); ++line) {
+        std::size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        std::string_view content(text->data() + start, end - start);
+        start = end + 1;
+        if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
+        if (content.find_first_not_of(" \t") == std::string_view::npos) continue;
+        const std::string at = file.string() + ", line " + std::to_string(line) + ": ";
+        try {
+            Json record = Json::parse(content);
+            if (!record.is_object() || !record.contains("schema") || !record.contains("fields"))
+                throw RecordProblem{"not a record of quillon read"};
+            if (!record["schema"].is_number_integer() || record["schema"].get<int>() != kRecordSchema)
+                throw RecordProblem{"written in record layout " + record["schema"].dump() + "; this reviewer reads layout " +
+                                    std::to_string(kRecordSchema)};
+            ReviewPage page;
+            page.line = line;
+            page.file = member(record, "file", Json::value_t::string, "").get<std::string>();
+            page.pageOfFile = integer(record, "page", "");
+            page.pageFile = record.value("pageFile", "");
+            page.straightenedBy = record.value("straightenedBy", 0.0);
+            page.minConfidence = record.value("minConfidence", 0.0);
+            if (const auto error = record.find("error"); error != record.end() && error->is_object())
+                page.error = error->value("message", "the page was not read");
+            const Json& fields = member(record, "fields", Json::value_t::object, "");
+            page.firstField = results.fields_.size();
+            std::vector<std::string> names;
+            for (const auto& [name, field] : fields.items()) names.push_back(name);
+            if (page.error.empty() && !check.formFields.empty() && names != check.formFields)
+                throw RecordProblem{"written for another form: its box fields are " + listed(names) + ", this form's are " +
+                                    listed(check.formFields)};
+            for (const auto& [name, fieldRecord] : fields.items()) {
+                if (!page.error.empty()) break;  // nothing of a page not read is reviewed
+                const std::string where = "field " + name + ": ";
+                ReviewField field;
+                field.page = results.pages_.size();
+                field.name = name;
+                field.verified = fieldRecord.value("verified", false);
+                field.brokenRule = brokenRuleOf(fieldRecord);
+                std::optional<int> previousY;
+                int row = 0;
+                for (const Json& boxRecord : member(fieldRecord, "boxes", Json::value_t::array, where)) {
+                    ReviewBox box = boxOf(boxRecord, where + "box " + std::to_string(field.boxes.size()) + ": ", previousY, row);
+                    if (check.imagesMustExist && (box.readValue == BoxValue::Character || box.readValue == BoxValue::Unreadable)) {
+                        const std::string whose = "the box " + std::to_string(box.index) + " of " + name;
+                        if (box.imageFile.empty())
+                            throw RecordProblem{whose + " names no field image file (read the pages with --keep-images to review them)"};
+                        std::error_code ignored;
+                        if (!fs::is_regular_file(box.imageFile, ignored))
+                            throw RecordProblem{"the field image " + box.imageFile + " of " + whose + " is missing"};
+                    }
+                    field.boxes.push_back(std::move(box));
+                }
+                results.fields_.push_back(std::move(field));
+            }
+            page.fieldCount = results.fields_.size() - page.firstField;
+            results.pages_.push_back(std::move(page));
+            results.records_->lines.emplace_back(content);
+            results.records_->records.push_back(std::move(record));
+        } catch (const Json::exception& e) {
+            problem = at + "not valid JSON (" + e.what() + ")";
+            return std::nullopt;
+        } catch (const RecordProblem& e) {
+            problem = at + e.what;
+            return std::nullopt;
+        }
+    }
+    if (results.pages_.empty()) {
+        problem = file.string() + " holds no records";
+        return std::nullopt;
+    }
+    results.records_->changed.assign(results.pages_.size(), false);
+    return results;
+}
+
+void ReviewResults::fieldChanged(std::size_t index) {
+    const ReviewField& changed = fields_.at(index);
+    Json& record = records_->records[changed.page];
+    Json& field = record["fields"][changed.name];
+    field["text"] = changed.text();
+    if (changed.verified) field["verified"] = true;
+    else field.erase("verified");
+    Json& boxes = field["boxes"];
+    for (std::size_t i = 0; i < changed.boxes.size() && i < boxes.size(); ++i) {
+        const ReviewBox& box = changed.boxes[i];
+        const Json& was = boxes[i];
+        Json original = was.contains("original") ? was["original"] : Json::object();
+        if (!was.contains("original"))
+            for (const char* key : kReadingKeys)
+                if (was.contains(key)) original[key] = was[key];
+        // The reading stays in place until the reviewer changes it; then it moves under "original".
+        Json reading = box.corrected() ? Json::object() : original;
+        if (box.corrected()) {
+            reading["status"] = box.value == BoxValue::Empty ? "empty" : "written";
+            if (box.value == BoxValue::Character) reading["character"] = box.character;
+            if (box.value == BoxValue::Unreadable) reading["character"] = nullptr;
+        }
+        Json rebuilt = Json::object();
+        for (const auto& [key, value] : was.items())
+            if (key == "status") rebuilt["status"] = reading["status"];
+            else if (!isReadingKey(key) && key != "original") rebuilt[key] = value;
+        for (const auto& [key, value] : reading.items())
+            if (key != "status") rebuilt[key] = value;
+        if (box.corrected()) rebuilt["original"] = std::move(original);
+        boxes[i] = std::move(rebuilt);
+    }
+    records_->changed[changed.page] = true;
+}
+
+std::string ReviewResults::jsonLines() {
+    std::string all;
+    for (std::size_t i = 0; i < records_->records.size(); ++i) {
+        if (records_->changed[i]) {
+            records_->lines[i] = records_->records[i].dump(-1, ' ', false, Json::error_handler_t::replace);
+            records_->changed[i] = false;
+        }
+        all += records_->lines[i];
+        all += '\n';
+    }
+    return all;
+}
+
+std::vector<std::string> ReviewResults::fieldNames() const {
+    for (const ReviewPage& page : pages_) {
+        if (page.fieldCount == 0) continue;
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < page.fieldCount; ++i) names.push_back(fields_[page.firstField + i].name);
+        return names;
+    }
+    return {};
+}
+
+fs::path verifiedResultsFile(const fs::path& results) {
+    const std::string name = results.filename().string();
+    const auto endsWith = [&](std::string_view end) { return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0; };
+    if (endsWith(".verified.jsonl")) return results;
+    fs::path verified = results;
+    verified.replace_filename(endsWith(".jsonl") ? name.substr(0, name.size() - 6) + ".verified.jsonl" : name + ".verified.jsonl");
+    return verified;
+}
+
+}  // namespace quillon

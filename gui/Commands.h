@@ -23,6 +23,8 @@ constexpr int kPrevPane = 57681;
 constexpr int kAdaptiveExtractionCommand = 32800;
 // Action > Convolutional Recognition: checked, the browser recognises with the convolutional models.
 constexpr int kConvolutionalRecognitionCommand = 32801;
+// File > Verify Results...: opens a results file of quillon read in the verification window.
+constexpr int kVerifyResultsCommand = 32804;
 // The top-level menu item with no text; nothing handles it.
 constexpr int kEmptyMenuItem = 32779;
 

@@ -19,6 +19,7 @@
 #include "gui/Commands.h"
 #include "gui/FormViewWidget.h"
 #include "gui/QuillonApp.h"
+#include "gui/VerifyWindow.h"
 #include "view/QuillonView.h"
 
 namespace quillon {
@@ -40,6 +41,8 @@ CMainFrame::CMainFrame(CQuillonApp& app, CQuillonView& view)
     buildStatusBar();
 }
 
+CMainFrame::~CMainFrame() = default;
+
 QAction* CMainFrame::commandAction(const QString& text, int commandId) {
     auto* action = new QAction(text, this);
     action->setData(commandId);
@@ -51,6 +54,7 @@ QAction* CMainFrame::commandAction(const QString& text, int commandId) {
 void CMainFrame::buildMenu() {
     QMenu* file = menuBar()->addMenu("&File");
     file->addAction(commandAction("&Open Filled Form", kOpenFilledFormCommand));
+    file->addAction(commandAction("&Verify Results...", kVerifyResultsCommand));
     file->addSeparator();
     file->addAction(commandAction("E&xit", kAppExit));
     QMenu* action = menuBar()->addMenu("&Action");
@@ -112,6 +116,7 @@ bool CMainFrame::OnCommand(int commandId) {
         case kAppAbout: app_.OnAppAbout(); return true;
         case kFileNew: app_.OnFileNew(); return true;
         case kFileOpen: openDocument(); return true;
+        case kVerifyResultsCommand: verifyResults(); return true;
         case kAdaptiveExtractionCommand:
         case kConvolutionalRecognitionCommand: {
             // The menu item has already changed its check mark when it sends the command.
@@ -135,6 +140,7 @@ bool CMainFrame::OnCommand(int commandId) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (verifyWindow_) verifyWindow_->close();  // it keeps the corrections of the field in progress
     event->accept();
     QApplication::quit();
 }
@@ -142,6 +148,17 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
 void CMainFrame::openDocument() {
     // The document holds nothing, so opening one reads nothing.
     QFileDialog::getOpenFileName(this);
+}
+
+void CMainFrame::verifyResults() {
+    const std::optional<std::string> results =
+        app_.platform().openFileDialog({{VerifyWindow::kResultsFilter, "*.jsonl"}, {"All Files (*.*)", "*"}});
+    if (!results) return;
+    std::unique_ptr<VerifyWindow> window = VerifyWindow::open(*results, view_.dataDir(), app_.platform(), this);
+    if (!window) return;
+    if (verifyWindow_) verifyWindow_->close();
+    verifyWindow_ = std::move(window);
+    verifyWindow_->show();
 }
 
 void CMainFrame::saveEmptyDocument() {

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <map>
+#include <memory>
 
 class QAction;
 class QLabel;
@@ -12,12 +13,14 @@ namespace quillon {
 class CQuillonApp;
 class CQuillonView;
 class FormViewWidget;
+class VerifyWindow;
 
 // The main window: screen-sized without a sizing border, the menu and accelerators whose actions
 // carry command identifiers, the status bar, and the form view's widget in the middle.
 class CMainFrame : public QMainWindow {
 public:
     CMainFrame(CQuillonApp& app, CQuillonView& view);
+    ~CMainFrame() override;
 
     // Routes a command identifier as the window system would: to the view first, then to the
     // frame and the application. False if nothing handles it.
@@ -29,6 +32,9 @@ public:
     QLabel* statusIndicator(const QString& text) const;
     // The status bar's pane for the page of a multi-page file ("Page 1 of 3").
     QLabel* pageStatus() const { return pageStatus_; }
+
+    // The verification window File > Verify Results... opened last, if any.
+    VerifyWindow* verifyWindow() const { return verifyWindow_.get(); }
 
     // Prints what the view shows, one printer dot a page pixel at 300 dots an inch.
     void printView(QPrinter& printer);
@@ -45,6 +51,7 @@ private:
     void print(bool preview);
     void saveEmptyDocument();
     void openDocument();
+    void verifyResults();
 
     CQuillonApp& app_;
     CQuillonView& view_;
@@ -52,6 +59,7 @@ private:
     QLabel* pageStatus_ = nullptr;
     std::multimap<int, QAction*> actions_;
     std::map<QString, QLabel*> indicators_;
+    std::unique_ptr<VerifyWindow> verifyWindow_;
 };
 
 }  // namespace quillon

@@ -5,6 +5,7 @@
 #include "gui/AboutDialog.h"
 #include "gui/FormViewWidget.h"
 #include "gui/MainFrame.h"
+#include "gui/VerifyWindow.h"
 #include "view/QuillonView.h"
 
 namespace quillon {
@@ -12,6 +13,7 @@ namespace quillon {
 CQuillonApp::CQuillonApp(std::unique_ptr<QtPlatform> platform) : platform_(std::move(platform)) {}
 
 CQuillonApp::~CQuillonApp() {
+    verifyWindow_.reset();
     if (view_) view_->OnDestroy();
     frame_.reset();  // the window first, then the view it shows
 }
@@ -51,6 +53,16 @@ bool CQuillonApp::InitInstance(const QStringList& arguments) {
     frame_ = std::make_unique<CMainFrame>(*this, *view_);
     platform_->attach(frame_.get(), frame_->viewWidget(), frame_->pageStatus());
 
+    if (arguments.size() > 1 && arguments[1] == "--verify") {
+        if (arguments.size() != 3) {
+            platform_->messageBox("--verify takes the results file to verify, and nothing else.");
+            return false;
+        }
+        verifyWindow_ = VerifyWindow::open(arguments[2].toStdString(), view_->dataDir(), *platform_);
+        if (!verifyWindow_) return false;
+        verifyWindow_->show();
+        return true;
+    }
     // A document named on the command line is opened; it holds nothing, but it must exist.
     if (arguments.size() > 1 && !QFileInfo(arguments[1]).isReadable()) {
         platform_->messageBox("Failed to open document.");

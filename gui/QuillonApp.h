@@ -12,6 +12,7 @@ namespace quillon {
 
 class CMainFrame;
 class CQuillonView;
+class VerifyWindow;
 
 // The document of the form reader: it holds no data, so saving writes nothing and opening reads
 // nothing.
@@ -32,7 +33,8 @@ public:
     ~CQuillonApp();
 
     // Makes the document, the view and the main window and shows it; false when the command line
-    // names a document that cannot be opened.
+    // names a document that cannot be opened. "--verify RESULTS" shows the verification window of
+    // RESULTS instead of the main window; false when it cannot be opened.
     bool InitInstance(const QStringList& arguments);
 
     void OnAppAbout();
@@ -41,6 +43,8 @@ public:
     QtPlatform& platform() { return *platform_; }
     CQuillonView& view() { return *view_; }
     CMainFrame& mainFrame() { return *frame_; }
+    // The window "--verify" opened; nothing without it.
+    VerifyWindow* verifyWindow() const { return verifyWindow_.get(); }
     const QStringList& recentFiles() const { return recentFiles_; }
     // The Action menu's options: off until the operator turns them on, and remembered from one
     // session to the next. Adaptive Extraction: Extract Data uses the adaptive clean-up.
@@ -59,6 +63,7 @@ private:
     CQuillonDoc document_;
     std::unique_ptr<CQuillonView> view_;
     std::unique_ptr<CMainFrame> frame_;
+    std::unique_ptr<VerifyWindow> verifyWindow_;
     QStringList recentFiles_;
 };
 

@@ -83,6 +83,21 @@ void VerificationSession::selectBox(int box) {
 void VerificationSession::nextBox() { selectBox(box_ + 1); }
 void VerificationSession::previousBox() { selectBox(box_ - 1); }
 
+void VerificationSession::nextUncertainBox() {
+    if (hasFields()) moveOnFrom(box_);
+}
+
+void VerificationSession::previousUncertainBox() {
+    if (!hasFields()) return;
+    const ReviewField& current = field();
+    for (int i = box_ - 1; i >= 0; --i)
+        if (current.isUncertain(current.boxes[static_cast<std::size_t>(i)], level_)) {
+            box_ = i;
+            return;
+        }
+    previousBox();
+}
+
 std::string VerificationSession::acceptField() {
     if (!hasFields()) return {};
     editable().verified = true;

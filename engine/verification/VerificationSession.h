@@ -45,6 +45,9 @@ public:
     void selectBox(int box);
     void nextBox();
     void previousBox();
+    // The next (previous) uncertain box of the field, else the next (previous) box.
+    void nextUncertainBox();
+    void previousUncertainBox();
     // The field is verified and saved, and the next field that needs review becomes current (the
     // field stays current when none does). Empty when saved, else why not.
     std::string acceptField();

@@ -223,6 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
         DefinitionFault{"long_line_name_collides_with_a_field",
                         [](const fs::path& d) { std::ofstream(d / "roifile.txt") << "Name 3\nAddress 3\nPin 3\nSignature 1\n"; },
                         "which the field Name uses too"},
+        DefinitionFault{"rule_pattern_not_a_regular_expression",
+                        [](const fs::path& d) { std::ofstream(d / "FieldRules.txt") << "Pin 6 [0-9\n"; },
+                        "FieldRules.txt, line 1: the pattern [0-9 is not a regular expression"},
+        DefinitionFault{"rule_for_a_field_the_form_lacks",
+                        [](const fs::path& d) { std::ofstream(d / "FieldRules.txt") << "Pin 6\nSurname 1\n"; },
+                        "FieldRules.txt, line 2: the field Surname is not a box field"},
         DefinitionFault{"network_divisor_zero",
                         [](const fs::path& d) {
                             std::ofstream(d / "TrainingOnly32x32_English_Num_v.dat") << "30 10 1024 0.05 0.5 1 0 0\n1024 300 10\n";

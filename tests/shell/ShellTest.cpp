@@ -105,7 +105,8 @@ TEST_F(ShellTest, MenuAndAcceleratorsSendTheirIdentifiers) {
         else
             menu << "  " + top->data().toString();
     }
-    EXPECT_EQ(menu, (QStringList{"&File", "  &Open Filled Form 32772", "  -", "  E&xit 57665", "&Action",
+    EXPECT_EQ(menu, (QStringList{"&File", "  &Open Filled Form 32772", "  &Verify Results... 32804", "  -", "  E&xit 57665",
+                                 "&Action",
                                  "  &Extract Data 32771", "  &View Extracted Data 32773", "  -",
                                  "  &Adaptive Extraction 32800", "  &Convolutional Recognition 32801", "", "  32779"}));
     std::map<QString, int> keys;

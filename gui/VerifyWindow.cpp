@@ -1,0 +1,224 @@
+#include "gui/VerifyWindow.h"
+
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "common/WholeFile.h"
+#include "extraction/FormDefinitions.h"
+#include "gui/BoxRowWidget.h"
+#include "image/Tiff.h"
+#include "platform/Platform.h"
+
+namespace quillon {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The strip of the page is shown at most this wide.
+constexpr int kStripWidth = 1200;
+
+QImage copyOf(const RowArray& rows, int x, int y, int width, int height) {
+    QImage image(width, height, QImage::Format_Grayscale8);
+    for (int row = 0; row < height; ++row)
+        std::copy_n(rows.rows()[y + row] + x, width, image.scanLine(row));
+    return image;
+}
+
+// A field image, or a null image when it cannot be read.
+QImage fieldImage(const std::string& file) {
+    if (file.empty()) return {};
+    Tiff tiff;
+    tiff.SetInputName(file);
+    if (!tiff.Read()) return {};
+    const SharedRows rows = tiff.GetRows();
+    return copyOf(*rows, 0, 0, rows->width(), rows->height());
+}
+
+}  // namespace
+
+std::unique_ptr<VerifyWindow> VerifyWindow::open(const fs::path& results, const fs::path& dataDir, Platform& platform,
+                                                 QWidget* owner) {
+    ResultsCheck check;
+    check.imagesMustExist = true;
+    if (const std::optional<std::string> regions = readWholeFile((dataDir / kRegionListFile).string(), kLargestDefinitionFile))
+        check.formFields = boxFieldNames(*regions);
+    std::string problem;
+    std::optional<VerificationSession> session = VerificationSession::open(results, check, problem);
+    if (!session) {
+        platform.messageBox("The results cannot be verified: " + problem);
+        return nullptr;
+    }
+    return std::make_unique<VerifyWindow>(std::move(*session), platform, owner);
+}
+
+VerifyWindow::VerifyWindow(VerificationSession session, Platform& platform, QWidget* owner)
+    : QMainWindow(owner, Qt::Window), session_(std::move(session)), platform_(platform) {
+    setWindowTitle("Verify Results - " + QString::fromStdString(session_.savedTo().filename().string()));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+
+    QToolBar* tools = addToolBar("Verification");
+    tools->setMovable(false);
+    tools->addWidget(new QLabel("Uncertain below confidence ", this));
+    level_ = new QDoubleSpinBox(this);
+    level_->setRange(0.0, 1.0);
+    level_->setSingleStep(0.05);
+    level_->setDecimals(2);
+    level_->setValue(session_.level());
+    level_->setFocusPolicy(Qt::ClickFocus);
+    connect(level_, &QDoubleSpinBox::valueChanged, this, [this](double value) {
+        session_.setLevel(value);
+        refresh();
+    });
+    tools->addWidget(level_);
+    tools->addSeparator();
+    const auto button = [&](const char* text, std::function<void()> action) {
+        auto* pushButton = new QPushButton(text, this);
+        pushButton->setFocusPolicy(Qt::NoFocus);
+        connect(pushButton, &QPushButton::clicked, this, [this, action] { act(action); });
+        tools->addWidget(pushButton);
+    };
+    button("Previous Page", [this] { session_.previousPage(); });
+    button("Previous Field", [this] { session_.previousField(); });
+    button("Empty (Space)", [this] { session_.markEmpty(); });
+    button("Unreadable (?)", [this] { session_.markUnreadable(); });
+    button("Next Field", [this] { session_.nextField(); });
+    button("Next Page", [this] { session_.nextPage(); });
+    auto* acceptButton = new QPushButton("Accept Field (Enter)", this);
+    acceptButton->setFocusPolicy(Qt::NoFocus);
+    connect(acceptButton, &QPushButton::clicked, this, [this] { accept(); });
+    tools->addWidget(acceptButton);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    title_ = new QLabel(central);
+    title_->setTextFormat(Qt::PlainText);
+    layout->addWidget(title_);
+    strip_ = new QLabel(central);
+    strip_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    strip_->setMinimumHeight(160);
+    layout->addWidget(strip_);
+    boxRow_ = new BoxRowWidget(central);
+    boxRow_->onKey = [this](QKeyEvent* event) { handleKey(event); };
+    boxRow_->onClick = [this](int box) { act([this, box] { session_.selectBox(box); }); };
+    layout->addWidget(boxRow_);
+    layout->addStretch();
+    setCentralWidget(central);
+    progress_ = new QLabel(this);
+    statusBar()->addWidget(progress_);
+    resize(kStripWidth + 40, 440);
+    refresh();
+    boxRow_->setFocus();
+}
+
+void VerifyWindow::act(const std::function<void()>& action) {
+    action();
+    refresh();
+}
+
+void VerifyWindow::accept() {
+    if (const std::string problem = session_.acceptField(); !problem.empty()) platform_.messageBox(problem);
+    refresh();
+}
+
+void VerifyWindow::keyPressEvent(QKeyEvent* event) { handleKey(event); }
+
+void VerifyWindow::handleKey(QKeyEvent* event) {
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: return accept();
+        case Qt::Key_Tab: return act([this, shift] { shift ? session_.previousUncertainBox() : session_.nextUncertainBox(); });
+        case Qt::Key_Backtab: return act([this] { session_.previousUncertainBox(); });
+        case Qt::Key_Left:
+        case Qt::Key_Backspace: return act([this] { session_.previousBox(); });
+        case Qt::Key_Right: return act([this] { session_.nextBox(); });
+        case Qt::Key_Down: return act([this] { session_.nextField(); });
+        case Qt::Key_Up: return act([this] { session_.previousField(); });
+        case Qt::Key_PageDown: return act([this] { session_.nextPage(); });
+        case Qt::Key_PageUp: return act([this] { session_.previousPage(); });
+        case Qt::Key_Space:
+        case Qt::Key_Delete: return act([this] { session_.markEmpty(); });
+        default: break;
+    }
+    const QString text = event->text();
+    if (text == "?") return act([this] { session_.markUnreadable(); });
+    // A character is typed as one key: capitals without Shift, since the forms are printed in them.
+    if (text.size() == 1 && text[0].isPrint() && !text[0].isSpace() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return act([this, text] { session_.type(text.toUpper().toStdString()); });
+    QMainWindow::keyPressEvent(event);
+}
+
+void VerifyWindow::closeEvent(QCloseEvent* event) {
+    // Characters corrected in a field not yet accepted are kept, unverified.
+    if (session_.unsaved())
+        if (const std::string problem = session_.save(); !problem.empty()) platform_.messageBox(problem);
+    event->accept();
+}
+
+QImage VerifyWindow::pagePart(const SharedRows& page, int x, int y, int width, int height) const {
+    if (!page || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > page->width() || y + height > page->height()) return {};
+    return copyOf(*page, x, y, width, height);
+}
+
+void VerifyWindow::refresh() {
+    const int uncertain = session_.uncertainLeft();
+    const int fields = session_.fieldsLeft();
+    if (!session_.hasFields()) {
+        title_->setText("No page of these results was read: there is nothing to verify.");
+        progress_->setText(QString("Page 0 of %1").arg(session_.results().pages().size()));
+        return;
+    }
+    const ReviewPage& page = session_.page();
+    const ReviewField& field = session_.field();
+    QString title = QString("%1, page %2: %3").arg(QString::fromStdString(page.file)).arg(page.pageOfFile).arg(QString::fromStdString(field.name));
+    if (field.verified) title += "  (verified)";
+    if (!field.brokenRule.empty()) title += "  - breaks its rule: " + QString::fromStdString(field.brokenRule);
+    title_->setText(title);
+
+    std::string problem;
+    const SharedRows rows = pages_.page(page, problem);
+    std::vector<QImage> pictures;
+    std::vector<bool> uncertainBoxes;
+    for (const ReviewBox& box : field.boxes) {
+        QImage picture = fieldImage(box.imageFile);
+        pictures.push_back(picture.isNull() ? pagePart(rows, box.x, box.y, box.width, box.height) : picture);
+        uncertainBoxes.push_back(field.isUncertain(box, session_.level()));
+    }
+    boxRow_->show(field, std::move(pictures), uncertainBoxes, session_.box());
+
+    if (!rows) {
+        strip_->setPixmap({});
+        strip_->setText("The page cannot be shown: " + QString::fromStdString(problem));
+    } else {
+        const PageArea area = fieldSurroundings(field, rows->width(), rows->height());
+        QImage strip = pagePart(rows, area.x, area.y, area.width, area.height).convertToFormat(QImage::Format_RGB32);
+        QPainter painter(&strip);
+        for (std::size_t i = 0; i < field.boxes.size(); ++i) {
+            const ReviewBox& box = field.boxes[i];
+            if (box.width <= 0) continue;
+            const bool current = static_cast<int>(i) == session_.box();
+            if (!current && !uncertainBoxes[i]) continue;
+            painter.setPen(QPen(current ? QColor(0, 90, 220) : QColor(230, 140, 0), current ? 4 : 2));
+            painter.drawRect(box.x - area.x, box.y - area.y, box.width, box.height);
+        }
+        painter.end();
+        if (strip.width() > kStripWidth) strip = strip.scaledToWidth(kStripWidth, Qt::SmoothTransformation);
+        strip_->setPixmap(QPixmap::fromImage(strip));
+    }
+    QString status = QString("Page %1 of %2").arg(session_.pageIndex() + 1).arg(session_.results().pages().size());
+    status += QString("  |  %1 uncertain characters left").arg(uncertain);
+    if (fields > 0) status += QString(" in %1 fields").arg(fields);
+    else status += "  |  every field that needed review is verified";
+    progress_->setText(status);
+}
+
+}  // namespace quillon

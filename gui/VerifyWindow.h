@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QMainWindow>
+#include <filesystem>
+#include <memory>
+
+#include "verification/ReviewPageImages.h"
+#include "verification/VerificationSession.h"
+
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+
+namespace quillon {
+
+class BoxRowWidget;
+class Platform;
+
+// The verification window: one field at a time, the strip of the page around it, its boxes in a
+// row under it, the uncertain characters shaded and visited first. Keyboard first: a character
+// replaces the current box's and moves on to the next uncertain one; Space or Delete marks the box
+// empty, ? unreadable; Tab and Shift+Tab move to the next and previous uncertain box (else box),
+// the arrows box by box and field by field, Page Down and Page Up by page; Enter accepts the
+// field, saves, and goes to the next field that needs review.
+class VerifyWindow : public QMainWindow {
+public:
+    static constexpr const char* kResultsFilter = "Results (*.jsonl)";
+
+    // Opens `results` (or its reviewed copy, to resume) for a form whose definition files are in
+    // `dataDir`. Nothing, after a message naming the file and line, when the results cannot be
+    // reviewed: the window then opens nothing rather than guess.
+    static std::unique_ptr<VerifyWindow> open(const std::filesystem::path& results, const std::filesystem::path& dataDir,
+                                              Platform& platform, QWidget* owner = nullptr);
+
+    VerifyWindow(VerificationSession session, Platform& platform, QWidget* owner);
+
+    const VerificationSession& session() const { return session_; }
+    BoxRowWidget* boxRow() const { return boxRow_; }
+    QDoubleSpinBox* levelBox() const { return level_; }
+    QLabel* progress() const { return progress_; }
+    QLabel* fieldTitle() const { return title_; }
+    QLabel* strip() const { return strip_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void handleKey(QKeyEvent* event);
+    void act(const std::function<void()>& action);
+    void accept();
+    void refresh();
+    QImage pagePart(const SharedRows& page, int x, int y, int width, int height) const;
+
+    VerificationSession session_;
+    Platform& platform_;
+    ReviewPageImages pages_;
+    QLabel* title_ = nullptr;
+    QLabel* strip_ = nullptr;
+    BoxRowWidget* boxRow_ = nullptr;
+    QDoubleSpinBox* level_ = nullptr;
+    QLabel* progress_ = nullptr;
+};
+
+}  // namespace quillon

@@ -1,0 +1,129 @@
+// quillon export over the results of two kit pages: refused while uncertain characters are not
+// verified, written once they are (or when allowed); and what quillon read records for a reviewer.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ExportCommand.h"
+#include "ReadCommand.h"
+#include "TempDir.h"
+#include "verification/FieldRules.h"
+#include "verification/VerificationSession.h"
+
+namespace quillon::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+
+std::string kitPage(int number) { return (kKit / "pages" / ("filled-0" + std::to_string(number) + ".tif")).string(); }
+
+class ExportCommandTest : public ::testing::Test {
+protected:
+    // Kit pages 1 and 2 read with their images kept and a confidence floor of 0.9, with the rules
+    // given (the kit's own when nothing is given).
+    int readBatch(const std::string& rules = {}) {
+        const fs::path data = dir_.path() / "data";
+        fs::create_directories(data);
+        test::copyDataFiles(kKit, data);
+        if (!rules.empty()) std::ofstream(data / FieldRules::kFileName) << rules;
+        fs::create_directories(dir_.path() / "images");
+        ReadCommandOptions options;
+        options.dataDir = data;
+        options.minConfidence = 0.9f;
+        options.keepImages = dir_.path() / "images";
+        options.quiet = true;
+        std::ofstream out(results_);
+        return runRead({kitPage(1), kitPage(2)}, options, out, errors_);
+    }
+    std::vector<Json> records() const {
+        std::ifstream in(results_);
+        std::vector<Json> all;
+        for (std::string line; std::getline(in, line);) all.push_back(Json::parse(line));
+        return all;
+    }
+    static ExportOptions allowingUnverified() {
+        ExportOptions options;
+        options.allowUnverified = true;
+        return options;
+    }
+    static ExportOptions at(double level) {
+        ExportOptions options;
+        options.minConfidence = level;
+        return options;
+    }
+    static ExportOptions asCsv() {
+        ExportOptions options;
+        options.csv = true;
+        return options;
+    }
+    int exportResults(const fs::path& file, ExportOptions options = {}) {
+        out_.str({});
+        errors_.str({});
+        return runExport(file, options, out_, errors_);
+    }
+
+    test::TempDir dir_;
+    fs::path results_ = dir_.path() / "batch.jsonl";
+    std::ostringstream out_, errors_;
+};
+
+TEST_F(ExportCommandTest, RefusesWhileUncertainCharactersAreUnverifiedAndWritesOnceTheyAre) {
+    ASSERT_EQ(readBatch(), 0) << errors_.str();
+    EXPECT_EQ(exportResults(results_), 1);
+    EXPECT_EQ(out_.str(), "") << "nothing half-verified goes out";
+    EXPECT_NE(errors_.str().find("4 fields with 24 uncertain characters"), std::string::npos) << errors_.str();
+    EXPECT_NE(errors_.str().find(kitPage(1) + " (page 1): Name, Address\n"), std::string::npos) << errors_.str();
+    EXPECT_NE(errors_.str().find(kitPage(2) + " (page 1): Name, Address\n"), std::string::npos) << errors_.str();
+
+    EXPECT_EQ(exportResults(results_, allowingUnverified()), 0);
+    const Json allowed = Json::parse(out_.str().substr(0, out_.str().find('\n')));
+    EXPECT_EQ(allowed, (Json{{"file", kitPage(1)},
+                             {"page", 1},
+                             {"fields", {{"Name", "SOFJA WOIG"}, {"Address", "208 QUEE1 CL01E\nM1LT11 21"}, {"Pin", "613307"}}},
+                             {"unverified", {"Name", "Address"}}}));
+    EXPECT_EQ(exportResults(results_, at(0.1)), 0) << "nothing is uncertain below a level of 0.1";
+
+    std::string problem;
+    std::optional<VerificationSession> session = VerificationSession::open(results_, {}, problem);
+    ASSERT_TRUE(session) << problem;
+    session->type("I");
+    while (session->fieldsLeft() > 0) ASSERT_EQ(session->acceptField(), "");
+    EXPECT_EQ(exportResults(session->savedTo(), asCsv()), 0) << errors_.str();
+    std::istringstream rows(out_.str());
+    std::string header, first;
+    std::getline(rows, header);
+    std::getline(rows, first);
+    EXPECT_EQ(header, "file,page,Name,Address,Pin,unverified,error\r");
+    EXPECT_EQ(first, kitPage(1) + ",1,SOFIA WOIG,\"208 QUEE1 CL01E");
+}
+
+TEST_F(ExportCommandTest, ResultsThatCannotBeReadAreNamedWithTheirLine) {
+    std::ofstream(results_) << "{\"schema\":3}\n";
+    EXPECT_EQ(exportResults(results_), 2);
+    EXPECT_EQ(errors_.str(), "quillon export: " + results_.string() + ", line 1: not a record of quillon read\n");
+    EXPECT_EQ(exportResults(dir_.path() / "missing.jsonl"), 2);
+}
+
+TEST_F(ExportCommandTest, RecordsNameThePageAndImagesAndTheRulesFieldsBreak) {
+    ASSERT_EQ(readBatch("Pin 6 [0-9]{5}\nName 12\n"), 0) << errors_.str();
+    const std::vector<Json> read = records();
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0]["pageFile"], fs::absolute(kitPage(1)).string());
+    EXPECT_EQ(read[0]["minConfidence"], 0.9);
+    const Json& pin = read[0]["fields"]["Pin"];
+    EXPECT_EQ(pin["brokenRule"], (Json{{"rule", "pattern"}, {"pattern", "[0-9]{5}"}}));
+    EXPECT_EQ(read[0]["fields"]["Name"]["brokenRule"], (Json{{"rule", "written-boxes"}, {"atLeast", 12}, {"written", 9}}));
+    EXPECT_FALSE(read[0]["fields"]["Address"].contains("brokenRule"));
+    const fs::path image = pin["boxes"][0]["imageFile"].get<std::string>();
+    EXPECT_EQ(image, dir_.path() / "images" / "1-filled-01" / "Pin_0.tif");
+    EXPECT_TRUE(fs::exists(image));
+    EXPECT_EQ(exportResults(results_, at(0.0)), 1) << "a broken rule needs review at any level";
+    EXPECT_NE(errors_.str().find(kitPage(1) + " (page 1): Name, Pin\n"), std::string::npos) << errors_.str();
+}
+
+}  // namespace
+}  // namespace quillon::cli

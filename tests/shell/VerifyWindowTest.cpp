@@ -1,0 +1,259 @@
+// The verification window under the offscreen platform, on the results of two kit pages, driven
+// by key events as an operator would drive it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ReadCommand.h"
+#include "RecordingQtPlatform.h"
+#include "TempDir.h"
+#include "gui/BoxRowWidget.h"
+#include "gui/Commands.h"
+#include "gui/MainFrame.h"
+#include "gui/QuillonApp.h"
+#include "gui/VerifyWindow.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;  // the records' own order of fields
+const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+
+std::string textOf(const fs::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<Json> recordsOf(const fs::path& file) {
+    std::vector<Json> records;
+    std::istringstream lines(textOf(file));
+    for (std::string line; std::getline(lines, line);) records.push_back(Json::parse(line));
+    return records;
+}
+
+// Kit pages filled-01 (SOFIA WONG, read "SOFJA WOIG": J, O, I and G below 0.9) and filled-02,
+// read once for the suite with their images kept and a confidence floor of 0.9.
+class VerifyWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        batch_ = new test::TempDir;
+        fs::create_directory(batch_->path() / "images");
+        cli::ReadCommandOptions options;
+        options.dataDir = kKit;
+        options.minConfidence = 0.9f;
+        options.keepImages = batch_->path() / "images";
+        options.quiet = true;
+        std::ofstream out(batch_->path() / "results.jsonl");
+        std::ostringstream errors;
+        ASSERT_EQ(cli::runRead({(kKit / "pages" / "filled-01.tif").string(), (kKit / "pages" / "filled-02.tif").string()},
+                               options, out, errors),
+                  0)
+            << errors.str();
+    }
+    static void TearDownTestSuite() { delete batch_; }
+
+    void SetUp() override {
+        results_ = scratch_.path() / "batch.jsonl";
+        fs::copy_file(batch_->path() / "results.jsonl", results_);
+    }
+
+    std::unique_ptr<VerifyWindow> openWindow() {
+        platform_.messages.clear();
+        std::unique_ptr<VerifyWindow> window = VerifyWindow::open(results_, kKit, platform_);
+        if (window) window->show();
+        return window;
+    }
+    static void key(VerifyWindow& window, int code, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+        QApplication::sendEvent(window.boxRow(), &press);
+    }
+    static void type(VerifyWindow& window, char c) { key(window, Qt::Key_A + (std::toupper(c) - 'A'), QString(QChar(c))); }
+
+    static test::TempDir* batch_;
+    test::TempDir scratch_;
+    fs::path results_;
+    test::RecordingQtPlatform platform_;
+};
+
+test::TempDir* VerifyWindowTest::batch_ = nullptr;
+
+TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
+    std::unique_ptr<VerifyWindow> window = openWindow();
+    ASSERT_TRUE(window) << platform_.messages.front();
+    const VerificationSession& session = window->session();
+    EXPECT_DOUBLE_EQ(window->levelBox()->value(), 0.9) << "the level the batch was read with";
+    EXPECT_FALSE(session.resumed());
+    // The first field with uncertain characters, at its first uncertain box: the J of SOFJA.
+    EXPECT_EQ(session.field().name, "Name");
+    EXPECT_EQ(session.pageIndex(), 0u);
+    EXPECT_EQ(session.box(), 3);
+    EXPECT_FALSE(window->strip()->pixmap().isNull()) << "the page around the field is shown";
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  24 uncertain characters left in 4 fields"))
+        << window->progress()->text().toStdString();
+
+    type(*window, 'i');  // one key: the J becomes I, and the next uncertain box (the right O) is current
+    EXPECT_EQ(session.box(), 7);
+    key(*window, Qt::Key_Tab);  // past the right O to the I of WOIG
+    EXPECT_EQ(session.box(), 8);
+    type(*window, 'n');
+    EXPECT_EQ(session.field().text(), "SOFIA WONG");
+    key(*window, Qt::Key_Return);  // accepted and saved; on to the next field that needs review
+    EXPECT_EQ(session.field().name, "Address");
+    EXPECT_EQ(session.box(), 1);
+    key(*window, Qt::Key_Space);  // the box marked empty
+    EXPECT_EQ(session.field().text().substr(0, 3), "2 8");
+    key(*window, Qt::Key_Enter);
+    EXPECT_EQ(session.pageIndex(), 1u);
+    EXPECT_EQ(session.field().name, "Name");
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  6 uncertain characters left in 2 fields"))
+        << window->progress()->text().toStdString();
+
+    // Saved after every field: the original readings kept beside the corrections.
+    const fs::path saved = scratch_.path() / "batch.verified.jsonl";
+    ASSERT_TRUE(fs::exists(saved));
+    const std::vector<Json> records = recordsOf(saved);
+    ASSERT_EQ(records.size(), 2u);
+    const Json& name = records[0]["fields"]["Name"];
+    EXPECT_EQ(name["text"], "SOFIA WONG");
+    EXPECT_EQ(name["verified"], true);
+    EXPECT_EQ(name["boxes"][3]["character"], "I");
+    EXPECT_EQ(name["boxes"][3]["original"]["character"], "J");
+    EXPECT_EQ(name["boxes"][3]["original"]["confidence"], 0.5153);
+    EXPECT_FALSE(name["boxes"][3].contains("confidence")) << "the reading moved under original";
+    EXPECT_FALSE(name["boxes"][7].contains("original")) << "a confirmed character stays as read";
+    const Json& address = records[0]["fields"]["Address"];
+    EXPECT_EQ(address["verified"], true);
+    EXPECT_EQ(address["boxes"][1]["status"], "empty");
+    EXPECT_EQ(address["boxes"][1]["original"]["status"], "written");
+    EXPECT_FALSE(records[0]["fields"]["Pin"].contains("verified")) << "a field with nothing uncertain is not visited";
+    EXPECT_FALSE(records[1]["fields"]["Name"].contains("verified"));
+    EXPECT_EQ(records[1]["schema"], 3);
+
+    // Opened again, it resumes from the reviewed copy at the field it stopped at.
+    window->close();
+    window = openWindow();
+    ASSERT_TRUE(window) << platform_.messages.front();
+    EXPECT_TRUE(window->session().resumed());
+    EXPECT_EQ(window->session().pageIndex(), 1u);
+    EXPECT_EQ(window->session().field().name, "Name");
+    EXPECT_EQ(window->session().box(), 9);
+    EXPECT_EQ(window->session().results().fields()[0].text(), "SOFIA WONG");
+}
+
+TEST_F(VerifyWindowTest, MovesByBoxFieldAndPageAndMarksUnreadable) {
+    std::unique_ptr<VerifyWindow> window = openWindow();
+    ASSERT_TRUE(window);
+    const VerificationSession& session = window->session();
+    key(*window, Qt::Key_Backtab, {}, Qt::ShiftModifier);  // no uncertain box before the first: one box back
+    EXPECT_EQ(session.box(), 2);
+    key(*window, Qt::Key_Right);
+    EXPECT_EQ(session.box(), 3);
+    key(*window, Qt::Key_Question, "?");
+    EXPECT_EQ(session.field().text(), "SOF?A WOIG");
+    key(*window, Qt::Key_PageDown);
+    EXPECT_EQ(session.pageIndex(), 1u);
+    EXPECT_EQ(session.field().name, "Name") << "the page's first field that needs review";
+    key(*window, Qt::Key_PageUp);
+    key(*window, Qt::Key_Down);
+    EXPECT_EQ(session.field().name, "Address");
+    key(*window, Qt::Key_Up);
+    EXPECT_EQ(session.field().name, "Name");
+
+    // A higher level makes more characters uncertain; the unaccepted correction is kept on closing.
+    const int before = session.uncertainLeft();
+    window->levelBox()->setValue(0.99);
+    EXPECT_GT(session.uncertainLeft(), before);
+    window->close();
+    const std::vector<Json> records = recordsOf(scratch_.path() / "batch.verified.jsonl");
+    EXPECT_EQ(records[0]["fields"]["Name"]["text"], "SOF?A WOIG");
+    EXPECT_FALSE(records[0]["fields"]["Name"].contains("verified"));
+
+    if (const char* screenshots = std::getenv("QUILLON_SCREENSHOT_DIR")) {
+        window = openWindow();
+        key(*window, Qt::Key_Tab);
+        window->grab().save(QString(screenshots) + "/verification.png");
+    }
+}
+
+// Results the window cannot review are named with their line, and nothing is opened.
+TEST_F(VerifyWindowTest, RefusesResultsItCannotReview) {
+    const std::string good = textOf(results_);
+    const std::string first = good.substr(0, good.find('\n') + 1);
+    Json otherForm = Json::parse(first);
+    otherForm["fields"]["Surname"] = otherForm["fields"]["Name"];
+    otherForm["fields"].erase("Name");
+    Json withoutImages = Json::parse(first);
+    for (Json& box : withoutImages["fields"]["Pin"]["boxes"]) box.erase("imageFile");
+    const struct {
+        const char* what;
+        std::string contents;
+        std::string expected;
+    } cases[] = {
+        {"not JSON", first + "{\"schema\":3,\n", "batch.jsonl, line 2: not valid JSON"},
+        {"not a record", "[1,2,3]\n", "batch.jsonl, line 1: not a record of quillon read"},
+        {"another form", otherForm.dump() + "\n", "batch.jsonl, line 1: written for another form: its box fields are "
+                                                  "Address, Pin, Surname, this form's are Name, Address, Pin"},
+        {"read without its images", withoutImages.dump() + "\n", "batch.jsonl, line 1: the box 0 of Pin names no field image file"},
+        {"empty", "\n", "batch.jsonl holds no records"},
+    };
+    for (const auto& each : cases) {
+        std::ofstream(results_, std::ios::trunc) << each.contents;
+        EXPECT_FALSE(openWindow()) << each.what;
+        ASSERT_EQ(platform_.messages.size(), 1u) << each.what;
+        EXPECT_NE(platform_.messages[0].find(each.expected), std::string::npos) << each.what << ": " << platform_.messages[0];
+    }
+
+    std::ofstream(results_, std::ios::trunc) << good;
+    const Json record = Json::parse(first);
+    const fs::path image = record["fields"]["Pin"]["boxes"][2]["imageFile"].get<std::string>();
+    const fs::path aside = image.string() + ".aside";
+    fs::rename(image, aside);
+    EXPECT_FALSE(openWindow());
+    fs::rename(aside, image);
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_NE(platform_.messages[0].find("line 1: the field image " + image.string() + " of the box 2 of Pin is missing"),
+              std::string::npos)
+        << platform_.messages[0];
+}
+
+// GUI --verify RESULTS shows the verification window alone; File > Verify Results... opens one
+// beside the form reader.
+TEST_F(VerifyWindowTest, OpensFromTheCommandLineAndTheFileMenu) {
+    const fs::path previous = fs::current_path();
+    fs::create_directory(scratch_.path() / "data");
+    test::copyDataFiles(kKit, scratch_.path() / "data");
+    fs::current_path(scratch_.path() / "data");
+    {
+        auto platform = std::make_unique<test::RecordingQtPlatform>();
+        CQuillonApp app(std::move(platform));
+        ASSERT_TRUE(app.InitInstance({"GUI", "--verify", QString::fromStdString(results_.string())}));
+        ASSERT_TRUE(app.verifyWindow());
+        EXPECT_TRUE(app.verifyWindow()->isVisible());
+        EXPECT_FALSE(app.mainFrame().isVisible());
+    }
+    {
+        auto platform = std::make_unique<test::RecordingQtPlatform>();
+        test::RecordingQtPlatform& shown = *platform;
+        CQuillonApp app(std::move(platform));
+        ASSERT_TRUE(app.InitInstance({"GUI"}));
+        shown.fileChoices.push_back(results_.string());
+        EXPECT_TRUE(app.mainFrame().OnCommand(commands::kVerifyResultsCommand));
+        ASSERT_TRUE(app.mainFrame().verifyWindow());
+        EXPECT_TRUE(app.mainFrame().verifyWindow()->isVisible());
+        EXPECT_EQ(shown.messages, std::vector<std::string>{});
+    }
+    fs::current_path(previous);
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,173 @@
+// The verification session over small results files: what a reviewer's keys change in the
+// records, what survives a write cut short, and the field rules a reading is checked against.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "TempDir.h"
+#include "verification/FieldRules.h"
+#include "verification/VerificationSession.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::ordered_json;
+
+// A record of a page whose Pin was read as `characters` (a space: an empty box), each with its
+// confidence, and a pattern the read text breaks when `broken`.
+std::string record(const std::string& file, const std::string& characters, const std::vector<double>& confidences,
+                   bool broken = false) {
+    Json boxes = Json::array();
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        Json box{{"index", i}, {"x", 400 + 56 * i}, {"y", 1200}, {"width", 45}, {"height", 50}, {"row", 0}};
+        if (characters[i] == ' ') {
+            box["status"] = "empty";
+        } else {
+            box["status"] = "written";
+            box["image"] = "Pin_" + std::to_string(i) + ".tif";
+            box["character"] = std::string(1, characters[i]);
+            box["confidence"] = confidences[i];
+        }
+        boxes.push_back(box);
+    }
+    Json field{{"text", characters}, {"confidence", 0.5}, {"boxes", boxes}};
+    if (broken) field["brokenRule"] = {{"rule", "pattern"}, {"pattern", "[0-9]{6}"}};
+    Json page{{"schema", 3}, {"file", file}, {"page", 1}, {"straightenedBy", 0.0}, {"minConfidence", 0.9}};
+    page["fields"] = {{"Pin", field}};
+    page["messages"] = Json::array();
+    return page.dump() + "\n";
+}
+
+class VerificationSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        results_ = dir_.path() / "batch.jsonl";
+        // a.tif: the 4 and the 8 uncertain; b.tif: nothing uncertain; c.tif: its text breaks its pattern.
+        original_ = record("a.tif", "1234 8", {0.99, 0.99, 0.99, 0.5, 0, 0.6}) + record("b.tif", "777", {1, 1, 1}) +
+                    record("c.tif", "12", {1, 1}, true);
+        std::ofstream(results_) << original_;
+    }
+    VerificationSession open() {
+        std::string problem;
+        std::optional<VerificationSession> session = VerificationSession::open(results_, {}, problem);
+        EXPECT_TRUE(session) << problem;
+        return std::move(*session);
+    }
+    std::string saved() const {
+        std::ifstream in(dir_.path() / "batch.verified.jsonl");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    test::TempDir dir_;
+    fs::path results_;
+    std::string original_;
+};
+
+TEST_F(VerificationSessionTest, VisitsUncertainCharactersAndBrokenRulesOnly) {
+    VerificationSession session = open();
+    EXPECT_EQ(session.box(), 3) << "the first uncertain box of the first field that needs review";
+    EXPECT_EQ(session.uncertainLeft(), 2 + 2) << "the two low characters, and every written box of a broken field";
+    EXPECT_EQ(session.fieldsLeft(), 2);
+    EXPECT_EQ(session.acceptField(), "");
+    EXPECT_EQ(session.pageIndex(), 2u) << "the page with nothing uncertain is passed over";
+    EXPECT_EQ(session.acceptField(), "");
+    EXPECT_EQ(session.uncertainLeft(), 0);
+    EXPECT_EQ(session.fieldsLeft(), 0);
+    session.setLevel(1.0);
+    EXPECT_EQ(session.fieldsLeft(), 0) << "verified fields stay verified at any level";
+}
+
+TEST_F(VerificationSessionTest, ACorrectionKeepsTheReadingAndUndoingItRestoresTheRecord) {
+    VerificationSession session = open();
+    session.type("9");
+    EXPECT_EQ(session.box(), 5) << "on to the next uncertain box";
+    session.selectBox(3);
+    session.type("4");  // back to what was read
+    ASSERT_EQ(session.save(), "");
+    EXPECT_EQ(saved(), original_) << "nothing that was read is lost or reordered";
+
+    session.selectBox(4);
+    session.type("5");  // an empty box was written in after all
+    session.markUnreadable();
+    ASSERT_EQ(session.acceptField(), "");
+    const Json first = Json::parse(saved().substr(0, saved().find('\n')));
+    const Json& pin = first["fields"]["Pin"];
+    EXPECT_EQ(pin["text"], "12345?");
+    EXPECT_EQ(pin["verified"], true);
+    EXPECT_EQ(pin["boxes"][4], (Json{{"index", 4}, {"x", 624}, {"y", 1200}, {"width", 45}, {"height", 50}, {"row", 0},
+                                     {"status", "written"}, {"character", "5"}, {"original", {{"status", "empty"}}}}));
+    EXPECT_EQ(pin["boxes"][5]["character"], nullptr);
+    EXPECT_EQ(pin["boxes"][5]["original"], (Json{{"status", "written"}, {"character", "8"}, {"confidence", 0.6}}));
+}
+
+// The reviewed copy is replaced whole or not at all: a write the system cuts short half-way (here
+// a file size limit, which kills the writer with SIGXFSZ) leaves the previous copy as it was.
+TEST_F(VerificationSessionTest, AWriteCutShortLeavesThePreviousFileWhole) {
+    VerificationSession session = open();
+    ASSERT_EQ(session.acceptField(), "");
+    const std::string before = saved();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{before.size() / 2, before.size() / 2};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        session.type("0");
+        session.acceptField();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was cut off half-way";
+    EXPECT_EQ(saved(), before);
+    VerificationSession resumed = open();
+    EXPECT_TRUE(resumed.resumed());
+    EXPECT_EQ(resumed.pageIndex(), 2u) << "it resumes after the field that was saved";
+}
+
+TEST(FieldRulesTest, ReadsRulesAndNamesEveryLineItCannotUse) {
+    test::TempDir dir;
+    std::ofstream(dir.path() / FieldRules::kFileName) << "# comment\n\nPin 6 [0-9]{6}\r\nName 2\nSurname 2\nAddress x\n"
+                                                         "Address 1 [A-Z\nPin 1\n";
+    std::vector<std::string> problems;
+    const FieldRules rules = FieldRules::load(dir.path(), {"Name", "Address", "Pin"}, problems);
+    const std::string file = (dir.path() / FieldRules::kFileName).string();
+    ASSERT_EQ(problems.size(), 4u);
+    EXPECT_EQ(problems[0], file + ", line 5: the field Surname is not a box field of roifile.txt");
+    EXPECT_NE(problems[1].find(file + ", line 6: \"Address\" is to be followed by how many boxes"), std::string::npos);
+    EXPECT_NE(problems[2].find(file + ", line 7: the pattern [A-Z is not a regular expression"), std::string::npos);
+    EXPECT_EQ(problems[3], file + ", line 8: the field Pin has a rule already");
+
+    const struct {
+        const char* field;
+        const char* text;
+        int written;
+        const char* broken;  // nullptr: the rule holds
+    } cases[] = {
+        {"Pin", "613307", 6, nullptr},
+        {"Pin", "61330", 5, "5 written boxes, at least 6 expected"},
+        {"Pin", "6133O7", 6, "does not match [0-9]{6}"},
+        {"Pin", "613307\n1", 7, "does not match [0-9]{6}"},
+        {"Name", "", 0, "0 written boxes, at least 2 expected"},
+        {"Name", "AB", 2, nullptr},
+        {"Address", "", 0, nullptr},
+    };
+    for (const auto& each : cases) {
+        const std::optional<BrokenRule> broken = rules.check(each.field, each.text, each.written);
+        EXPECT_EQ(broken ? broken->description() : "", each.broken ? each.broken : "") << each.field << " " << each.text;
+    }
+    std::vector<std::string> none;
+    EXPECT_TRUE(FieldRules::load(dir.path() / "nowhere", {"Pin"}, none).empty());
+    EXPECT_TRUE(none.empty()) << "a data directory without rules has none";
+}
+
+}  // namespace
+}  // namespace quillon

@@ -12,9 +12,15 @@ std::string replaceFileContents(const std::string& name, std::string_view bytes,
     static std::atomic<unsigned> serial{0};
     static const unsigned salt = std::random_device{}();
     const std::filesystem::path target(name);
-    const std::filesystem::path part =
-        target.parent_path() /
-        ("." + target.filename().string() + "." + std::to_string(salt) + "-" + std::to_string(serial++) + ".part");
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about a chain of + on strings.
+    std::string partName = ".";
+    partName += target.filename().string();
+    partName += '.';
+    partName += std::to_string(salt);
+    partName += '-';
+    partName += std::to_string(serial++);
+    partName += ".part";
+    const std::filesystem::path part = target.parent_path() / partName;
     std::FILE* file = std::fopen(part.string().c_str(), "wbx");
     if (!file) return kCannotCreateFile;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

@@ -82,7 +82,7 @@ private:
         jpeg_start_decompress(&jpeg);
         ScannedPage page{std::make_shared<RowArray>(static_cast<std::int32_t>(jpeg.output_height),
                                                     static_cast<std::int32_t>(jpeg.output_width)),
-                         resolutionOf(jpeg), {}};
+                         resolutionOf(jpeg), {}, {}};
         Pixel* const* rows = page.rows->rows();
         if (setjmp(errors.jump) != 0) {
             problem = std::string("it is not a JPEG page that can be read: ") + errors.lastError;

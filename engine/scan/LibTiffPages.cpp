@@ -127,7 +127,7 @@ protected:
             return std::nullopt;
         }
         ScannedPage page{std::make_shared<RowArray>(static_cast<std::int32_t>(height), static_cast<std::int32_t>(width)),
-                         resolution(), {}};
+                         resolution(), {}, {}};
         const SampleLayout layout = sampleLayout();
         const bool read = readsByRows(layout) ? readRows(*page.rows, layout) : readRgba(*page.rows);
         if (!read) {

@@ -81,7 +81,7 @@ protected:
             problem = withMessages("its page " + std::to_string(index + 1) + " cannot be drawn", messages);
             return std::nullopt;
         }
-        ScannedPage scanned{std::make_shared<RowArray>(image.height(), image.width()), {kRenderDotsPerInch, kRenderDotsPerInch}, {}};
+        ScannedPage scanned{std::make_shared<RowArray>(image.height(), image.width()), {kRenderDotsPerInch, kRenderDotsPerInch}, {}, {}};
         for (std::int32_t y = 0; y < image.height(); ++y)
             std::memcpy((*scanned.rows)[y], image.const_data() + std::ptrdiff_t{y} * image.bytes_per_row(),
                         static_cast<std::size_t>(image.width()));

@@ -1,0 +1,149 @@
+// How much an operator types to verify the committed kit pages, at several confidence levels: the
+// pages are read as quillon read reads them (adaptive extraction, convolutional models), then a
+// simulated operator who knows what was written reviews every field the verification session
+// visits, keyboard only: one key for each character set right, the keys it takes to reach a wrong
+// box (Tab to the next uncertain box, an arrow to the next box), Enter for each field. Prints,
+// per level, the fields and characters visited, the keys, and the characters still wrong after
+// the review (in fields that were never visited).
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "ReadCommand.h"
+#include "verification/VerificationSession.h"
+
+using namespace quillon;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Truth = std::map<std::string, std::vector<std::string>>;  // field: what each box holds, "" when empty
+
+Truth truthOf(const std::string& page) {
+    std::ifstream in(fs::path(page).replace_extension(".json"));
+    const nlohmann::json kit = nlohmann::json::parse(in);
+    Truth truth;
+    for (const auto& [field, boxes] : kit["fields"].items()) truth[field] = boxes.get<std::vector<std::string>>();
+    return truth;
+}
+
+std::string shown(const ReviewBox& box) { return box.textCharacter().value_or(""); }
+
+int wrongCharacters(const ReviewResults& results, const std::map<std::string, Truth>& truths) {
+    int wrong = 0;
+    for (const ReviewField& field : results.fields()) {
+        const std::vector<std::string>& truth = truths.at(results.pages()[field.page].file).at(field.name);
+        for (std::size_t i = 0; i < field.boxes.size() && i < truth.size(); ++i)
+            wrong += field.boxes[i].value != BoxValue::Unjudged && shown(field.boxes[i]) != truth[i] ? 1 : 0;
+    }
+    return wrong;
+}
+
+struct Tally {
+    int fields = 0, uncertain = 0, corrections = 0, moves = 0, enters = 0, wrongBefore = 0, wrongAfter = 0;
+};
+
+// Moves to box `target` the way with the fewest keys the session offers.
+void moveTo(VerificationSession& session, int target, Tally& tally) {
+    const ReviewField& field = session.field();
+    const auto uncertainBetween = [&](int from, int to) {  // the first uncertain box strictly after from, up to to
+        for (int i = from + 1; i <= to; ++i)
+            if (field.isUncertain(field.boxes[static_cast<std::size_t>(i)], session.level())) return i;
+        return -1;
+    };
+    while (session.box() != target) {
+        const int at = session.box();
+        if (target > at) {
+            uncertainBetween(at, target) >= 0 ? session.nextUncertainBox() : session.nextBox();
+        } else {
+            int previous = -1;
+            for (int i = at - 1; i >= target; --i)
+                if (field.isUncertain(field.boxes[static_cast<std::size_t>(i)], session.level())) {
+                    previous = i;
+                    break;
+                }
+            previous >= 0 ? session.previousUncertainBox() : session.previousBox();
+        }
+        ++tally.moves;
+    }
+}
+
+Tally review(const fs::path& results, double level, const std::map<std::string, Truth>& truths) {
+    std::string problem;
+    std::optional<VerificationSession> session = VerificationSession::open(results, {}, problem);
+    if (!session) throw std::runtime_error(problem);
+    Tally tally;
+    tally.wrongBefore = wrongCharacters(session->results(), truths);
+    while (session->hasFields() && session->field().needsReview(level)) {
+        ++tally.fields;
+        tally.uncertain += session->field().uncertainBoxes(level);
+        const std::vector<std::string>& truth = truths.at(session->page().file).at(session->field().name);
+        for (;;) {
+            const ReviewField& field = session->field();
+            int target = -1;
+            for (std::size_t n = 0; n < field.boxes.size() && target < 0; ++n) {
+                const std::size_t i = (static_cast<std::size_t>(session->box()) + n) % field.boxes.size();
+                if (i < truth.size() && field.boxes[i].value != BoxValue::Unjudged && shown(field.boxes[i]) != truth[i])
+                    target = static_cast<int>(i);
+            }
+            if (target < 0) break;
+            moveTo(*session, target, tally);
+            const std::string& right = truth[static_cast<std::size_t>(target)];
+            right.empty() ? session->markEmpty() : session->type(right);
+            ++tally.corrections;
+        }
+        if (const std::string saved = session->acceptField(); !saved.empty()) throw std::runtime_error(saved);
+        ++tally.enters;
+    }
+    tally.wrongAfter = wrongCharacters(session->results(), truths);
+    return tally;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Keys an operator types to verify the kit pages, by confidence level"};
+    std::string data = "data/form-0420", work = "build/kit-review";
+    app.add_option("--data", data, "The kit's data directory, with its pages")->check(CLI::ExistingDirectory);
+    app.add_option("--work", work, "Folder for the results and the field images");
+    CLI11_PARSE(app, argc, argv);
+
+    std::vector<std::string> pages;
+    for (const auto& entry : fs::directory_iterator(fs::path(data) / "pages"))
+        if (entry.path().extension() == ".tif") pages.push_back(entry.path().string());
+    std::sort(pages.begin(), pages.end());
+    std::map<std::string, Truth> truths;
+    for (const std::string& page : pages) truths[page] = truthOf(page);
+
+    std::cout << "| level | fields reviewed | uncertain characters | characters corrected | keys to correct | keys to move | Enter | "
+                 "characters wrong before | after |\n|---|---|---|---|---|---|---|---|---|\n";
+    for (const double level : {0.5, 0.8, 0.9, 0.95, 0.99}) {
+        const fs::path folder = fs::path(work) / std::to_string(static_cast<int>(level * 100));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "images");
+        cli::ReadCommandOptions options;
+        options.dataDir = fs::absolute(data);
+        options.minConfidence = static_cast<float>(level);
+        options.keepImages = fs::absolute(folder / "images");
+        options.quiet = true;
+        options.jobs = 2;
+        {
+            std::ofstream out(folder / "results.jsonl");
+            std::ostringstream errors;
+            if (cli::runRead(pages, options, out, errors) != 0) {
+                std::cerr << errors.str();
+                return 1;
+            }
+        }
+        const Tally tally = review(folder / "results.jsonl", level, truths);
+        std::cout << "| " << level << " | " << tally.fields << " | " << tally.uncertain << " | " << tally.corrections << " | "
+                  << tally.corrections << " | " << tally.moves << " | " << tally.enters << " | " << tally.wrongBefore << " | "
+                  << tally.wrongAfter << " |\n";
+    }
+    return 0;
+}

@@ -51,7 +51,8 @@ const fs::path& thousandPageResults() {
         options.keepImages = folder / "images";
         options.quiet = true;
         std::vector<std::string> pages;
-        for (int number = 1; number <= 5; ++number) pages.push_back((kKit / "pages" / ("filled-0" + std::to_string(number) + ".tif")).string());
+        for (int number = 1; number <= 5; ++number)
+            pages.push_back((kKit / "pages" / ("filled-0" + std::to_string(number) + ".tif")).string());
         std::ostringstream read, errors;
         if (cli::runRead(pages, options, read, errors) != 0) throw std::runtime_error(errors.str());
         std::vector<std::string> records;

@@ -109,18 +109,22 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
         fields[field] = {{"text", page.fieldText(field)},
                          {"confidence", rounded(page.fieldConfidence(field))},
                          {"boxes", std::move(boxes)}};
-        if (const std::optional<BrokenRule> broken = brokenRule(page, field, settings)) fields[field]["brokenRule"] = brokenRuleRecord(*broken);
+        if (const std::optional<BrokenRule> broken = brokenRule(page, field, settings))
+            fields[field]["brokenRule"] = brokenRuleRecord(*broken);
         if (const auto error = page.fieldErrors.find(field); error != page.fieldErrors.end()) fields[field]["error"] = error->second;
     }
     record["fields"] = std::move(fields);
     Json regions = Json::array();
-    for (const LineRegionReading& region : page.lineRegions)
+    for (const LineRegionReading& region : page.lineRegions) {
         regions.push_back({{"field", region.field},
                            {"x", region.topLeft.x},
                            {"y", region.topLeft.y},
                            {"width", region.size.width},
                            {"height", region.size.height},
                            {"image", std::filesystem::path(region.image).filename().string()}});
+        if (settings.recordFilePaths && !region.image.empty())
+            regions.back()["imageFile"] = std::filesystem::absolute(region.image).string();
+    }
     record["lineRegions"] = std::move(regions);
     record["messages"] = messagesOf(page);
     if (const Problem* error = page.error()) record["error"] = {{"kind", problemKindName(error->kind)}, {"message", error->message}};

@@ -143,7 +143,9 @@ int run(int argc, char** argv) {
     exportCommand->add_option("RESULTS", exportResults, "Results of quillon read, or their verified copy (JSON Lines)")->required();
     exportCommand->add_option("--format", exportFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
     exportCommand->add_flag("--allow-unverified", allowUnverified, "Export even while uncertain characters are not verified");
-    exportCommand->add_option("--min-confidence", exportConfidence, "Characters below this are uncertain (default: the level each page was read with)")
+    exportCommand
+        ->add_option("--min-confidence", exportConfidence,
+                     "Characters below this are uncertain (default: the level each page was read with)")
         ->check(confidence);
 
 #ifdef QUILLON_WITH_OVERLAY

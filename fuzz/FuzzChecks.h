@@ -46,4 +46,9 @@ std::string checkScannedPng(std::span<const std::uint8_t> bytes);
 std::string checkScannedJpeg(std::span<const std::uint8_t> bytes);
 std::string checkScannedPdf(std::span<const std::uint8_t> bytes);
 
+// A results file as the verification window and quillon export read it: refused with a reason
+// naming the file, or read into fields that a reviewer's pass saves into a copy that reads again
+// with the same pages and texts.
+std::string checkResultsFile(std::string_view bytes);
+
 }  // namespace quillon

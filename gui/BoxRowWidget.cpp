@@ -35,7 +35,7 @@ void BoxRowWidget::show(const ReviewField& field, std::vector<QImage> pictures, 
 QRect BoxRowWidget::cellRect(int index) const {
     // Boxes of one row side by side, in the order they came.
     int column = 0;
-    for (int i = 0; i < index; ++i) column = boxes_[static_cast<std::size_t>(i + 1)].row == boxes_[static_cast<std::size_t>(i)].row ? column + 1 : 0;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(index); ++i) column = boxes_[i + 1].row == boxes_[i].row ? column + 1 : 0;
     const int row = boxes_.empty() ? 0 : boxes_[static_cast<std::size_t>(index)].row;
     return {kGap + column * (kCellWidth + kGap), kGap + row * (kCellHeight + kGap), kCellWidth, kCellHeight};
 }

@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <cstdint>
 
 #include "common/WholeFile.h"
 #include "extraction/FormDefinitions.h"
@@ -165,7 +166,9 @@ void VerifyWindow::closeEvent(QCloseEvent* event) {
 }
 
 QImage VerifyWindow::pagePart(const SharedRows& page, int x, int y, int width, int height) const {
-    if (!page || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > page->width() || y + height > page->height()) return {};
+    if (!page || width <= 0 || height <= 0 || x < 0 || y < 0 || std::int64_t{x} + width > page->width() ||
+        std::int64_t{y} + height > page->height())
+        return {};
     return copyOf(*page, x, y, width, height);
 }
 
@@ -179,7 +182,10 @@ void VerifyWindow::refresh() {
     }
     const ReviewPage& page = session_.page();
     const ReviewField& field = session_.field();
-    QString title = QString("%1, page %2: %3").arg(QString::fromStdString(page.file)).arg(page.pageOfFile).arg(QString::fromStdString(field.name));
+    QString title = QString("%1, page %2: %3")
+                        .arg(QString::fromStdString(page.file))
+                        .arg(page.pageOfFile)
+                        .arg(QString::fromStdString(field.name));
     if (field.verified) title += "  (verified)";
     if (!field.brokenRule.empty()) title += "  - breaks its rule: " + QString::fromStdString(field.brokenRule);
     title_->setText(title);

@@ -16,7 +16,7 @@ cmake --preset fuzz > /dev/null
 cmake --build --preset fuzz
 
 all=(tiff-reader type-list region-list box-file image-names line-regions extract-data network-description
-     network-weights definition-set model-file scanned-tiff scanned-png scanned-jpeg scanned-pdf)
+     network-weights definition-set model-file scanned-tiff scanned-png scanned-jpeg scanned-pdf results-file)
 targets=("${@:-${all[@]}}")
 (( $# > 0 )) || targets=("${all[@]}")
 

@@ -51,6 +51,7 @@ TEST(FuzzFindings, HoldTheirTargetsProperty) {
         {"scanned-png", [](const auto& bytes) { return checkScannedPng(bytes); }},
         {"scanned-jpeg", [](const auto& bytes) { return checkScannedJpeg(bytes); }},
         {"scanned-pdf", [](const auto& bytes) { return checkScannedPdf(bytes); }},
+        {"results-file", onText(checkResultsFile)},
     };
     for (const auto& entry : std::filesystem::directory_iterator(test::testDataDir() / "fuzz-findings")) {
         const auto check = checks.find(entry.path().filename().string());
@@ -72,6 +73,10 @@ TEST(FuzzFindings, TheScannedPageSeedsHoldTheirProperty) {
     EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "scanned-png", [](const auto& bytes) { return checkScannedPng(bytes); }), 1);
     EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "scanned-jpeg", [](const auto& bytes) { return checkScannedJpeg(bytes); }), 1);
     EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "scanned-pdf", [](const auto& bytes) { return checkScannedPdf(bytes); }), 1);
+}
+
+TEST(FuzzFindings, TheResultsFileSeedsHoldTheirProperty) {
+    EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "results-file", onText(checkResultsFile)), 1);
 }
 
 TEST(FuzzFindings, TiffSamplesHoldTheRoundTrip) {

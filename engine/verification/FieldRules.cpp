@@ -40,7 +40,9 @@ FieldRules FieldRules::load(const std::filesystem::path& dataDir, const std::vec
         if (!(words >> rule.field) || rule.field.front() == '#') continue;
         std::string count;
         words >> count;
-        if (count.empty() || count.size() > 4 || !std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const bool isCount =
+            !count.empty() && count.size() <= 4 && std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!isCount) {
             problem("\"" + rule.field + "\" is to be followed by how many boxes must be written, at least (a number, 0 for any)");
             continue;
         }

@@ -1,6 +1,8 @@
 #include "verification/ReviewPageImages.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <numbers>
 
 #include "extraction/Deskew.h"
@@ -8,23 +10,30 @@
 
 namespace quillon {
 
+namespace {
+
+constexpr double kLargestTurn = 45.0;  // degrees
+
+}  // namespace
+
 PageArea fieldSurroundings(const ReviewField& field, int pageWidth, int pageHeight) {
-    int left = pageWidth, top = pageHeight, right = 0, bottom = 0, boxWidth = 0, boxHeight = 0;
+    // In 64 bits: a record's boxes may lie anywhere an int reaches.
+    std::int64_t left = pageWidth, top = pageHeight, right = 0, bottom = 0, boxWidth = 0, boxHeight = 0;
     for (const ReviewBox& box : field.boxes) {
         if (box.width <= 0 || box.height <= 0) continue;
-        left = std::min(left, box.x);
-        top = std::min(top, box.y);
-        right = std::max(right, box.x + box.width);
-        bottom = std::max(bottom, box.y + box.height);
-        boxWidth = std::max(boxWidth, box.width);
-        boxHeight = std::max(boxHeight, box.height);
+        left = std::min<std::int64_t>(left, box.x);
+        top = std::min<std::int64_t>(top, box.y);
+        right = std::max<std::int64_t>(right, std::int64_t{box.x} + box.width);
+        bottom = std::max<std::int64_t>(bottom, std::int64_t{box.y} + box.height);
+        boxWidth = std::max<std::int64_t>(boxWidth, box.width);
+        boxHeight = std::max<std::int64_t>(boxHeight, box.height);
     }
+    left = std::clamp<std::int64_t>(left - 2 * boxWidth, 0, pageWidth);
+    right = std::clamp<std::int64_t>(right + 2 * boxWidth, 0, pageWidth);
+    top = std::clamp<std::int64_t>(top - boxHeight, 0, pageHeight);
+    bottom = std::clamp<std::int64_t>(bottom + boxHeight, 0, pageHeight);
     if (right <= left || bottom <= top) return {};
-    left = std::clamp(left - 2 * boxWidth, 0, pageWidth);
-    right = std::clamp(right + 2 * boxWidth, 0, pageWidth);
-    top = std::clamp(top - boxHeight, 0, pageHeight);
-    bottom = std::clamp(bottom + boxHeight, 0, pageHeight);
-    return {left, top, right - left, bottom - top};
+    return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left), static_cast<int>(bottom - top)};
 }
 
 SharedRows ReviewPageImages::page(const ReviewPage& page, std::string& problem) {
@@ -41,7 +50,11 @@ SharedRows ReviewPageImages::page(const ReviewPage& page, std::string& problem) 
         if (const std::unique_ptr<PageSource> source = openPageSource(page.pageFile, problem_)) {
             if (std::optional<ScannedPage> scanned = openScannedPage(*source, page.pageOfFile - 1, problems)) {
                 rows_ = scanned->rows;
-                if (page.straightenedBy != 0.0)
+                // A reading turns a page by a few degrees at most; a record saying more is not believed.
+                if (!(std::abs(page.straightenedBy) <= kLargestTurn)) {
+                    rows_.reset();
+                    problem_ = "the record says the page was turned by " + std::to_string(page.straightenedBy) + " degrees";
+                } else if (page.straightenedBy != 0.0)
                     straightenImage(*rows_, static_cast<float>(page.straightenedBy * std::numbers::pi / 180.0));
             } else if (!problems.empty()) {
                 problem_ = problems.front().message;

@@ -1,6 +1,7 @@
 #include "verification/ReviewResults.h"
 
-#include <fstream>
+#include <cstdint>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "common/WholeFile.h"
@@ -34,17 +35,27 @@ struct RecordProblem {
     std::string what;
 };
 
-const Json& member(const Json& object, const char* key, Json::value_t type, const std::string& where) {
+enum class Kind { String, List, Object };
+
+const Json& member(const Json& object, const char* key, Kind kind, const std::string& where) {
     const auto found = object.find(key);
-    const bool number = type == Json::value_t::number_integer || type == Json::value_t::number_float;
-    if (found == object.end() || (number ? !found->is_number() : found->type() != type))
+    const bool right = found != object.end() && (kind == Kind::String ? found->is_string()
+                                                 : kind == Kind::List ? found->is_array()
+                                                                      : found->is_object());
+    if (!right)
         throw RecordProblem{where + "\"" + key + "\" is missing or not " +
-                            (number ? "a number" : type == Json::value_t::string ? "a string" : type == Json::value_t::array ? "a list" : "an object")};
+                            (kind == Kind::String ? "a string" : kind == Kind::List ? "a list" : "an object")};
     return *found;
 }
 
 int integer(const Json& object, const char* key, const std::string& where) {
-    return member(object, key, Json::value_t::number_integer, where).get<int>();
+    const auto found = object.find(key);
+    if (found != object.end() && found->is_number_unsigned() && found->get<std::uint64_t>() <= std::numeric_limits<int>::max())
+        return static_cast<int>(found->get<std::uint64_t>());
+    if (found != object.end() && found->is_number_integer() && !found->is_number_unsigned() &&
+        found->get<std::int64_t>() >= std::numeric_limits<int>::min() && found->get<std::int64_t>() <= std::numeric_limits<int>::max())
+        return static_cast<int>(found->get<std::int64_t>());
+    throw RecordProblem{where + "\"" + key + "\" is missing or not a whole number"};
 }
 
 void readValue(const Json& reading, BoxValue& value, std::string& character) {
@@ -63,11 +74,12 @@ void readValue(const Json& reading, BoxValue& value, std::string& character) {
     }
 }
 
-ReviewBox boxOf(const Json& record, const std::string& where, std::optional<int>& previousY, int& row) {
+// `row` is the row of the box before (the field's first box: 0), `position` the box's place in its field.
+ReviewBox boxOf(const Json& record, const std::string& where, std::size_t position, std::optional<int>& previousY, int& row) {
     if (!record.is_object()) throw RecordProblem{where + "is not an object"};
     ReviewBox box;
     box.index = integer(record, "index", where);
-    member(record, "status", Json::value_t::string, where);
+    member(record, "status", Kind::String, where);
     readValue(record, box.value, box.character);
     if (box.value != BoxValue::Unjudged || record.contains("x")) {
         box.x = integer(record, "x", where);
@@ -76,7 +88,11 @@ ReviewBox boxOf(const Json& record, const std::string& where, std::optional<int>
         box.height = integer(record, "height", where);
     }
     // Records before rows were written: a box well below the one before starts a row.
-    if (record.contains("row")) row = integer(record, "row", where);
+    if (record.contains("row")) {
+        row = integer(record, "row", where);
+        if (row < 0 || static_cast<std::size_t>(row) > position)  // a field has no more rows than boxes
+            throw RecordProblem{where + "\"row\" " + std::to_string(row) + " is not a row of its field"};
+    }
     else if (previousY && box.height > 0 && box.y - *previousY > box.height / 2) ++row;
     if (box.height > 0) previousY = box.y;
     box.row = row;
@@ -174,14 +190,14 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
                                     std::to_string(kRecordSchema)};
             ReviewPage page;
             page.line = line;
-            page.file = member(record, "file", Json::value_t::string, "").get<std::string>();
+            page.file = member(record, "file", Kind::String, "").get<std::string>();
             page.pageOfFile = integer(record, "page", "");
             page.pageFile = record.value("pageFile", "");
             page.straightenedBy = record.value("straightenedBy", 0.0);
             page.minConfidence = record.value("minConfidence", 0.0);
             if (const auto error = record.find("error"); error != record.end() && error->is_object())
                 page.error = error->value("message", "the page was not read");
-            const Json& fields = member(record, "fields", Json::value_t::object, "");
+            const Json& fields = member(record, "fields", Kind::Object, "");
             page.firstField = results.fields_.size();
             std::vector<std::string> names;
             for (const auto& [name, field] : fields.items()) names.push_back(name);
@@ -198,8 +214,9 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
                 field.brokenRule = brokenRuleOf(fieldRecord);
                 std::optional<int> previousY;
                 int row = 0;
-                for (const Json& boxRecord : member(fieldRecord, "boxes", Json::value_t::array, where)) {
-                    ReviewBox box = boxOf(boxRecord, where + "box " + std::to_string(field.boxes.size()) + ": ", previousY, row);
+                for (const Json& boxRecord : member(fieldRecord, "boxes", Kind::List, where)) {
+                    const std::string boxWhere = where + "box " + std::to_string(field.boxes.size()) + ": ";
+                    ReviewBox box = boxOf(boxRecord, boxWhere, field.boxes.size(), previousY, row);
                     if (check.imagesMustExist && (box.readValue == BoxValue::Character || box.readValue == BoxValue::Unreadable)) {
                         const std::string whose = "the box " + std::to_string(box.index) + " of " + name;
                         if (box.imageFile.empty())
@@ -216,8 +233,11 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
             results.pages_.push_back(std::move(page));
             results.records_->lines.emplace_back(content);
             results.records_->records.push_back(std::move(record));
-        } catch (const Json::exception& e) {
+        } catch (const Json::parse_error& e) {
             problem = at + "not valid JSON (" + e.what() + ")";
+            return std::nullopt;
+        } catch (const Json::exception& e) {
+            problem = at + "a key holds the wrong kind of value (" + e.what() + ")";
             return std::nullopt;
         } catch (const RecordProblem& e) {
             problem = at + e.what;
@@ -291,7 +311,9 @@ std::vector<std::string> ReviewResults::fieldNames() const {
 
 fs::path verifiedResultsFile(const fs::path& results) {
     const std::string name = results.filename().string();
-    const auto endsWith = [&](std::string_view end) { return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0; };
+    const auto endsWith = [&](std::string_view end) {
+        return name.size() >= end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
     if (endsWith(".verified.jsonl")) return results;
     fs::path verified = results;
     verified.replace_filename(endsWith(".jsonl") ? name.substr(0, name.size() - 6) + ".verified.jsonl" : name + ".verified.jsonl");

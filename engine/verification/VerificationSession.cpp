@@ -23,7 +23,8 @@ std::optional<VerificationSession> VerificationSession::open(const fs::path& res
     VerificationSession session(std::move(*read), verified);
     session.resumed_ = resuming || verified == results;
     const auto& fields = session.results_.fields();
-    const auto first = std::find_if(fields.begin(), fields.end(), [&](const ReviewField& field) { return field.needsReview(session.level_); });
+    const auto first =
+        std::find_if(fields.begin(), fields.end(), [&](const ReviewField& field) { return field.needsReview(session.level_); });
     session.goToField(first == fields.end() ? 0 : static_cast<std::size_t>(first - fields.begin()));
     return session;
 }
@@ -53,6 +54,7 @@ void VerificationSession::goToField(std::size_t index) {
 
 void VerificationSession::moveOnFrom(int from) {
     const ReviewField& current = field();
+    if (current.boxes.empty()) return;
     for (int i = from + 1; i < static_cast<int>(current.boxes.size()); ++i)
         if (current.isUncertain(current.boxes[static_cast<std::size_t>(i)], level_)) {
             box_ = i;

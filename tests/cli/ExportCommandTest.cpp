@@ -121,6 +121,7 @@ TEST_F(ExportCommandTest, RecordsNameThePageAndImagesAndTheRulesFieldsBreak) {
     const fs::path image = pin["boxes"][0]["imageFile"].get<std::string>();
     EXPECT_EQ(image, dir_.path() / "images" / "1-filled-01" / "Pin_0.tif");
     EXPECT_TRUE(fs::exists(image));
+    EXPECT_TRUE(fs::exists(read[0]["lineRegions"][0]["imageFile"].get<std::string>())) << "the signature too";
     EXPECT_EQ(exportResults(results_, at(0.0)), 1) << "a broken rule needs review at any level";
     EXPECT_NE(errors_.str().find(kitPage(1) + " (page 1): Name, Pin\n"), std::string::npos) << errors_.str();
 }

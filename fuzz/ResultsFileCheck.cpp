@@ -1,0 +1,45 @@
+// A results file of any bytes, as the verification window and quillon export read it: refused
+// with a reason that names the file, or read into pages and fields that a reviewer's changes
+// write back into records that read again as the same pages with the same texts.
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "FuzzChecks.h"
+#include "verification/VerificationSession.h"
+
+namespace quillon {
+
+namespace fs = std::filesystem;
+
+std::string checkResultsFile(std::string_view bytes) {
+    static const fs::path dir = fs::temp_directory_path() / ("quillon-fuzz-results-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path file = dir / "batch.jsonl";
+    std::error_code ignored;
+    fs::remove(dir / "batch.verified.jsonl", ignored);
+    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+
+    std::string problem;
+    std::optional<VerificationSession> session = VerificationSession::open(file, {}, problem);
+    if (!session) return problem.find(file.string()) == std::string::npos ? "a refusal that does not name the file: " + problem : "";
+    std::vector<std::string> texts;
+    for (const ReviewField& field : session->results().fields()) texts.push_back(field.text());
+    // A reviewer's pass: a character typed, a box marked empty, the field accepted, on every field.
+    while (session->hasFields()) {
+        session->type("Z");
+        session->markEmpty();
+        texts[session->fieldIndex()] = session->field().text();
+        if (const std::string saved = session->acceptField(); !saved.empty()) return "not saved: " + saved;
+        if (session->fieldsLeft() == 0) break;
+    }
+    std::optional<ReviewResults> saved = ReviewResults::read(session->savedTo(), {}, problem);
+    if (!saved) return "the reviewed copy cannot be read again: " + problem;
+    if (saved->pages().size() != session->results().pages().size()) return "pages lost in the reviewed copy";
+    if (saved->fields().size() != texts.size()) return "fields lost in the reviewed copy";
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        if (saved->fields()[i].text() != texts[i]) return "the text of field " + std::to_string(i) + " changed on saving: " + saved->fields()[i].text();
+    return {};
+}
+
+}  // namespace quillon

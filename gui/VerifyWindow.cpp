@@ -79,6 +79,7 @@ VerifyWindow::VerifyWindow(VerificationSession session, Platform& platform, QWid
         session_.setLevel(value);
         refresh();
     });
+    connect(level_, &QDoubleSpinBox::editingFinished, this, [this] { boxRow_->setFocus(); });  // back to the boxes
     tools->addWidget(level_);
     tools->addSeparator();
     const auto button = [&](const char* text, std::function<void()> action) {

@@ -192,6 +192,8 @@ TEST_F(VerifyWindowTest, RefusesResultsItCannotReview) {
     Json otherForm = Json::parse(first);
     otherForm["fields"]["Surname"] = otherForm["fields"]["Name"];
     otherForm["fields"].erase("Name");
+    Json rowBeyondItsField = Json::parse(first);
+    rowBeyondItsField["fields"]["Pin"]["boxes"][1]["row"] = 2000000000;
     Json withoutImages = Json::parse(first);
     for (Json& box : withoutImages["fields"]["Pin"]["boxes"]) box.erase("imageFile");
     const struct {
@@ -203,6 +205,8 @@ TEST_F(VerifyWindowTest, RefusesResultsItCannotReview) {
         {"not a record", "[1,2,3]\n", "batch.jsonl, line 1: not a record of quillon read"},
         {"another form", otherForm.dump() + "\n", "batch.jsonl, line 1: written for another form: its box fields are "
                                                   "Address, Pin, Surname, this form's are Name, Address, Pin"},
+        {"a row beyond its field", rowBeyondItsField.dump() + "\n",
+         "batch.jsonl, line 1: field Pin: box 1: \"row\" 2000000000 is not a row of its field"},
         {"read without its images", withoutImages.dump() + "\n", "batch.jsonl, line 1: the box 0 of Pin names no field image file"},
         {"empty", "\n", "batch.jsonl holds no records"},
     };

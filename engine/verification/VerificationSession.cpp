@@ -18,6 +18,13 @@ std::optional<VerificationSession> VerificationSession::open(const fs::path& res
     const fs::path verified = verifiedResultsFile(results);
     std::error_code ignored;
     const bool resuming = verified != results && fs::exists(verified, ignored);
+    // Results read again after their review began are another batch: resuming would show the old.
+    if (resuming && fs::last_write_time(results, ignored) > fs::last_write_time(verified, ignored)) {
+        problem = results.string() + " was written after its reviewed copy " + verified.string() +
+                  ": the pages were read again. Move the reviewed copy away to review the new results, or open it "
+                  "itself to go on with it";
+        return std::nullopt;
+    }
     std::optional<ReviewResults> read = ReviewResults::read(resuming ? verified : results, check, problem);
     if (!read) return std::nullopt;
     VerificationSession session(std::move(*read), verified);

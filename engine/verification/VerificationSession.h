@@ -16,7 +16,8 @@ class VerificationSession {
 public:
     // Opens `results`, or its reviewed copy when one exists beside it (a reviewed copy may also be
     // named itself), and starts at the first field that needs review. Nothing, with `problem`
-    // naming the file and line, when either cannot be used (see ReviewResults::read).
+    // naming the file and line, when either cannot be used (see ReviewResults::read), or when the
+    // results were written after their reviewed copy (read again: another batch).
     static std::optional<VerificationSession> open(const std::filesystem::path& results, const ResultsCheck& check,
                                                    std::string& problem);
 

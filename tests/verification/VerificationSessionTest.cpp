@@ -2,6 +2,7 @@
 // records, what survives a write cut short, and the field rules a reading is checked against.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -107,6 +108,16 @@ TEST_F(VerificationSessionTest, ACorrectionKeepsTheReadingAndUndoingItRestoresTh
                                      {"status", "written"}, {"character", "5"}, {"original", {{"status", "empty"}}}}));
     EXPECT_EQ(pin["boxes"][5]["character"], nullptr);
     EXPECT_EQ(pin["boxes"][5]["original"], (Json{{"status", "written"}, {"character", "8"}, {"confidence", 0.6}}));
+}
+
+TEST_F(VerificationSessionTest, ResultsReadAgainAfterTheirReviewBeganAreNotResumedFromTheOldCopy) {
+    VerificationSession session = open();
+    ASSERT_EQ(session.acceptField(), "");
+    fs::last_write_time(results_, fs::last_write_time(dir_.path() / "batch.verified.jsonl") + std::chrono::seconds(5));
+    std::string problem;
+    EXPECT_FALSE(VerificationSession::open(results_, {}, problem));
+    EXPECT_NE(problem.find("was written after its reviewed copy"), std::string::npos) << problem;
+    EXPECT_TRUE(VerificationSession::open(dir_.path() / "batch.verified.jsonl", {}, problem)) << "the copy itself still opens";
 }
 
 // The reviewed copy is replaced whole or not at all: a write the system cuts short half-way (here

@@ -17,11 +17,11 @@ class BoxRowWidget;
 class Platform;
 
 // The verification window: one field at a time, the strip of the page around it, its boxes in a
-// row under it, the uncertain characters shaded and visited first. Keyboard first: a character
-// replaces the current box's and moves on to the next uncertain one; Space or Delete marks the box
-// empty, ? unreadable; Tab and Shift+Tab move to the next and previous uncertain box (else box),
-// the arrows box by box and field by field, Page Down and Page Up by page; Enter accepts the
-// field, saves, and goes to the next field that needs review.
+// row under it, the uncertain characters shaded and visited first, least confident first.
+// Keyboard first: a character replaces the current box's and moves on to the next uncertain one;
+// Space or Delete marks the box empty, ? unreadable; Tab and Shift+Tab move to the next and
+// previous uncertain box (else box), the arrows box by box and field by field, Page Down and Page
+// Up by page; Enter accepts the field, saves, and goes to the next field that needs review.
 class VerifyWindow : public QMainWindow {
 public:
     static constexpr const char* kResultsFilter = "Results (*.jsonl)";

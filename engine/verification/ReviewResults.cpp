@@ -148,6 +148,35 @@ int ReviewField::uncertainBoxes(double level) const {
     return count;
 }
 
+namespace {
+
+// Where a box comes in the visiting order.
+std::pair<float, int> visitingKey(const ReviewField& field, int box) {
+    return {field.boxes[static_cast<std::size_t>(box)].confidence, box};
+}
+
+}  // namespace
+
+int ReviewField::nextUncertain(int from, double level) const {
+    int next = -1;
+    for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
+        if (!isUncertain(boxes[static_cast<std::size_t>(i)], level)) continue;
+        const bool after = from < 0 || visitingKey(*this, i) > visitingKey(*this, from);
+        if (after && (next < 0 || visitingKey(*this, i) < visitingKey(*this, next))) next = i;
+    }
+    return next;
+}
+
+int ReviewField::previousUncertain(int from, double level) const {
+    int previous = -1;
+    for (int i = 0; i < static_cast<int>(boxes.size()); ++i) {
+        if (!isUncertain(boxes[static_cast<std::size_t>(i)], level)) continue;
+        const bool before = visitingKey(*this, i) < visitingKey(*this, from);
+        if (before && (previous < 0 || visitingKey(*this, i) > visitingKey(*this, previous))) previous = i;
+    }
+    return previous;
+}
+
 bool ReviewField::needsReview(double level) const {
     return !verified && (!brokenRule.empty() || uncertainBoxes(level) > 0);
 }

@@ -49,6 +49,11 @@ struct ReviewField {
     // rule; never one the reviewer has typed or marked.
     bool isUncertain(const ReviewBox& box, double level) const;
     int uncertainBoxes(double level) const;
+    // The reviewer visits uncertain boxes least confident first (in box order among equals), the
+    // likeliest misreadings first. The uncertain box after (before) box `from` in that order,
+    // whether or not `from` itself is still uncertain; -1 when there is none.
+    int nextUncertain(int from, double level) const;
+    int previousUncertain(int from, double level) const;
     // Not verified yet, with an uncertain box or a broken rule.
     bool needsReview(double level) const;
 };

@@ -50,24 +50,14 @@ int VerificationSession::fieldsLeft() const {
 void VerificationSession::goToField(std::size_t index) {
     if (!hasFields()) return;
     field_ = std::min(index, results_.fields().size() - 1);
-    const ReviewField& current = field();
-    box_ = 0;
-    for (std::size_t i = 0; i < current.boxes.size(); ++i)
-        if (current.isUncertain(current.boxes[i], level_)) {
-            box_ = static_cast<int>(i);
-            break;
-        }
+    box_ = std::max(field().nextUncertain(-1, level_), 0);
 }
 
 void VerificationSession::moveOnFrom(int from) {
     const ReviewField& current = field();
     if (current.boxes.empty()) return;
-    for (int i = from + 1; i < static_cast<int>(current.boxes.size()); ++i)
-        if (current.isUncertain(current.boxes[static_cast<std::size_t>(i)], level_)) {
-            box_ = i;
-            return;
-        }
-    box_ = std::min(from + 1, static_cast<int>(current.boxes.size()) - 1);
+    const int next = current.nextUncertain(from, level_);
+    box_ = next >= 0 ? next : std::min(from + 1, static_cast<int>(current.boxes.size()) - 1);
 }
 
 void VerificationSession::setCurrentBox(BoxValue value, const std::string& character) {
@@ -97,14 +87,9 @@ void VerificationSession::nextUncertainBox() {
 }
 
 void VerificationSession::previousUncertainBox() {
-    if (!hasFields()) return;
-    const ReviewField& current = field();
-    for (int i = box_ - 1; i >= 0; --i)
-        if (current.isUncertain(current.boxes[static_cast<std::size_t>(i)], level_)) {
-            box_ = i;
-            return;
-        }
-    previousBox();
+    if (!hasFields() || field().boxes.empty()) return;
+    const int previous = field().previousUncertain(box_, level_);
+    previous >= 0 ? selectBox(previous) : previousBox();
 }
 
 std::string VerificationSession::acceptField() {

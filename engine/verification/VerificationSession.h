@@ -39,14 +39,16 @@ public:
     int fieldsLeft() const;  // fields that still need review
 
     // The current box takes a character, or is marked empty or unreadable, and the next uncertain
-    // box of the field (else the next box) becomes current.
+    // box of the field in the visiting order (least confident first; else the next box) becomes
+    // current.
     void type(const std::string& character);
     void markEmpty();
     void markUnreadable();
     void selectBox(int box);
     void nextBox();
     void previousBox();
-    // The next (previous) uncertain box of the field, else the next (previous) box.
+    // The next (previous) uncertain box of the field in the visiting order, else the next
+    // (previous) box.
     void nextUncertainBox();
     void previousUncertainBox();
     // The field is verified and saved, and the next field that needs review becomes current (the

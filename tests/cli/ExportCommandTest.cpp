@@ -90,6 +90,7 @@ TEST_F(ExportCommandTest, RefusesWhileUncertainCharactersAreUnverifiedAndWritesO
     std::string problem;
     std::optional<VerificationSession> session = VerificationSession::open(results_, {}, problem);
     ASSERT_TRUE(session) << problem;
+    session->selectBox(3);
     session->type("I");
     while (session->fieldsLeft() > 0) ASSERT_EQ(session->acceptField(), "");
     EXPECT_EQ(exportResults(session->savedTo(), asCsv()), 0) << errors_.str();

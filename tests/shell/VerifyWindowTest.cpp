@@ -93,25 +93,26 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     const VerificationSession& session = window->session();
     EXPECT_DOUBLE_EQ(window->levelBox()->value(), 0.9) << "the level the batch was read with";
     EXPECT_FALSE(session.resumed());
-    // The first field with uncertain characters, at its first uncertain box: the J of SOFJA.
+    // The first field with uncertain characters, at its least confident box: the G of WOIG (0.42).
     EXPECT_EQ(session.field().name, "Name");
     EXPECT_EQ(session.pageIndex(), 0u);
-    EXPECT_EQ(session.box(), 3);
+    EXPECT_EQ(session.box(), 9);
     EXPECT_FALSE(window->strip()->pixmap().isNull()) << "the page around the field is shown";
     EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  24 uncertain characters left in 4 fields"))
         << window->progress()->text().toStdString();
 
-    type(*window, 'i');  // one key: the J becomes I, and the next uncertain box (the right O) is current
-    EXPECT_EQ(session.box(), 7);
-    key(*window, Qt::Key_Tab);  // past the right O to the I of WOIG
+    key(*window, Qt::Key_Tab);  // past the right G to the J of SOFJA (0.52)
+    EXPECT_EQ(session.box(), 3);
+    type(*window, 'i');  // one key: the J becomes I, and the next least confident box (the I of WOIG, 0.65) is current
     EXPECT_EQ(session.box(), 8);
     type(*window, 'n');
+    EXPECT_EQ(session.box(), 7) << "the right O (0.67) is left as it is";
     EXPECT_EQ(session.field().text(), "SOFIA WONG");
     key(*window, Qt::Key_Return);  // accepted and saved; on to the next field that needs review
     EXPECT_EQ(session.field().name, "Address");
-    EXPECT_EQ(session.box(), 1);
+    EXPECT_EQ(session.box(), 22) << "the M of MILTON, read at 0.13";
     key(*window, Qt::Key_Space);  // the box marked empty
-    EXPECT_EQ(session.field().text().substr(0, 3), "2 8");
+    EXPECT_EQ(session.field().text(), "208 QUEE1 CL01E\n 1LT11 21");
     key(*window, Qt::Key_Enter);
     EXPECT_EQ(session.pageIndex(), 1u);
     EXPECT_EQ(session.field().name, "Name");
@@ -133,8 +134,8 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     EXPECT_FALSE(name["boxes"][7].contains("original")) << "a confirmed character stays as read";
     const Json& address = records[0]["fields"]["Address"];
     EXPECT_EQ(address["verified"], true);
-    EXPECT_EQ(address["boxes"][1]["status"], "empty");
-    EXPECT_EQ(address["boxes"][1]["original"]["status"], "written");
+    EXPECT_EQ(address["boxes"][22]["status"], "empty");
+    EXPECT_EQ(address["boxes"][22]["original"]["status"], "written");
     EXPECT_FALSE(records[0]["fields"]["Pin"].contains("verified")) << "a field with nothing uncertain is not visited";
     EXPECT_FALSE(records[1]["fields"]["Name"].contains("verified"));
     EXPECT_EQ(records[1]["schema"], 3);
@@ -154,12 +155,12 @@ TEST_F(VerifyWindowTest, MovesByBoxFieldAndPageAndMarksUnreadable) {
     std::unique_ptr<VerifyWindow> window = openWindow();
     ASSERT_TRUE(window);
     const VerificationSession& session = window->session();
-    key(*window, Qt::Key_Backtab, {}, Qt::ShiftModifier);  // no uncertain box before the first: one box back
-    EXPECT_EQ(session.box(), 2);
+    key(*window, Qt::Key_Backtab, {}, Qt::ShiftModifier);  // no uncertain box before the least confident: one box back
+    EXPECT_EQ(session.box(), 8);
     key(*window, Qt::Key_Right);
-    EXPECT_EQ(session.box(), 3);
+    EXPECT_EQ(session.box(), 9);
     key(*window, Qt::Key_Question, "?");
-    EXPECT_EQ(session.field().text(), "SOF?A WOIG");
+    EXPECT_EQ(session.field().text(), "SOFJA WOI?");
     key(*window, Qt::Key_PageDown);
     EXPECT_EQ(session.pageIndex(), 1u);
     EXPECT_EQ(session.field().name, "Name") << "the page's first field that needs review";
@@ -175,7 +176,7 @@ TEST_F(VerifyWindowTest, MovesByBoxFieldAndPageAndMarksUnreadable) {
     EXPECT_GT(session.uncertainLeft(), before);
     window->close();
     const std::vector<Json> records = recordsOf(scratch_.path() / "batch.verified.jsonl");
-    EXPECT_EQ(records[0]["fields"]["Name"]["text"], "SOF?A WOIG");
+    EXPECT_EQ(records[0]["fields"]["Name"]["text"], "SOFJA WOI?");
     EXPECT_FALSE(records[0]["fields"]["Name"].contains("verified"));
 
     if (const char* screenshots = std::getenv("QUILLON_SCREENSHOT_DIR")) {

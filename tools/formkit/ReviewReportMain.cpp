@@ -2,7 +2,8 @@
 // pages are read as quillon read reads them (adaptive extraction, convolutional models), then a
 // simulated operator who knows what was written reviews every field the verification session
 // visits, keyboard only: one key for each character set right, the keys it takes to reach a wrong
-// box (Tab to the next uncertain box, an arrow to the next box), Enter for each field. Prints,
+// box (Tab and Shift+Tab through the uncertain boxes, least confident first; the arrows box by
+// box), Enter for each field. Prints,
 // per level, the fields and characters visited, the keys, and the characters still wrong after
 // the review (in fields that were never visited).
 #include <CLI/CLI.hpp>
@@ -45,31 +46,42 @@ int wrongCharacters(const ReviewResults& results, const std::map<std::string, Tr
 }
 
 struct Tally {
-    int fields = 0, uncertain = 0, corrections = 0, moves = 0, enters = 0, wrongBefore = 0, wrongAfter = 0;
+    int fields = 0, uncertain = 0, corrections = 0, tabs = 0, arrows = 0, enters = 0, wrongBefore = 0, wrongAfter = 0;
 };
 
-// Moves to box `target` the way with the fewest keys the session offers.
+// Moves to box `target` by the fewest keys: Tab and Shift+Tab (the next and previous uncertain
+// box in the visiting order), the arrows (the next and previous box).
 void moveTo(VerificationSession& session, int target, Tally& tally) {
     const ReviewField& field = session.field();
-    const auto uncertainBetween = [&](int from, int to) {  // the first uncertain box strictly after from, up to to
-        for (int i = from + 1; i <= to; ++i)
-            if (field.isUncertain(field.boxes[static_cast<std::size_t>(i)], session.level())) return i;
-        return -1;
+    const int count = static_cast<int>(field.boxes.size());
+    const double level = session.level();
+    enum Key { Tab, ShiftTab, Right, Left };
+    const auto landing = [&](int at, Key key) {
+        if (key == Tab && field.nextUncertain(at, level) >= 0) return field.nextUncertain(at, level);
+        if (key == ShiftTab && field.previousUncertain(at, level) >= 0) return field.previousUncertain(at, level);
+        return key == Tab || key == Right ? std::min(at + 1, count - 1) : std::max(at - 1, 0);
     };
-    while (session.box() != target) {
-        const int at = session.box();
-        if (target > at) {
-            uncertainBetween(at, target) >= 0 ? session.nextUncertainBox() : session.nextBox();
-        } else {
-            int previous = -1;
-            for (int i = at - 1; i >= target; --i)
-                if (field.isUncertain(field.boxes[static_cast<std::size_t>(i)], session.level())) {
-                    previous = i;
-                    break;
-                }
-            previous >= 0 ? session.previousUncertainBox() : session.previousBox();
+    // Breadth first over the boxes, remembering the key that first reached each.
+    std::vector<std::pair<int, Key>> cameBy(static_cast<std::size_t>(count), {-1, Tab});
+    std::vector<int> queue{session.box()};
+    cameBy[static_cast<std::size_t>(session.box())] = {session.box(), Tab};
+    for (std::size_t head = 0; head < queue.size(); ++head)
+        for (const Key key : {Tab, ShiftTab, Right, Left}) {
+            const int next = landing(queue[head], key);
+            if (cameBy[static_cast<std::size_t>(next)].first < 0) {
+                cameBy[static_cast<std::size_t>(next)] = {queue[head], key};
+                queue.push_back(next);
+            }
         }
-        ++tally.moves;
+    std::vector<Key> keys;
+    for (int at = target; at != session.box(); at = cameBy[static_cast<std::size_t>(at)].first)
+        keys.insert(keys.begin(), cameBy[static_cast<std::size_t>(at)].second);
+    for (const Key key : keys) {
+        if (key == Tab) session.nextUncertainBox();
+        if (key == ShiftTab) session.previousUncertainBox();
+        if (key == Right) session.nextBox();
+        if (key == Left) session.previousBox();
+        ++(key == Tab || key == ShiftTab ? tally.tabs : tally.arrows);
     }
 }
 
@@ -120,8 +132,8 @@ int main(int argc, char** argv) {
     std::map<std::string, Truth> truths;
     for (const std::string& page : pages) truths[page] = truthOf(page);
 
-    std::cout << "| level | fields reviewed | uncertain characters | characters corrected | keys to correct | keys to move | Enter | "
-                 "characters wrong before | after |\n|---|---|---|---|---|---|---|---|---|\n";
+    std::cout << "| level | fields reviewed | uncertain characters | characters corrected | keys to correct | Tab | arrows | "
+                 "Enter | characters wrong before | after |\n|---|---|---|---|---|---|---|---|---|---|\n";
     for (const double level : {0.5, 0.8, 0.9, 0.95, 0.99}) {
         const fs::path folder = fs::path(work) / std::to_string(static_cast<int>(level * 100));
         fs::remove_all(folder);
@@ -142,7 +154,7 @@ int main(int argc, char** argv) {
         }
         const Tally tally = review(folder / "results.jsonl", level, truths);
         std::cout << "| " << level << " | " << tally.fields << " | " << tally.uncertain << " | " << tally.corrections << " | "
-                  << tally.corrections << " | " << tally.moves << " | " << tally.enters << " | " << tally.wrongBefore << " | "
+                  << tally.corrections << " | " << tally.tabs << " | " << tally.arrows << " | " << tally.enters << " | " << tally.wrongBefore << " | "
                   << tally.wrongAfter << " |\n";
     }
     return 0;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building, testing, benchmarking and fuzzing need.
-# Usage: scripts/setup.sh [build|test|bench|train]   (test and bench include build; bench includes
-# test; train adds Node.js and npm for the handwritten digits, PyTorch and the fonts of the
-# convolutional models)
+# Usage: scripts/setup.sh [build|test|bench|train|slurm]   (test and bench include build; bench
+# includes test; train adds Node.js and npm for the handwritten digits, PyTorch and the fonts of the
+# convolutional models; slurm adds what the Slurm test runs a one-node cluster with, as test does)
 set -euo pipefail
 
 group=${1:-build}
@@ -11,6 +11,10 @@ group=${1:-build}
 # decode the scanned pages the form reader's own TIFF reader does not take.
 packages=(cmake ninja-build g++ pkg-config libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
           libopencv-dnn-dev libtiff-dev libpng-dev libjpeg-dev libpoppler-cpp-dev)
+if [[ $group == test || $group == bench || $group == slurm ]]; then
+  # munge and Slurm for the one-node cluster README's job array is tested on; ss finds free ports.
+  packages+=(slurm-wlm munge iproute2)
+fi
 if [[ $group == test || $group == bench ]]; then
   # GoogleTest; clang with libFuzzer and the sanitizer runtimes; the peers the tests check against.
   # tiffcp, ImageMagick and img2pdf make the scanned-page fixtures of every kind from the kit's pages.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds everything and runs every test: all tests in a debug build, the
 # engine's tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets
-# over their seeds, and a build of the benchmarks.
+# over their seeds, a build of the benchmarks, and README's Slurm job array on a one-node cluster.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -30,3 +30,6 @@ step "All tests"
 cmake --preset debug > /dev/null
 cmake --build --preset debug
 ctest --preset debug -j "$jobs"
+
+step "Slurm: README's job array on a one-node cluster"
+scripts/slurm-test.sh build/debug/cli/quillon

@@ -20,7 +20,7 @@ if [[ $group == test || $group == bench ]]; then
   # tiffcp, ImageMagick and img2pdf make the scanned-page fixtures of every kind from the kit's pages.
   packages+=(libgtest-dev clang libclang-rt-dev libtiff-tools imagemagick img2pdf)
 fi
-if [[ $group != build ]]; then
+if [[ $group != build && $group != slurm ]]; then
   # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from (the
   # sample form's printed labels are in DejaVu, above)
   packages+=(fonts-dkg-handwriting fonts-humor-sans fonts-breip fonts-femkeklaver fonts-comic-neue fonts-kristi

@@ -75,6 +75,16 @@ void press(VerifyWindow& window, int key) {
     QApplication::sendEvent(window.boxRow(), &event);
 }
 
+// The window on the 1,000 pages from their start (no reviewed copy yet), shown; nothing when the
+// results cannot be opened.
+std::unique_ptr<VerifyWindow> freshWindow(Platform& platform) {
+    application();
+    removeReviewedCopy();
+    std::unique_ptr<VerifyWindow> window = VerifyWindow::open(thousandPageResults(), kKit, platform);
+    if (window) window->show();
+    return window;
+}
+
 void BM_ParseResultsAsJsonLines(benchmark::State& state) {
     const fs::path& results = thousandPageResults();
     for (auto _ : state) {
@@ -92,7 +102,10 @@ void BM_VerifyWindowOpen(benchmark::State& state) {
     removeReviewedCopy();
     for (auto _ : state) {
         std::unique_ptr<VerifyWindow> window = VerifyWindow::open(results, kKit, platform);
-        if (!window) state.SkipWithError("the results cannot be opened");
+        if (!window) {
+            state.SkipWithError("the results cannot be opened");
+            break;
+        }
         window->show();
         QApplication::processEvents();
         benchmark::DoNotOptimize(window.get());
@@ -101,11 +114,9 @@ void BM_VerifyWindowOpen(benchmark::State& state) {
 
 // Each move shows the field: its strip of the page, its box images and characters.
 void BM_VerifyWindowMove(benchmark::State& state) {
-    application();
     HeadlessPlatform platform;
-    removeReviewedCopy();
-    std::unique_ptr<VerifyWindow> window = VerifyWindow::open(thousandPageResults(), kKit, platform);
-    window->show();
+    const std::unique_ptr<VerifyWindow> window = freshWindow(platform);
+    if (!window) return state.SkipWithError("the results cannot be opened");
     const bool byPage = state.range(0) == 1;
     bool down = true;
     for (auto _ : state) {
@@ -117,11 +128,9 @@ void BM_VerifyWindowMove(benchmark::State& state) {
 }
 
 void BM_VerifyWindowAcceptField(benchmark::State& state) {
-    application();
     HeadlessPlatform platform;
-    removeReviewedCopy();
-    std::unique_ptr<VerifyWindow> window = VerifyWindow::open(thousandPageResults(), kKit, platform);
-    window->show();
+    const std::unique_ptr<VerifyWindow> window = freshWindow(platform);
+    if (!window) return state.SkipWithError("the results cannot be opened");
     for (auto _ : state) {
         press(*window, Qt::Key_I);
         press(*window, Qt::Key_Return);

@@ -1,11 +1,11 @@
 #include "ExportCommand.h"
 
-#include <map>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "ExitStatus.h"
 #include "Csv.h"
+#include "common/TextLists.h"
 #include "verification/ReviewResults.h"
 
 namespace quillon::cli {
@@ -13,12 +13,6 @@ namespace quillon::cli {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-std::string joined(const std::vector<std::string>& names, const char* between) {
-    std::string all;
-    for (const std::string& name : names) all += (all.empty() ? "" : between) + name;
-    return all;
-}
 
 }  // namespace
 
@@ -64,19 +58,16 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
     }
     for (std::size_t i = 0; i < results->pages().size(); ++i) {
         const ReviewPage& page = results->pages()[i];
-        std::map<std::string, std::string> texts;
+        Json fields = Json::object();  // each field's text, in the page's order
         for (std::size_t f = page.firstField; f < page.firstField + page.fieldCount; ++f)
-            texts[results->fields()[f].name] = results->fields()[f].text();
+            fields[results->fields()[f].name] = results->fields()[f].text();
         if (options.csv) {
             out << csvField(page.file) << "," << page.pageOfFile;
-            for (const std::string& name : names) out << "," << csvField(texts.count(name) ? texts[name] : "");
+            for (const std::string& name : names) out << "," << csvField(fields.value(name, ""));
             out << "," << csvField(joined(unverified[i], " ")) << "," << csvField(page.error) << "\r\n";
             continue;
         }
         Json record{{"file", page.file}, {"page", page.pageOfFile}};
-        Json fields = Json::object();
-        for (std::size_t f = page.firstField; f < page.firstField + page.fieldCount; ++f)
-            fields[results->fields()[f].name] = results->fields()[f].text();
         record["fields"] = std::move(fields);
         if (!unverified[i].empty()) record["unverified"] = unverified[i];
         if (!page.error.empty()) record["error"] = page.error;

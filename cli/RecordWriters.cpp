@@ -7,6 +7,7 @@
 
 #include "Csv.h"
 #include "FileNames.h"
+#include "common/TextLists.h"
 
 namespace quillon::cli {
 
@@ -70,12 +71,6 @@ std::vector<std::string> messagesOf(const PageReading& page) {
     std::vector<std::string> messages;
     for (const Problem& problem : page.problems) messages.push_back(problem.message);
     return messages;
-}
-
-std::string joined(const std::vector<std::string>& texts) {
-    std::string all;
-    for (const std::string& text : texts) all += (all.empty() ? "" : " | ") + text;
-    return all;
 }
 
 }  // namespace
@@ -146,7 +141,7 @@ void writeCsvRow(const PageReading& page, const std::vector<std::string>& fieldN
     else out << ",,,";
     for (const std::string& name : fieldNames) out << "," << csvField(page.fieldText(name));
     const Problem* error = page.error();
-    out << "," << csvField(joined(messagesOf(page))) << "," << (error ? problemKindName(error->kind) : "") << ","
+    out << "," << csvField(joined(messagesOf(page), " | ")) << "," << (error ? problemKindName(error->kind) : "") << ","
         << csvField(error ? error->message : "") << "," << rounded(page.seconds) << "\r\n";
 }
 

@@ -15,6 +15,7 @@
 #include "common/WholeFile.h"
 #include "extraction/FormDefinitions.h"
 #include "gui/BoxRowWidget.h"
+#include "gui/GrayImage.h"
 #include "image/Tiff.h"
 #include "platform/Platform.h"
 
@@ -27,21 +28,13 @@ namespace {
 // The strip of the page is shown at most this wide.
 constexpr int kStripWidth = 1200;
 
-QImage copyOf(const RowArray& rows, int x, int y, int width, int height) {
-    QImage image(width, height, QImage::Format_Grayscale8);
-    for (int row = 0; row < height; ++row)
-        std::copy_n(rows.rows()[y + row] + x, width, image.scanLine(row));
-    return image;
-}
-
 // A field image, or a null image when it cannot be read.
 QImage fieldImage(const std::string& file) {
     if (file.empty()) return {};
     Tiff tiff;
     tiff.SetInputName(file);
     if (!tiff.Read()) return {};
-    const SharedRows rows = tiff.GetRows();
-    return copyOf(*rows, 0, 0, rows->width(), rows->height());
+    return grayImage(*tiff.GetRows());
 }
 
 }  // namespace
@@ -170,7 +163,7 @@ QImage VerifyWindow::pagePart(const SharedRows& page, int x, int y, int width, i
     if (!page || width <= 0 || height <= 0 || x < 0 || y < 0 || std::int64_t{x} + width > page->width() ||
         std::int64_t{y} + height > page->height())
         return {};
-    return copyOf(*page, x, y, width, height);
+    return grayImage(*page, x, y, width, height);
 }
 
 void VerifyWindow::refresh() {

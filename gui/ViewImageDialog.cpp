@@ -8,6 +8,7 @@
 
 #include "browser/ViewImage.h"
 #include "gui/DialogUnits.h"
+#include "gui/GrayImage.h"
 
 namespace quillon {
 
@@ -15,9 +16,7 @@ PictureFrame::PictureFrame(QWidget* parent) : QWidget(parent) {}
 
 void PictureFrame::setPicture(const RowArray& picture) {
     // A copy: the frame keeps showing it however often the window is repainted.
-    picture_ = QImage(picture.width(), picture.height(), QImage::Format_Grayscale8);
-    for (std::int32_t y = 0; y < picture.height(); ++y)
-        std::copy(picture[y], picture[y] + picture.width(), picture_.scanLine(y));
+    picture_ = grayImage(picture);
     update();
 }
 

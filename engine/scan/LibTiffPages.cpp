@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
 
 #include "image/PageLimits.h"
 #include "scan/GrayPixels.h"
@@ -252,11 +251,7 @@ private:
 }  // namespace
 
 std::unique_ptr<PageSource> openLibTiff(const std::string& file, std::string& problem) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        problem = "it is not a regular file";
-        return nullptr;
-    }
+    if (!isRegularFile(file, problem)) return nullptr;
     auto messages = std::make_unique<LibTiffMessages>();
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetMaxSingleMemAlloc(options, kLargestAllocation);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 
 #include "common/WholeFile.h"
 #include "image/ByteSource.h"
@@ -64,6 +65,13 @@ std::optional<std::vector<std::uint8_t>> wholeFile(const std::string& file, std:
 }
 
 }  // namespace
+
+bool isRegularFile(const std::string& file, std::string& problem) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(file, error)) return true;
+    problem = "it is not a regular file";
+    return false;
+}
 
 const char* pageFormatName(PageFormat format) {
     switch (format) {

@@ -11,6 +11,10 @@
 
 namespace quillon {
 
+// True when `file` is a regular file; else false with `problem` saying so. Libraries that open a
+// file by name would wait on a FIFO and read a device.
+bool isRegularFile(const std::string& file, std::string& problem);
+
 std::unique_ptr<PageSource> openOwnTiff(const std::string& file, std::string& problem);
 std::unique_ptr<PageSource> openLibTiff(const std::string& file, std::string& problem);
 std::unique_ptr<PageSource> openPng(const std::string& file, std::string& problem);

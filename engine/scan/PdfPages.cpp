@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 
 #include "image/PageLimits.h"
@@ -96,11 +95,7 @@ private:
 }  // namespace
 
 std::unique_ptr<PageSource> openPdf(const std::string& file, std::string& problem) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
-        problem = "it is not a regular file";
-        return nullptr;
-    }
+    if (!isRegularFile(file, problem)) return nullptr;
     std::vector<std::string> messages;
     const MessagesOfThisThread collecting(messages);
     std::unique_ptr<poppler::document> document(poppler::document::load_from_file(file));

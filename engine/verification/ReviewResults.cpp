@@ -4,6 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "common/TextLists.h"
 #include "common/WholeFile.h"
 #include "verification/FieldRules.h"
 #include "view/PageReading.h"
@@ -115,11 +116,7 @@ std::string brokenRuleOf(const Json& field) {
     return rule.description();
 }
 
-std::string listed(const std::vector<std::string>& names) {
-    std::string all;
-    for (const std::string& name : names) all += (all.empty() ? "" : ", ") + name;
-    return all.empty() ? "none" : all;
-}
+std::string listed(const std::vector<std::string>& names) { return names.empty() ? "none" : joined(names, ", "); }
 
 }  // namespace
 

@@ -20,12 +20,7 @@ FormNetworks FormNetworks::load(const std::filesystem::path& dataDir, const std:
     const auto regions = readWholeFile((dataDir / kRegionListFile).string(), kLargestDefinitionFile);
     if (!regions) return form;
 
-    RegionListReader reader(*regions);
-    std::string name;
-    std::int32_t kind = 0;
-    while (!reader.atEnd() && reader.readRecord(name, kind) == 2) {
-        if (kind == kLineRegion || kind == kLongLineRegion) continue;  // written, not recognised
-        if (form.find(name)) continue;
+    for (const std::string& name : boxFieldNames(*regions)) {  // line regions are written, not recognised
         const auto entry = entries.find(name);
         if (entry == entries.end()) {
             Field field;

@@ -34,10 +34,6 @@ std::vector<std::string_view> sections(std::string_view bytes) {
     return parts;
 }
 
-void write(const std::filesystem::path& path, std::string_view contents) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(contents.data(), static_cast<std::streamsize>(contents.size()));
-}
-
 }  // namespace
 
 std::string checkDefinitionSet(std::string_view bytes) {
@@ -49,11 +45,11 @@ std::string checkDefinitionSet(std::string_view bytes) {
     fs::create_directories(images);
 
     const std::vector<std::string_view> parts = sections(bytes);
-    write(dir / kTypeListFile, "0420\n");
-    write(dir / kRegionListFile, parts[0]);
-    write(dir / kBoxFile, parts[1]);
-    write(dir / kImageNameFile, parts[2]);
-    write(dir / kLineRegionFile, parts[3]);
+    writeFuzzFile(dir / kTypeListFile, "0420\n");
+    writeFuzzFile(dir / kRegionListFile, parts[0]);
+    writeFuzzFile(dir / kBoxFile, parts[1]);
+    writeFuzzFile(dir / kImageNameFile, parts[2]);
+    writeFuzzFile(dir / kLineRegionFile, parts[3]);
     const SharedRows page =
         drawFuzzPage(reinterpret_cast<const std::uint8_t*>(parts[4].data()), parts[4].size());
     Tiff writer;

@@ -18,26 +18,22 @@ void put32(std::string& bytes, std::int32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(static_cast<std::uint32_t>(value) >> shift));
 }
 
-void write(const std::filesystem::path& path, const std::string& contents) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << contents;
-}
-
 // The data directory, written once: boxes at reference positions that a 400 x 250 mark at (10, 10)
 // scales onto the small page.
 const std::filesystem::path& dataDirectory() {
     static const std::filesystem::path dir = [] {
         const auto path = std::filesystem::temp_directory_path() / "quillon-fuzz-extract";
         std::filesystem::create_directories(path);
-        write(path / "Type.txt", "0420\n");
-        write(path / "roifile.txt", "Name 3\nSig 2\nPin 3\n");
-        write(path / "ImageFile.txt", "Name 1 0\nPin 0 0\n");
-        write(path / "Regions_0420.txt", "line 1430 420 1420 380 1700 440\n");
+        writeFuzzFile(path / "Type.txt", "0420\n");
+        writeFuzzFile(path / "roifile.txt", "Name 3\nSig 2\nPin 3\n");
+        writeFuzzFile(path / "ImageFile.txt", "Name 1 0\nPin 0 0\n");
+        writeFuzzFile(path / "Regions_0420.txt", "line 1430 420 1420 380 1700 440\n");
         std::string boxes;
         put32(boxes, 3);
         for (int i = 0; i < 3; ++i) put32(boxes, 1420 + 60 * i), put32(boxes, 330), put32(boxes, 0), put32(boxes, 0);
         put32(boxes, 1);
         put32(boxes, 1420), put32(boxes, 480), put32(boxes, 0), put32(boxes, 0);
-        write(path / "Boxes_0420.txt", boxes);
+        writeFuzzFile(path / "Boxes_0420.txt", boxes);
         return path;
     }();
     return dir;

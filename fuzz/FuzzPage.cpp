@@ -1,6 +1,7 @@
 #include "FuzzPage.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace quillon {
 
@@ -30,6 +31,10 @@ SharedRows drawFuzzPage(const std::uint8_t* data, std::size_t size) {
     for (std::size_t at = 2; at + 5 <= size; at += 5)
         fill(*page, data[at] * 2, data[at + 1], data[at + 2] % 64, data[at + 3] % 64, data[at + 4]);
     return page;
+}
+
+void writeFuzzFile(const std::filesystem::path& path, std::string_view contents) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(contents.data(), static_cast<std::streamsize>(contents.size()));
 }
 
 }  // namespace quillon

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <string_view>
 
 #include "image/RowArray.h"
 
@@ -11,5 +13,8 @@ namespace quillon {
 // 400 x 250 at column 10, row 10, so positions are scaled, three boxes and a signature line) and
 // the bytes choose its size and paint rectangles over it.
 SharedRows drawFuzzPage(const std::uint8_t* data, std::size_t size);
+
+// Writes a definition file of a fuzzed data directory, replacing what it held.
+void writeFuzzFile(const std::filesystem::path& path, std::string_view contents);
 
 }  // namespace quillon

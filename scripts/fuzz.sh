@@ -6,14 +6,17 @@
 # Usage: scripts/fuzz.sh --seeds-only        run every target once over its seeds and findings
 #        scripts/fuzz.sh SECONDS [TARGET...]  fuzz each target (default: all) that long; a crash
 #                                             lands in build/fuzz/findings
+# QUILLON_FUZZ_PRESET names the build the targets come from: fuzz (the default), whose engine is
+# instrumented for coverage, or asan, which builds them beside the tests to replay the seeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-600}
 shift || true
-fuzzers=build/fuzz/fuzz
-cmake --preset fuzz > /dev/null
-cmake --build --preset fuzz
+preset=${QUILLON_FUZZ_PRESET:-fuzz}
+fuzzers=build/$preset/fuzz
+cmake --preset "$preset" > /dev/null
+cmake --build --preset "$preset"
 
 all=(tiff-reader type-list region-list box-file image-names line-regions extract-data network-description
      network-weights definition-set model-file scanned-tiff scanned-png scanned-jpeg scanned-pdf results-file)

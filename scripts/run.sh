@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh build
 cmake --preset release -DQUILLON_BUILD_TESTS=OFF > /dev/null
-cmake --build --preset release
+# The three programs only: the trainers and the kit's generator are for those who change them.
+cmake --build --preset release --target GUI vestibule quillon
 
 if [[ -z ${DISPLAY:-} && -z ${WAYLAND_DISPLAY:-} && -z ${QT_QPA_PLATFORM:-} ]]; then
   echo "note: no display is set (DISPLAY or WAYLAND_DISPLAY); the form reader's window needs one" >&2

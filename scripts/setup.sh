@@ -17,8 +17,9 @@ if [[ $group == test || $group == bench || $group == slurm ]]; then
 fi
 if [[ $group == test || $group == bench ]]; then
   # GoogleTest; clang with libFuzzer and the sanitizer runtimes; the peers the tests check against.
-  # tiffcp, ImageMagick and img2pdf make the scanned-page fixtures of every kind from the kit's pages.
-  packages+=(libgtest-dev clang libclang-rt-dev libtiff-tools imagemagick img2pdf)
+  # tiffcp, ImageMagick and img2pdf make the scanned-page fixtures of every kind from the kit's pages;
+  # GNU parallel runs README's recipe for large batches.
+  packages+=(libgtest-dev clang libclang-rt-dev libtiff-tools imagemagick img2pdf parallel)
 fi
 if [[ $group != build && $group != slurm ]]; then
   # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from (the

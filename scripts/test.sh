@@ -1,35 +1,40 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test: all tests in a debug build, the
-# engine's tests again under AddressSanitizer and UndefinedBehaviorSanitizer, the fuzz targets
-# over their seeds, a build of the benchmarks, and README's Slurm job array on a one-node cluster.
+# Installs what is needed, builds everything and runs every test: every program, test and fuzz
+# target built once under AddressSanitizer and UndefinedBehaviorSanitizer (the asan preset), every
+# test run there, README's commands included, the fuzz targets over their seeds, the benchmarks
+# built (the bench preset), and README's Slurm job array on a one-node cluster.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+started=$SECONDS
 
-step() { printf '\n== %s\n' "$*"; }
+step() { printf '\n== %s (%d s)\n' "$*" $((SECONDS - started)); }
+
+# ctest's output, a short line a test: its start lines go and the padding before a result shrinks;
+# a failed test's output and the summary pass as they are.
+short_test_lines() {
+  sed -u -E -e '/^ +Start +[0-9]+: /d' -e 's/^( *[0-9]+\/[0-9]+) Test +#[0-9]+: (.*[^ .]) ?\.*\**  *(Passed|\**Failed|\**Timeout|\**Exception|\**Not Run|\**Skipped)(.*)$/\1 \3 \2\4/'
+}
 
 step "Installing packages"
 scripts/setup.sh bench
+
+step "Building every program, test and fuzz target under ASan + UBSan"
+cmake --preset asan > /dev/null
+cmake --build --preset asan
+
+step "Every test under ASan + UBSan"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --preset asan -j "$jobs" | short_test_lines
+
+step "Fuzz targets over their seeds"
+QUILLON_FUZZ_PRESET=asan scripts/fuzz.sh --seeds-only
 
 step "Benchmarks build"
 cmake --preset bench > /dev/null
 cmake --build --preset bench
 
-step "Fuzz targets over their seeds"
-cmake --preset fuzz > /dev/null
-cmake --build --preset fuzz
-scripts/fuzz.sh --seeds-only
-
-step "Sanitizers: engine tests under ASan + UBSan"
-cmake --preset asan > /dev/null
-cmake --build --preset asan
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --preset asan -j "$jobs"
-
-step "All tests"
-cmake --preset debug > /dev/null
-cmake --build --preset debug
-ctest --preset debug -j "$jobs"
-
 step "Slurm: README's job array on a one-node cluster"
-scripts/slurm-test.sh build/debug/cli/quillon
+scripts/slurm-test.sh build/bench/cli/quillon
+
+step "Done"

@@ -10,7 +10,6 @@ namespace quillon {
 
 namespace {
 
-constexpr double kCentimetresPerInch = 2.54;
 constexpr int kDensityDotsPerInch = 1;
 constexpr int kDensityDotsPerCentimetre = 2;
 // libjpeg's own working memory: a progressive page keeps all its coefficients, two bytes a pixel,

@@ -12,7 +12,6 @@ namespace quillon {
 
 namespace {
 
-constexpr double kCentimetresPerInch = 2.54;
 // No strip or tile of a page within the size limits needs more in one piece.
 constexpr tmsize_t kLargestAllocation = tmsize_t{1} << 30;
 // Rows of a page read through libtiff's RGBA interface at a time.

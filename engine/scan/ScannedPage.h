@@ -10,6 +10,9 @@
 
 namespace quillon {
 
+// Files state their resolution per inch or per centimetre.
+constexpr double kCentimetresPerInch = 2.54;
+
 // One page of a scanned file, decoded to 8-bit gray (0 black, 255 white).
 struct ScannedPage {
     SharedRows rows;

@@ -8,6 +8,7 @@
 
 #include "ExportCommand.h"
 #include "ReadCommand.h"
+#include "ShippedKit.h"
 #include "TempDir.h"
 #include "verification/FieldRules.h"
 #include "verification/VerificationSession.h"
@@ -17,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
-const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+using test::kKit;
 
-std::string kitPage(int number) { return (kKit / "pages" / ("filled-0" + std::to_string(number) + ".tif")).string(); }
+std::string kitPageName(int number) { return test::kitPage(number).string(); }
 
 class ExportCommandTest : public ::testing::Test {
 protected:
@@ -37,7 +38,7 @@ protected:
         options.keepImages = dir_.path() / "images";
         options.quiet = true;
         std::ofstream out(results_);
-        return runRead({kitPage(1), kitPage(2)}, options, out, errors_);
+        return runRead({kitPageName(1), kitPageName(2)}, options, out, errors_);
     }
     std::vector<Json> records() const {
         std::ifstream in(results_);
@@ -76,12 +77,12 @@ TEST_F(ExportCommandTest, RefusesWhileUncertainCharactersAreUnverifiedAndWritesO
     EXPECT_EQ(exportResults(results_), 1);
     EXPECT_EQ(out_.str(), "") << "nothing half-verified goes out";
     EXPECT_NE(errors_.str().find("4 fields with 24 uncertain characters"), std::string::npos) << errors_.str();
-    EXPECT_NE(errors_.str().find(kitPage(1) + " (page 1): Name, Address\n"), std::string::npos) << errors_.str();
-    EXPECT_NE(errors_.str().find(kitPage(2) + " (page 1): Name, Address\n"), std::string::npos) << errors_.str();
+    EXPECT_NE(errors_.str().find(kitPageName(1) + " (page 1): Name, Address\n"), std::string::npos) << errors_.str();
+    EXPECT_NE(errors_.str().find(kitPageName(2) + " (page 1): Name, Address\n"), std::string::npos) << errors_.str();
 
     EXPECT_EQ(exportResults(results_, allowingUnverified()), 0);
     const Json allowed = Json::parse(out_.str().substr(0, out_.str().find('\n')));
-    EXPECT_EQ(allowed, (Json{{"file", kitPage(1)},
+    EXPECT_EQ(allowed, (Json{{"file", kitPageName(1)},
                              {"page", 1},
                              {"fields", {{"Name", "SOFJA WOIG"}, {"Address", "208 QUEE1 CL01E\nM1LT11 21"}, {"Pin", "613307"}}},
                              {"unverified", {"Name", "Address"}}}));
@@ -99,7 +100,7 @@ TEST_F(ExportCommandTest, RefusesWhileUncertainCharactersAreUnverifiedAndWritesO
     std::getline(rows, header);
     std::getline(rows, first);
     EXPECT_EQ(header, "file,page,Name,Address,Pin,unverified,error\r");
-    EXPECT_EQ(first, kitPage(1) + ",1,SOFIA WOIG,\"208 QUEE1 CL01E");
+    EXPECT_EQ(first, kitPageName(1) + ",1,SOFIA WOIG,\"208 QUEE1 CL01E");
 }
 
 TEST_F(ExportCommandTest, ResultsThatCannotBeReadAreNamedWithTheirLine) {
@@ -113,7 +114,7 @@ TEST_F(ExportCommandTest, RecordsNameThePageAndImagesAndTheRulesFieldsBreak) {
     ASSERT_EQ(readBatch("Pin 6 [0-9]{5}\nName 12\n"), 0) << errors_.str();
     const std::vector<Json> read = records();
     ASSERT_EQ(read.size(), 2u);
-    EXPECT_EQ(read[0]["pageFile"], fs::absolute(kitPage(1)).string());
+    EXPECT_EQ(read[0]["pageFile"], fs::absolute(kitPageName(1)).string());
     EXPECT_EQ(read[0]["minConfidence"], 0.9);
     const Json& pin = read[0]["fields"]["Pin"];
     EXPECT_EQ(pin["brokenRule"], (Json{{"rule", "pattern"}, {"pattern", "[0-9]{5}"}}));
@@ -124,7 +125,7 @@ TEST_F(ExportCommandTest, RecordsNameThePageAndImagesAndTheRulesFieldsBreak) {
     EXPECT_TRUE(fs::exists(image));
     EXPECT_TRUE(fs::exists(read[0]["lineRegions"][0]["imageFile"].get<std::string>())) << "the signature too";
     EXPECT_EQ(exportResults(results_, at(0.0)), 1) << "a broken rule needs review at any level";
-    EXPECT_NE(errors_.str().find(kitPage(1) + " (page 1): Name, Pin\n"), std::string::npos) << errors_.str();
+    EXPECT_NE(errors_.str().find(kitPageName(1) + " (page 1): Name, Pin\n"), std::string::npos) << errors_.str();
 }
 
 }  // namespace

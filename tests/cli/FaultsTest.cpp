@@ -16,6 +16,7 @@
 
 #include "ExtractCommand.h"
 #include "ReadCommand.h"
+#include "ShippedKit.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
 
@@ -23,15 +24,10 @@ namespace quillon::cli {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
-fs::path kitPage(int number) { return kKit / "pages" / ("filled-0" + std::to_string(number) + ".tif"); }
+using test::kKit;
+using test::kitPage;
 
-std::vector<nlohmann::json> records(const std::string& jsonLines) {
-    std::vector<nlohmann::json> parsed;
-    std::istringstream lines(jsonLines);
-    for (std::string line; std::getline(lines, line);) parsed.push_back(nlohmann::json::parse(line));
-    return parsed;
-}
+using test::jsonRecords;
 
 // Every file below `folder`, as paths relative to it.
 std::set<std::string> filesBelow(const fs::path& folder) {
@@ -84,7 +80,7 @@ TEST_P(PageFaultTest, NothingLostNothingOutsideTheRightStatus) {
     Batch batch;
     const std::vector<std::string> pages = GetParam().cause(batch);
     EXPECT_EQ(batch.run(pages), GetParam().status) << batch.errors.str();
-    const auto parsed = records(batch.out.str());
+    const auto parsed = jsonRecords(batch.out.str());
     ASSERT_EQ(parsed.size(), GetParam().errorKinds.size()) << batch.out.str();
     for (std::size_t i = 0; i < parsed.size(); ++i)
         EXPECT_EQ(parsed[i].contains("error") ? parsed[i]["error"]["kind"].get<std::string>() : "", GetParam().errorKinds[i])
@@ -163,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Faults, PagesOfOneNameKeepImagesOfTheirOwnPageOnly) {
     Batch batch;
     ASSERT_EQ(batch.run(threeScansOfOneName(batch)), 0) << batch.errors.str();
-    const auto parsed = records(batch.out.str());
+    const auto parsed = jsonRecords(batch.out.str());
     const std::vector<std::string> folders{"1-scan-2", "2-scan", "3-scan"};
     for (std::size_t i = 0; i < folders.size(); ++i) {
         // The field images in a page's folder are the ones its record names, and no others.
@@ -285,7 +281,7 @@ TEST(Faults, ATerminatedBatchWritesWholeRecordsAndLeavesNoPrivateFolder) {
     TerminatingStream buffer;
     std::ostream out(&buffer);
     EXPECT_EQ(runRead(pages, batch.options, out, batch.errors), 128 + SIGTERM);
-    const auto parsed = records(buffer.str());  // every line parses: no half record
+    const auto parsed = jsonRecords(buffer.str());  // every line parses: no half record
     EXPECT_GE(parsed.size(), 1u);
     EXPECT_LT(parsed.size(), pages.size()) << "the pages not begun are left out";
     EXPECT_TRUE(fs::is_empty(batch.tmp.path()));
@@ -312,7 +308,7 @@ TEST(Faults, AFileNameThatIsNotUtf8CanBeRecoveredFromItsRecord) {
     Batch batch;
     const std::string name = batch.page(std::string("scan-\xFF\xFE.tif"), 1);
     ASSERT_EQ(batch.run({name}), 0) << batch.errors.str();
-    const auto parsed = records(batch.out.str());
+    const auto parsed = jsonRecords(batch.out.str());
     ASSERT_TRUE(parsed[0].contains("fileBytes"));
     const std::string encoded = parsed[0]["fileBytes"];
     std::string exact;

@@ -6,6 +6,7 @@
 
 #include "OverlayCommand.h"
 #include "PageDrawing.h"
+#include "ShippedKit.h"
 #include "TempDir.h"
 #include "image/Tiff.h"
 
@@ -13,7 +14,7 @@ namespace quillon::cli {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+using test::kKit;
 
 // The overlay of a kit page, written to a PNG whose path has spaces and read back; a null image
 // when it could not be drawn.

@@ -10,25 +10,21 @@
 #include <sstream>
 
 #include "ReadCommand.h"
+#include "ShippedKit.h"
 #include "TempDir.h"
 
 namespace quillon::cli {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+using test::kKit;
 
 // The records without the time each took, which no two runs share.
 std::string withoutTimes(const std::string& jsonLines) {
     return std::regex_replace(jsonLines, std::regex(R"(,"seconds":[^,}]*)"), "");
 }
 
-std::vector<nlohmann::json> records(const std::string& jsonLines) {
-    std::vector<nlohmann::json> parsed;
-    std::istringstream lines(jsonLines);
-    for (std::string line; std::getline(lines, line);) parsed.push_back(nlohmann::json::parse(line));
-    return parsed;
-}
+using test::jsonRecords;
 
 class ReadCommandTest : public ::testing::Test {
 protected:
@@ -64,7 +60,7 @@ TEST_F(ReadCommandTest, ReadsEveryFieldWithItsOwnNetworkTheSameForAnyNumberOfJob
     const std::vector<std::string> pages{page(1), page(2), page(3), page(4)};
     ASSERT_EQ(read(pages), 0) << errors_.str();
     const std::string oneJob = withoutTimes(out_.str());
-    const auto parsed = records(oneJob);
+    const auto parsed = jsonRecords(oneJob);
     ASSERT_EQ(parsed.size(), 4u);
     EXPECT_EQ(parsed[0]["file"], page(1));
     EXPECT_EQ(parsed[0]["formType"], "0420");
@@ -102,7 +98,7 @@ TEST_F(ReadCommandTest, TheKitPagesReadAsTheGoldFileSays) {
     std::ifstream goldFile(source / "tests" / "data" / "gold" / "kit-pages.jsonl");
     std::stringstream gold;
     gold << goldFile.rdbuf();
-    const auto expected = records(gold.str()), actual = records(withoutTimes(out_.str()));
+    const auto expected = jsonRecords(gold.str()), actual = jsonRecords(withoutTimes(out_.str()));
     ASSERT_EQ(actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         nlohmann::json expectedRecord = expected[i], actualRecord = actual[i];
@@ -116,7 +112,7 @@ TEST_F(ReadCommandTest, AFailedPageSaysWhyAndTheOthersAreStillWritten) {
     std::ofstream(blank.file("not-a-page.tif")) << "text";
     options_.jobs = 2;
     EXPECT_EQ(read({blank.file("missing.tif"), page(2), blank.file("not-a-page.tif")}), 1);
-    const auto parsed = records(out_.str());
+    const auto parsed = jsonRecords(out_.str());
     ASSERT_EQ(parsed.size(), 3u);
     EXPECT_EQ(parsed[0]["error"], (nlohmann::json{{"kind", "unreadable-page"}, {"message", "the file does not exist"}}));
     EXPECT_EQ(parsed[0]["mark"], nullptr);
@@ -129,7 +125,7 @@ TEST_F(ReadCommandTest, AFailedPageSaysWhyAndTheOthersAreStillWritten) {
 TEST_F(ReadCommandTest, ABlankFormHasItsMarkAndEmptyFields) {
     options_.quiet = true;
     EXPECT_EQ(read({(kKit / "reference-page.tif").string()}), 0) << errors_.str();
-    const auto blank = records(out_.str());
+    const auto blank = jsonRecords(out_.str());
     EXPECT_EQ(blank[0]["mark"], (nlohmann::json{{"x", 1376}, {"y", 256}, {"armH", 441}, {"armV", 286}}));
     EXPECT_EQ(blank[0]["fields"]["Name"]["text"], "");
     EXPECT_EQ(blank[0]["fields"]["Name"]["boxes"][0]["status"], "empty");
@@ -162,7 +158,7 @@ TEST_F(ReadCommandTest, KeptImagesGoToAFolderAPageAndLowConfidenceIsFlagged) {
     EXPECT_TRUE(fs::exists(kept.path() / "2-filled-02" / "Signature_0.tif"));
     EXPECT_FALSE(fs::exists(kKit / "Name_0.tif")) << "the data directory only lends its definitions";
     bool flagged = false;
-    const auto parsed = records(out_.str());
+    const auto parsed = jsonRecords(out_.str());
     for (const auto& box : parsed[0]["fields"]["Name"]["boxes"])
         flagged = flagged || (box.value("lowConfidence", false) && box["confidence"] < 0.999);
     EXPECT_TRUE(flagged);
@@ -173,7 +169,7 @@ TEST_F(ReadCommandTest, DeskewStraightensATiltedPageBeforeItsBoxesAreCut) {
     const auto writtenPinBoxes = [this](bool deskew) {
         options_.deskew = deskew;
         EXPECT_EQ(read({page(5)}), 0);
-        const auto parsed = records(out_.str());
+        const auto parsed = jsonRecords(out_.str());
         int written = 0;
         for (const auto& box : parsed[0]["fields"]["Pin"]["boxes"]) written += box["status"] == "written";
         return written;
@@ -203,7 +199,7 @@ TEST_F(ReadCommandTest, AFieldWhoseModelCannotBeReadFailsAloneOnItsRecord) {
     options_.quiet = true;
     ASSERT_EQ(read({page(1), page(2)}), 1) << errors_.str();
     const std::string oneJob = withoutTimes(out_.str());
-    const auto parsed = records(oneJob);
+    const auto parsed = jsonRecords(oneJob);
     ASSERT_EQ(parsed.size(), 2u);
     EXPECT_FALSE(parsed[0].contains("error")) << "the page itself is read";
     EXPECT_EQ(parsed[0]["fields"]["Pin"]["text"].get<std::string>().size(), 6u);

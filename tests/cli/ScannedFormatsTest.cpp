@@ -10,6 +10,7 @@
 
 #include "InspectCommand.h"
 #include "ReadCommand.h"
+#include "ShippedKit.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
 #include "image/Tiff.h"
@@ -19,23 +20,23 @@ namespace quillon::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
+using Record = nlohmann::json;
 
-const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+using test::kKit;
 const std::vector<std::string> kKitPages = {"filled-01", "filled-02"};  // straight pages
 
 int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
 
-std::vector<Json> readRecords(const std::vector<std::string>& files) {
+std::vector<Record> readRecords(const std::vector<std::string>& files) {
     ReadCommandOptions options;
     options.dataDir = kKit;
     options.jobs = 2;
     options.quiet = true;
     std::ostringstream out, errors;
     runRead(files, options, out, errors);
-    std::vector<Json> records;
+    std::vector<Record> records;
     std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) records.push_back(Json::parse(line));
+    for (std::string line; std::getline(lines, line);) records.push_back(Record::parse(line));
     return records;
 }
 
@@ -46,7 +47,7 @@ struct Agreement {
     int markDistance = 0;    // the largest, in pixels
 };
 
-Agreement compare(const Json& original, const Json& other) {
+Agreement compare(const Record& original, const Record& other) {
     Agreement agreement;
     if (other["mark"].is_null()) {
         agreement.markDistance = 1 << 20;
@@ -55,13 +56,13 @@ Agreement compare(const Json& original, const Json& other) {
     agreement.markDistance = std::max(std::abs(original["mark"]["x"].get<int>() - other["mark"]["x"].get<int>()),
                                       std::abs(original["mark"]["y"].get<int>() - other["mark"]["y"].get<int>()));
     for (const auto& [field, reading] : original["fields"].items()) {
-        const Json& boxes = reading["boxes"];
-        const Json& otherBoxes = other["fields"][field]["boxes"];
+        const Record& boxes = reading["boxes"];
+        const Record& otherBoxes = other["fields"][field]["boxes"];
         for (std::size_t i = 0; i < boxes.size() && i < otherBoxes.size(); ++i) {
             if (boxes[i]["status"] != otherBoxes[i]["status"]) ++agreement.boxesDiffering;
             if (boxes[i]["status"] != "written") continue;
             ++agreement.characters;
-            if (boxes[i].value("character", Json()) == otherBoxes[i].value("character", Json())) ++agreement.sameCharacters;
+            if (boxes[i].value("character", Record()) == otherBoxes[i].value("character", Record())) ++agreement.sameCharacters;
         }
     }
     return agreement;
@@ -83,7 +84,7 @@ protected:
         folder_ = new test::TempDir;
         std::vector<std::string> originals;
         for (const std::string& page : kKitPages) originals.push_back((kKit / "pages" / (page + ".tif")).string());
-        originals_ = new std::vector<Json>(readRecords(originals));
+        originals_ = new std::vector<Record>(readRecords(originals));
     }
     static void TearDownTestSuite() {
         delete folder_;
@@ -102,21 +103,21 @@ protected:
     }
 
     static test::TempDir* folder_;
-    static std::vector<Json>* originals_;
+    static std::vector<Record>* originals_;
 };
 
 test::TempDir* ScannedFormatsTest::folder_ = nullptr;
-std::vector<Json>* ScannedFormatsTest::originals_ = nullptr;
+std::vector<Record>* ScannedFormatsTest::originals_ = nullptr;
 
 TEST_P(ScannedFormatsTest, FindsTheSameMarkAndSavesTheSameBoxesAsTheUncompressedPage) {
     const Format& format = GetParam();
     std::vector<std::string> files;
     for (std::size_t i = 0; i < kKitPages.size(); ++i) files.push_back(make(format, i));
-    const std::vector<Json> records = readRecords(files);
+    const std::vector<Record> records = readRecords(files);
     ASSERT_EQ(records.size(), kKitPages.size() * static_cast<std::size_t>(format.pagesInFile));
     int characters = 0, same = 0;
     for (std::size_t r = 0; r < records.size(); ++r) {
-        const Json& original = (*originals_)[r / static_cast<std::size_t>(format.pagesInFile)];
+        const Record& original = (*originals_)[r / static_cast<std::size_t>(format.pagesInFile)];
         EXPECT_EQ(records[r]["page"], 1 + static_cast<int>(r) % format.pagesInFile);
         EXPECT_FALSE(records[r].contains("error")) << records[r]["error"];
         const Agreement agreement = compare(original, records[r]);
@@ -162,9 +163,9 @@ TEST(ScannedFormats, InspectListsEveryPageOfEveryKind) {
     ASSERT_EQ(run("convert '" + page + "' '" + png + "'"), 0);
     std::ostringstream out, errors;
     EXPECT_EQ(runInspect({three, png}, out, errors), 0) << errors.str();
-    std::vector<Json> records;
+    std::vector<Record> records;
     std::istringstream lines(out.str());
-    for (std::string line; std::getline(lines, line);) records.push_back(Json::parse(line));
+    for (std::string line; std::getline(lines, line);) records.push_back(Record::parse(line));
     ASSERT_EQ(records.size(), 4u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(records[i]["format"], "TIFF");
@@ -228,7 +229,7 @@ TEST_P(BadFileTest, IsRefusedWithAClearProblemAndTheRestOfTheBatchIsRead) {
     std::istringstream lines(out.str());
     std::string first, second;
     std::getline(lines, first), std::getline(lines, second);
-    const Json refused = Json::parse(first), read = Json::parse(second);
+    const Record refused = Record::parse(first), read = Record::parse(second);
     EXPECT_EQ(refused["error"]["kind"], "unreadable-page");
     EXPECT_NE(refused["error"]["message"].get<std::string>().find(GetParam().saying), std::string::npos) << refused["error"];
     EXPECT_FALSE(read.contains("error"));

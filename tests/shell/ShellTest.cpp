@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "RecordingQtPlatform.h"
+#include "ShippedKit.h"
 #include "TempDir.h"
 #include "browser/ViewImage.h"
 #include "gui/Commands.h"
@@ -33,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Messages = std::vector<std::string>;
-const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+using test::kKit;
 
 // The form reader started in a copy of the kit's data directory (its files, not its pages),
 // whose path holds a space.

@@ -13,6 +13,7 @@
 
 #include "ReadCommand.h"
 #include "RecordingQtPlatform.h"
+#include "ShippedKit.h"
 #include "TempDir.h"
 #include "gui/BoxRowWidget.h"
 #include "gui/Commands.h"
@@ -25,7 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;  // the records' own order of fields
-const fs::path kKit = fs::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
+using test::kKit;
 
 std::string textOf(const fs::path& file) {
     std::ifstream in(file);

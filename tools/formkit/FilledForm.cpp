@@ -193,9 +193,16 @@ FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const Handw
     fillRect(form.writing, 0, 0, blank.width(), blank.height(), kWhite);
     Writer writer(sources, random, pen);
 
-    const std::string name = pick(kFirstNames, random) + " " + pick(kSurnames, random);
-    const std::string street = std::to_string(uniformInt(1, 240, random)) + " " + pick(kStreets, random) + " " + pick(kStreetKinds, random);
-    const std::string town = pick(kTowns, random) + " " + std::to_string(uniformInt(1, 99, random));
+    // One draw a statement: the order of draws within an expression is the compiler's to choose,
+    // and the committed kit was drawn in this order.
+    const std::string surname = pick(kSurnames, random);
+    const std::string name = pick(kFirstNames, random) + " " + surname;
+    const std::string streetKind = pick(kStreetKinds, random);
+    const std::string streetName = pick(kStreets, random);
+    const int houseNumber = uniformInt(1, 240, random);
+    const std::string street = std::to_string(houseNumber) + " " + streetName + " " + streetKind;
+    const int district = uniformInt(1, 99, random);
+    const std::string town = pick(kTowns, random) + " " + std::to_string(district);
     for (const BoxField& field : layout.boxFields) {
         std::vector<std::string> characters;
         if (field.kind == FieldKind::Numerals) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ExactDraws.h"
 #include "ScanSimulation.h"
 #include "extraction/AdaptiveCleanup.h"
 #include "extraction/Cutters.h"
@@ -32,9 +33,8 @@ void inkExtent(const float* ink, int side, int& top, int& bottom, int& left, int
 // A smooth random displacement of the grid (one component), as elastic distortion uses it: noise
 // in [-1, 1] blurred by a Gaussian and scaled to `amplitude` at its strongest.
 std::vector<float> displacementField(int side, float amplitude, float smooth, std::mt19937& random) {
-    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
     std::vector<float> noise(static_cast<std::size_t>(side * side));
-    for (float& v : noise) v = uniform(random);
+    for (float& v : noise) v = uniformFloat(-1.0f, 1.0f, random);
     const int reach = static_cast<int>(std::ceil(2.0f * smooth));
     std::vector<float> kernel;
     for (int d = -reach; d <= reach; ++d) kernel.push_back(std::exp(-0.5f * static_cast<float>(d * d) / (smooth * smooth)));
@@ -172,7 +172,7 @@ RowArray scanDarkness(const std::vector<float>& darkness, int width, int height,
         for (int x = 0; x < width; ++x)
             blurred[index(x, y)] = (at(alongRows, x, y - 1) + 2 * at(alongRows, x, y) + at(alongRows, x, y + 1)) / 4;
     RowArray scan(height, width);
-    std::normal_distribution<float> noise(0.0f, noiseDeviation);
+    NormalFloats noise(0.0f, noiseDeviation);
     const float range = static_cast<float>(paper - black);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {

@@ -52,5 +52,7 @@ done
 grep -q '"Name":{"text":"' "$work/forms.jsonl" || fail "forms.jsonl holds no Name field"
 (( $(wc -l < "$work/batch.jsonl") == 13 )) || fail "batch.jsonl should hold a record for each of the 13 sample pages"
 [[ -s $work/unverified.csv && -s $work/overlay.png ]] || fail "unverified.csv or overlay.png was not written"
+(( $(wc -l < "$work/two-pages.jsonl") == 2 )) || fail "two-pages.jsonl should hold a record for each page of the file"
+(( $(grep -c '"error"' "$work/some.jsonl") == 1 )) || fail "some.jsonl should hold one page that failed"
 ls "$work"/images/01-blue-ball-point-01/*.tif > /dev/null || fail "the kept images are not in images/01-blue-ball-point-01"
 echo "README.md: $ran blocks run, $skipped marked as run elsewhere or not runnable"

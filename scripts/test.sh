@@ -24,8 +24,7 @@ cmake --preset asan > /dev/null
 cmake --build --preset asan
 
 step "Every test under ASan + UBSan"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --preset asan -j "$jobs" | short_test_lines
+ctest --preset asan -j "$jobs" | short_test_lines  # (the preset sets the sanitizers' options)
 
 step "Fuzz targets over their seeds"
 QUILLON_FUZZ_PRESET=asan scripts/fuzz.sh --seeds-only

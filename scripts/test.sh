@@ -10,10 +10,19 @@ started=$SECONDS
 
 step() { printf '\n== %s (%d s)\n' "$*" $((SECONDS - started)); }
 
-# ctest's output, a short line a test: its start lines go and the padding before a result shrinks;
-# a failed test's output and the summary pass as they are.
+# ctest's output, a short line a test (its count, result, time and name): the start lines go and
+# the padding shrinks; a failed test's output and the summary pass as they are.
 short_test_lines() {
-  sed -u -E -e '/^ +Start +[0-9]+: /d' -e 's/^( *[0-9]+\/[0-9]+) Test +#[0-9]+: (.*[^ .]) ?\.*\**  *(Passed|\**Failed|\**Timeout|\**Exception|\**Not Run|\**Skipped)(.*)$/\1 \3 \2\4/'
+  awk '
+    /^ +Start +[0-9]+: / { next }
+    /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+      line = $0
+      sub(/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: /, "", line)
+      name = line; sub(/ \.+.*$/, "", name)
+      result = line; sub(/^.* \.+ */, "", result); gsub(/ +/, " ", result)
+      printf "%8s %s  %s\n", $1, result, name; fflush(); next
+    }
+    { print; fflush() }'
 }
 
 step "Installing packages"

@@ -11,6 +11,7 @@
 #include "InspectCommand.h"
 #include "NetworkFixture.h"
 #include "RecognizeCommand.h"
+#include "ShippedKit.h"
 #include "image/Tiff.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
@@ -118,7 +119,7 @@ int runProgram(const std::string& arguments) {
 }
 
 TEST(Program, UsageMistakesEndWithStatusTwo) {
-    const std::string page = (std::filesystem::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420" / "pages" / "filled-01.tif").string();
+    const std::string page = test::kitPage(1).string();
     EXPECT_EQ(runProgram("--version"), 0);
     EXPECT_EQ(runProgram("frobnicate"), 2) << "an unknown command";
     for (const char* floor : {"nan", "-0.5", "1.5", "inf", "0.5x"})

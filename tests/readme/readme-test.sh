@@ -24,7 +24,7 @@ echo : > "$work/machines.txt"
 # Each block into its own file, named by the line it starts on and what is to be done with it.
 awk -v out="$work/blocks" '
   /^```/ && !inside {
-    inside = 1; start = NR; language = substr($0, 4)
+    inside = 1; language = substr($0, 4)
     kind = (previous ~ /^<!-- (not run:|run by) .*-->$/) ? "skip" : (language == "sh" ? "run" : "unmarked")
     file = sprintf("%s/%05d-%s", out, NR, kind); printf "" > file; next
   }

@@ -93,6 +93,7 @@ PageReading readOnePage(OpenFile& opened, const std::string& file, const PageOfB
     PageReading failed;
     failed.file = file;
     failed.page = place.index + 1;
+    failed.extraction = options.extraction;
     if (!folderProblem.empty()) {
         failed.problems.push_back({ProblemKind::FieldImage, folderProblem, {}});
         return failed;
@@ -171,13 +172,20 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
     std::vector<std::optional<PageReading>> results(pages.size());
     std::mutex mutex;
     std::condition_variable ready;
-    std::size_t next = 0;  // the first page no worker has begun, under the mutex
+    std::size_t next = 0;   // the first page no worker has begun, under the mutex
+    std::size_t taken = 0;  // the pages whose records the writer has taken, under the mutex
+    const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(pages.size())));
+    // Workers run at most this many pages ahead of the records written, so that pages quicker to
+    // read than to write (thousands failing at once) never pile up in memory.
+    const std::size_t mostAhead = 2 * std::size_t{jobs} + 2;
     const auto work = [&] {
         OpenFile opened;
         for (;;) {
             std::size_t i = 0;
             {
-                const std::lock_guard lock(mutex);
+                std::unique_lock lock(mutex);
+                while (stopRequested() == 0 && next < pages.size() && next >= taken + mostAhead)
+                    ready.wait_for(lock, std::chrono::milliseconds(100));
                 if (stopRequested() != 0 || next >= pages.size()) return;  // a stop leaves the rest unread
                 i = next++;
             }
@@ -202,10 +210,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         }
     };
     std::vector<std::jthread> workers;
-    {
-        const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(pages.size())));
-        for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
-    }
+    for (unsigned j = 0; j < jobs; ++j) workers.emplace_back(work);
 
     // Records are written in the order the pages were given, as soon as each is ready, each as
     // one whole line. A stop writes the pages already begun and leaves the others out.
@@ -220,7 +225,9 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         if (!results[i]) break;  // stopped before this page was begun
         const PageReading page = std::move(*results[i]);
         results[i].reset();
+        taken = i + 1;
         lock.unlock();
+        ready.notify_all();
         if (options.csv)
             writeCsvRow(page, fieldNames, out);
         else

@@ -1,30 +1,24 @@
 #include "StopSignals.h"
 
-#include <atomic>
 #include <csignal>
 
 namespace quillon::cli {
 
 namespace {
 
-std::atomic<int> g_stopSignal{0};
-static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
-
-extern "C" void requestStop(int signal) { g_stopSignal = signal; }
+extern "C" void onStopSignal(int signal) { requestStop(signal); }
 
 }  // namespace
 
 StopSignals::StopSignals() {
-    g_stopSignal = 0;
-    previousInterrupt_ = std::signal(SIGINT, requestStop);
-    previousTerminate_ = std::signal(SIGTERM, requestStop);
+    clearStopRequest();
+    previousInterrupt_ = std::signal(SIGINT, onStopSignal);
+    previousTerminate_ = std::signal(SIGTERM, onStopSignal);
 }
 
 StopSignals::~StopSignals() {
     std::signal(SIGINT, previousInterrupt_);
     std::signal(SIGTERM, previousTerminate_);
 }
-
-int stopRequested() { return g_stopSignal; }
 
 }  // namespace quillon::cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/StopRequest.h"
+
 namespace quillon::cli {
 
 // While an object of this class lives, SIGINT and SIGTERM do not end the program: they only ask
@@ -17,7 +19,6 @@ private:
     void (*previousTerminate_)(int);
 };
 
-// The signal that asked to stop, or 0.
-int stopRequested();
+using quillon::stopRequested;
 
 }  // namespace quillon::cli

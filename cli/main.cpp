@@ -82,7 +82,15 @@ int run(int argc, char** argv) {
         ->check(CLI::ExistingDirectory);
     extract->add_option("PAGE", extractPage, "Scanned page: TIFF, PNG, JPEG or PDF")->required();
     int extractPageNumber = 1;
-    extract->add_option("--page", extractPageNumber, "Which page of a file of several, from 1")->check(CLI::PositiveNumber);
+    // PositiveNumber would say "not in range 0 to 1.797e308" of a 0.
+    const CLI::Validator pageNumber(
+        [](std::string& text) -> std::string {
+            const bool digits = !text.empty() && text.size() <= 9 && text.find_first_not_of("0123456789") == std::string::npos;
+            if (digits && std::stoi(text) >= 1) return {};
+            return "a page number is a whole number from 1 (the file's first page), not " + text;
+        },
+        "PAGE >= 1");
+    extract->add_option("--page", extractPageNumber, "Which page of a file of several, from 1")->check(pageNumber);
     ExtractionMode extractMode = kDefaultExtraction;
     addExtractionOption(extract, extractMode);
 

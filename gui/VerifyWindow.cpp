@@ -156,6 +156,7 @@ void VerifyWindow::closeEvent(QCloseEvent* event) {
     // Characters corrected in a field not yet accepted are kept, unverified.
     if (session_.unsaved())
         if (const std::string problem = session_.save(); !problem.empty()) platform_.messageBox(problem);
+    session_.endReview();  // another window may take the results up now
     event->accept();
 }
 

@@ -197,7 +197,13 @@ void ViewImage::recognizeConvolutional(FieldKind kind) {
     const std::optional<ConvolutionInput> input = convolutionInput(m_rows->rows(), m_nWidth, m_nHeight, notices);
     showNotices(m_platform, notices);
     if (!input) return;  // the notice said why
-    const std::optional<Classification> answer = model->classify({*input}).front();
+    std::optional<Classification> answer;
+    try {
+        answer = model->classify({*input}).front();
+    } catch (const ModelFailure& e) {
+        m_platform.messageBox(e.what());
+        return;
+    }
     if (!answer) {
         m_platform.messageBox("The model gave no answer for this image");
         return;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quillon {
@@ -24,6 +25,10 @@ std::string replaceFileContents(const std::string& name, std::string_view bytes,
     std::FILE* file = std::fopen(part.string().c_str(), "wbx");
     if (!file) return kCannotCreateFile;
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    // The new contents keep the permissions the file had: one made read-only for others stays so.
+    struct stat before {};
+    if (written && ::lstat(name.c_str(), &before) == 0 && S_ISREG(before.st_mode))
+        written = ::fchmod(fileno(file), before.st_mode & 07777) == 0;
     if (written && durability == Durability::PowerCut) written = std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
     const bool closed = std::fclose(file) == 0;
     std::error_code error;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,6 +12,13 @@ namespace quillon {
 // checked before anything is decoded.
 constexpr std::uint32_t kLargestSide = 40000;
 constexpr std::uint64_t kLargestPixelCount = 600'000'000;
+
+// A form page of a PDF draws in well under a second; one still drawing after this (drawings that
+// draw each other thousands of times over) is given up as a failed page.
+constexpr std::chrono::seconds kLongestPageDrawing{20};
+// A progressive JPEG refines its page in scans, ten or so; each may cost a pass over the page, and
+// an empty one costs a few bytes, so a file of thousands of them is refused at this many.
+constexpr int kMostJpegScans = 100;
 
 // Why a page of this size is refused, in the operator's words; nothing when it is not.
 inline std::optional<std::string> pageSizeProblem(std::uint64_t width, std::uint64_t height) {

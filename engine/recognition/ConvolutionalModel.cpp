@@ -34,15 +34,52 @@ cv::dnn::Net readNet(const std::vector<unsigned char>& bytes) {
     return net;
 }
 
-// Scores of a batch through one runner: N x classes.
-cv::Mat forward(cv::dnn::Net& net, const std::vector<ConvolutionInput>& inputs) {
-    const int sizes[] = {static_cast<int>(inputs.size()), 1, kConvolutionSide, kConvolutionSide};
+// What a model that gives the wrong number of scores for a batch throws.
+struct WrongScoreCount : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Scores of a batch through one runner: N x classes, one row a character. A model that ignores
+// the batch size, or gives another number of scores, would give rows that belong to no character.
+cv::Mat forward(cv::dnn::Net& net, const std::vector<ConvolutionInput>& inputs, int classes) {
+    const int count = static_cast<int>(inputs.size());
+    const int sizes[] = {count, 1, kConvolutionSide, kConvolutionSide};
     cv::Mat blob(4, sizes, CV_32F);
     auto* values = blob.ptr<float>();
     for (const ConvolutionInput& input : inputs)
         for (std::uint8_t v : input) *values++ = static_cast<float>(v) / 255.0f;
     net.setInput(blob);
-    return net.forward().reshape(1, static_cast<int>(inputs.size()));
+    const cv::Mat scores = net.forward();
+    if (scores.type() != CV_32F || scores.dims < 1 || scores.size[0] != count ||
+        scores.total() != static_cast<std::size_t>(count) * static_cast<std::size_t>(classes))
+        throw WrongScoreCount("it gives " + std::to_string(scores.total()) + " scores in " +
+                              std::to_string(scores.dims >= 1 ? scores.size[0] : 0) + " rows for " + std::to_string(count) +
+                              (count == 1 ? " character" : " characters") + ", not a row of " + std::to_string(classes) +
+                              " for each");
+    return scores.reshape(1, count);
+}
+
+// The shipped models read a 32 x 32 image in 3.3 million multiply-adds, with 0.3 MB of working
+// values. A model sixty times as costly takes tens of milliseconds a character, too slow for a
+// batch: it is refused when it is read rather than found out a character at a time. OpenCV counts
+// both from the model's layers and the input's shape, without running it.
+constexpr std::int64_t kMostMultiplyAddsPerCharacter = 200'000'000;
+constexpr std::size_t kMostWorkingMemoryPerCharacter = 64u << 20;
+
+// Why the model is too costly to run, from the multiply-adds and memory OpenCV counts for one
+// character; empty when it is not.
+std::string costProblem(cv::dnn::Net& net) {
+    const cv::dnn::MatShape oneCharacter{1, 1, kConvolutionSide, kConvolutionSide};
+    const std::int64_t multiplyAdds = net.getFLOPS(oneCharacter) / 2;
+    if (multiplyAdds > kMostMultiplyAddsPerCharacter)
+        return "takes " + std::to_string(multiplyAdds / 1'000'000) + " million multiply-adds for one character; a character model may take " +
+               std::to_string(kMostMultiplyAddsPerCharacter / 1'000'000) + " million at most";
+    std::size_t weights = 0, working = 0;
+    net.getMemoryConsumption(oneCharacter, weights, working);
+    if (working > kMostWorkingMemoryPerCharacter)
+        return "needs " + std::to_string(working >> 20) + " MB of working memory for one character; a character model may need " +
+               std::to_string(kMostWorkingMemoryPerCharacter >> 20) + " MB at most";
+    return {};
 }
 
 // OpenCV's parallel loops run serially on the calling thread. The batch gives every job a thread
@@ -95,7 +132,10 @@ std::string trialInAChild(const std::vector<unsigned char>& bytes) {
         for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, SIG_DFL);
         try {
             cv::dnn::Net net = readNet(bytes);
-            forward(net, {ConvolutionInput{}});
+            // The cost is counted before the model is run, so that a slow one is not waited for.
+            if (!costProblem(net).empty()) ::_exit(0);
+            net.setInput(cv::Mat(std::vector<int>{1, 1, kConvolutionSide, kConvolutionSide}, CV_32F, cv::Scalar(0)));
+            net.forward();
         } catch (...) {
             ::_exit(1);
         }
@@ -120,41 +160,50 @@ std::string ConvolutionalModel::name(Script script, FieldKind kind) {
     return network.substr(network.find('_') + 1);
 }
 
-ConvolutionalModel::ConvolutionalModel(std::vector<unsigned char> bytes, int classes)
-    : bytes_(std::move(bytes)), classes_(classes) {}
+ConvolutionalModel::ConvolutionalModel(std::filesystem::path file, std::vector<unsigned char> bytes, int classes)
+    : file_(std::move(file)), bytes_(std::move(bytes)), classes_(classes) {}
 
 ConvolutionalModel::~ConvolutionalModel() = default;
 
 std::unique_ptr<ConvolutionalModel> ConvolutionalModel::load(const std::filesystem::path& file, int classes, std::string& problem) {
     const std::optional<std::string> text = readWholeFile(file.string(), kLargestModelFile);
     if (!text) {
-        problem = "The model file " + file.string() + " cannot be read";
+        problem = "The model file " + file.string() + " cannot be read: it is missing, not a regular file or over " +
+                  std::to_string(kLargestModelFile >> 20) + " MB";
         return nullptr;
     }
     keepOpenCvOnTheCallingThread();
-    std::unique_ptr<ConvolutionalModel> model(new ConvolutionalModel({text->begin(), text->end()}, classes));
+    std::unique_ptr<ConvolutionalModel> model(new ConvolutionalModel(file, {text->begin(), text->end()}, classes));
     if (const std::string why = trialInAChild(model->bytes_); !why.empty()) {
         problem = "The model file " + file.string() + " " + why;
         return nullptr;
     }
-    // OpenCV throws on a file it cannot parse and may accept one of another shape: a model is
-    // tried on a blank image before it is taken.
+    // OpenCV throws on a file it cannot parse and may accept one of another shape or cost: a
+    // model's cost is counted, and it is tried on batches of the sizes a page gives, before it is
+    // taken.
     try {
         auto runner = std::make_unique<Runner>(Runner{readNet(model->bytes_)});
+        if (const std::string tooCostly = costProblem(runner->net); !tooCostly.empty()) {
+            problem = "The model file " + file.string() + " " + tooCostly;
+            return nullptr;
+        }
         ConvolutionInput ink{};
         ink.fill(255);
-        const cv::Mat scores = forward(runner->net, {ConvolutionInput{}, ink});
-        if (scores.total() != 2 * static_cast<std::size_t>(classes) || scores.type() != CV_32F) {
-            problem = "The model file " + file.string() + " gives " + std::to_string(scores.total() / 2) + " scores, not " +
-                      std::to_string(classes);
-            return nullptr;
-        }
-        const auto* values = scores.ptr<float>();
-        if (!std::all_of(values, values + scores.total(), [](float s) { return std::isfinite(s); })) {
-            problem = "The model file " + file.string() + " gives scores that are not numbers: its weights are broken";
-            return nullptr;
+        for (const std::size_t batch : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
+            std::vector<ConvolutionInput> inputs(batch, ConvolutionInput{});
+            inputs.back() = ink;
+            const cv::Mat scores = forward(runner->net, inputs, classes);
+            const auto* values = scores.ptr<float>();
+            if (!std::all_of(values, values + scores.total(), [](float s) { return std::isfinite(s); })) {
+                problem = "The model file " + file.string() + " gives scores that are not numbers: its weights are broken";
+                return nullptr;
+            }
         }
         model->giveBack(std::move(runner));
+    } catch (const WrongScoreCount& e) {
+        problem = "The model file " + file.string() + " is not a character model of " + std::to_string(classes) +
+                  " classes: " + e.what();
+        return nullptr;
     } catch (const std::exception& e) {
         problem = "The model file " + file.string() + " is not a model that can be run: " + e.what();
         return nullptr;
@@ -182,9 +231,15 @@ void ConvolutionalModel::giveBack(std::unique_ptr<Runner> runner) const {
 std::vector<std::optional<Classification>> ConvolutionalModel::classify(const std::vector<ConvolutionInput>& inputs) const {
     std::vector<std::optional<Classification>> results;
     if (inputs.empty()) return results;
-    std::unique_ptr<Runner> runner = takeRunner();
-    const cv::Mat scores = forward(runner->net, inputs);
-    giveBack(std::move(runner));
+    cv::Mat scores;
+    try {
+        std::unique_ptr<Runner> runner = takeRunner();
+        scores = forward(runner->net, inputs, classes_);
+        giveBack(std::move(runner));
+    } catch (const std::exception& e) {
+        throw ModelFailure("The model file " + file_.string() + " failed on " + std::to_string(inputs.size()) +
+                           (inputs.size() == 1 ? " character: " : " characters: ") + e.what());
+    }
     for (int n = 0; n < scores.rows; ++n) {
         // Softmax in double, over scores shifted by their greatest.
         const float* row = scores.ptr<float>(n);

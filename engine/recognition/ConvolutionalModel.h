@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,11 @@ const char* recognizerName(RecognizerChoice choice);
 // numerals then the letters.
 int classCount(FieldKind kind);
 
+// A model that failed on a batch, in the operator's words.
+struct ModelFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // A convolutional character model (ONNX, run by OpenCV's DNN module): read once, then used for
 // any number of batches, from any number of threads at once.
 class ConvolutionalModel {
@@ -40,15 +46,17 @@ public:
     ~ConvolutionalModel();
 
     // The class of every input, in order, with softmax confidences; nothing for an input whose
-    // scores are not all finite numbers (a model with broken weights).
+    // scores are not all finite numbers (a model with broken weights). Throws ModelFailure, naming
+    // the model, when the model cannot be run on them.
     std::vector<std::optional<Classification>> classify(const std::vector<ConvolutionInput>& inputs) const;
 
 private:
     struct Runner;
-    ConvolutionalModel(std::vector<unsigned char> bytes, int classes);
+    ConvolutionalModel(std::filesystem::path file, std::vector<unsigned char> bytes, int classes);
     std::unique_ptr<Runner> takeRunner() const;
     void giveBack(std::unique_ptr<Runner> runner) const;
 
+    std::filesystem::path file_;
     std::vector<unsigned char> bytes_;  // the ONNX file, for a runner for each thread at once
     int classes_;
     mutable std::mutex mutex_;

@@ -1,5 +1,6 @@
 #include <cstdio>  // jpeglib.h needs FILE and size_t first
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <csetjmp>
 
@@ -31,13 +32,27 @@ struct JpegErrors {
     std::longjmp(errors->jump, 1);
 }
 
+// libjpeg only warns of a page whose data ends early, and draws the rest gray: that page has lost
+// its lower part, so it fails rather than read as a form with empty fields.
+bool isMissingData(int messageCode) { return messageCode == JWRN_JPEG_EOF || messageCode == JWRN_HIT_MARKER; }
+
 void onMessage(j_common_ptr jpeg, int level) {
     constexpr std::size_t kWarningsKept = 20;  // corrupt data can warn on every block
     auto* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
+    if (level == -1 && isMissingData(errors->manager.msg_code)) onError(jpeg);
     if (level >= 0 || errors->warnings->size() >= kWarningsKept) return;  // traces, or enough said
     char text[JMSG_LENGTH_MAX];
     errors->manager.format_message(jpeg, text);
     errors->warnings->emplace_back(text);
+}
+
+// Called between the scans of a progressive page, each of which may cost a pass over the page.
+void onProgress(j_common_ptr jpeg) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(jpeg);
+    if (decompress->input_scan_number <= kMostJpegScans) return;
+    auto* errors = reinterpret_cast<JpegErrors*>(jpeg->err);
+    std::snprintf(errors->lastError, sizeof errors->lastError, "it has more than %d scans, which no page needs", kMostJpegScans);
+    std::longjmp(errors->jump, 1);
 }
 
 class JpegSource : public SinglePageSource {
@@ -56,6 +71,9 @@ protected:
         errors.manager.emit_message = onMessage;
         jpeg_create_decompress(&jpeg);
         jpeg.mem->max_memory_to_use = kLargestDecoderMemory;
+        jpeg_progress_mgr progress{};
+        progress.progress_monitor = onProgress;
+        jpeg.progress = &progress;
         std::optional<ScannedPage> page = readPage(jpeg, errors, problem);
         jpeg_destroy_decompress(&jpeg);
         if (page) page->warnings = std::move(warnings);

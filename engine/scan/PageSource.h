@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,5 +37,9 @@ protected:
 // libtiff), PNG, JPEG or PDF. Nothing,
 // and `problem` in the operator's words, when it cannot be opened.
 std::unique_ptr<PageSource> openPageSource(const std::string& file, std::string& problem);
+
+// How long drawing one PDF page may take before the page fails (kLongestPageDrawing unless set);
+// for the whole process.
+void setLongestPageDrawing(std::chrono::milliseconds limit);
 
 }  // namespace quillon

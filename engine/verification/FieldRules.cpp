@@ -1,5 +1,7 @@
 #include "verification/FieldRules.h"
 
+#include <re2/re2.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -16,6 +18,32 @@ std::string BrokenRule::description() const {
                " expected";
     return "does not match " + pattern;
 }
+
+namespace {
+
+// A pattern's program may take this much memory; RE2 refuses a larger one rather than grow.
+constexpr std::int64_t kLargestPatternMemory = 8 << 20;
+
+std::shared_ptr<const re2::RE2> compiledPattern(const std::string& pattern, std::string& why) {
+    re2::RE2::Options options;
+    options.set_log_errors(false);
+    options.set_max_mem(kLargestPatternMemory);
+    auto compiled = std::make_shared<const re2::RE2>(pattern, options);
+    if (compiled->ok()) return compiled;
+    why = compiled->error_code() == re2::RE2::ErrorPatternTooLarge
+              ? "it is too large (its program would take more than " + std::to_string(kLargestPatternMemory >> 20) + " MB)"
+              : compiled->error();
+    return nullptr;
+}
+
+// A pattern as a message quotes it: a very long one only by its start.
+std::string shortened(const std::string& pattern) {
+    constexpr std::size_t kQuoted = 60;
+    if (pattern.size() <= kQuoted) return pattern;
+    return pattern.substr(0, kQuoted) + "... (" + std::to_string(pattern.size()) + " characters)";
+}
+
+}  // namespace
 
 FieldRules FieldRules::load(const std::filesystem::path& dataDir, const std::vector<std::string>& boxFields,
                             std::vector<std::string>& problems) {
@@ -57,11 +85,13 @@ FieldRules FieldRules::load(const std::filesystem::path& dataDir, const std::vec
             problem("the field " + rule.field + " has a rule already");
             continue;
         }
-        try {
-            rule.compiled = std::regex(rule.pattern, std::regex::ECMAScript);
-        } catch (const std::regex_error& e) {
-            problem("the pattern " + rule.pattern + " is not a regular expression: " + e.what());
-            continue;
+        if (!rule.pattern.empty()) {
+            std::string why;
+            rule.compiled = compiledPattern(rule.pattern, why);
+            if (!rule.compiled) {
+                problem("the pattern " + shortened(rule.pattern) + " is not a regular expression: " + why);
+                continue;
+            }
         }
         rules.rules_.push_back(std::move(rule));
     }
@@ -79,7 +109,7 @@ std::optional<BrokenRule> FieldRules::check(const std::string& field, const std:
     if (!rule) return std::nullopt;
     if (writtenBoxes < rule->minWrittenBoxes)
         return BrokenRule{BrokenRule::Kind::WrittenBoxes, rule->pattern, rule->minWrittenBoxes, writtenBoxes};
-    if (!rule->pattern.empty() && !std::regex_match(text, rule->compiled))
+    if (!rule->pattern.empty() && !re2::RE2::FullMatch(text, *rule->compiled))
         return BrokenRule{BrokenRule::Kind::Pattern, rule->pattern, rule->minWrittenBoxes, writtenBoxes};
     return std::nullopt;
 }

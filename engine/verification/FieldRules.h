@@ -1,20 +1,25 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
-#include <regex>
 #include <string>
 #include <vector>
+
+namespace re2 {
+class RE2;
+}
 
 namespace quillon {
 
 // What a field's text must look like: at least so many written boxes, and a pattern over the
-// whole text (an ECMAScript regular expression; a row break in the text is "\n").
+// whole text (an RE2 regular expression; a row break in the text is "\n"). RE2 matches in time
+// linear in the text whatever the pattern, so no rule file can stall a batch.
 struct FieldRule {
     std::string field;
     int minWrittenBoxes = 0;
     std::string pattern;  // empty: any text
-    std::regex compiled;
+    std::shared_ptr<const re2::RE2> compiled;  // empty pattern: none
     int line = 0;         // of the rules file
 };
 

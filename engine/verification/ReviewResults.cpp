@@ -1,9 +1,11 @@
 #include "verification/ReviewResults.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "common/JsonNesting.h"
 #include "common/TextLists.h"
 #include "common/WholeFile.h"
 #include "verification/FieldRules.h"
@@ -207,11 +209,15 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
         if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
         if (content.find_first_not_of(" \t") == std::string_view::npos) continue;
         const std::string at = file.string() + ", line " + std::to_string(line) + ": ";
+        if (const std::string tooMuch = jsonRecordLimitProblem(content); !tooMuch.empty()) {
+            problem = at + tooMuch;
+            return std::nullopt;
+        }
         try {
             Json record = Json::parse(content);
             if (!record.is_object() || !record.contains("schema") || !record.contains("fields"))
                 throw RecordProblem{"not a record of quillon read"};
-            if (!record["schema"].is_number_integer() || record["schema"].get<int>() != kRecordSchema)
+            if (!record["schema"].is_number_integer() || record["schema"] != Json(kRecordSchema))
                 throw RecordProblem{"written in record layout " + record["schema"].dump() + "; this reviewer reads layout " +
                                     std::to_string(kRecordSchema)};
             ReviewPage page;
@@ -326,13 +332,10 @@ std::string ReviewResults::jsonLines() {
 }
 
 std::vector<std::string> ReviewResults::fieldNames() const {
-    for (const ReviewPage& page : pages_) {
-        if (page.fieldCount == 0) continue;
-        std::vector<std::string> names;
-        for (std::size_t i = 0; i < page.fieldCount; ++i) names.push_back(fields_[page.firstField + i].name);
-        return names;
-    }
-    return {};
+    std::vector<std::string> names;
+    for (const ReviewField& field : fields_)
+        if (std::find(names.begin(), names.end(), field.name) == names.end()) names.push_back(field.name);
+    return names;
 }
 
 fs::path verifiedResultsFile(const fs::path& results) {

@@ -98,7 +98,8 @@ public:
     // A field has changed: its page's record is written anew by the next jsonLines.
     void fieldChanged(std::size_t index);
 
-    // The box fields' names in the order of the first page that has them.
+    // The box fields' names of every page: the first page's in its order, then each name a later
+    // page brings, where it first comes.
     std::vector<std::string> fieldNames() const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/FileLock.h"
 #include "common/FileReplacement.h"
 
 namespace quillon {
@@ -17,6 +18,20 @@ std::optional<VerificationSession> VerificationSession::open(const fs::path& res
                                                              std::string& problem) {
     const fs::path verified = verifiedResultsFile(results);
     std::error_code ignored;
+    // A link in the copy's place could lead to another batch's review and have it overwritten.
+    if (fs::is_symlink(fs::symlink_status(verified, ignored))) {
+        problem = "The reviewed copy " + verified.string() +
+                  " is a link; a reviewed copy is never followed through a link. Put the file itself in its place, or "
+                  "remove the link to begin the review again";
+        return std::nullopt;
+    }
+    // Each save writes the whole copy: a second window on it would undo the first one's work.
+    std::string lockProblem;
+    std::optional<FileLock> lock = FileLock::tryTake(verified, lockProblem);
+    if (!lock) {
+        problem = "The reviewed copy " + verified.string() + " cannot be opened for review: " + lockProblem;
+        return std::nullopt;
+    }
     const bool resuming = verified != results && fs::exists(verified, ignored);
     // Results read again after their review began are another batch: resuming would show the old.
     if (resuming && fs::last_write_time(results, ignored) > fs::last_write_time(verified, ignored)) {
@@ -28,6 +43,7 @@ std::optional<VerificationSession> VerificationSession::open(const fs::path& res
     std::optional<ReviewResults> read = ReviewResults::read(resuming ? verified : results, check, problem);
     if (!read) return std::nullopt;
     VerificationSession session(std::move(*read), verified);
+    session.lock_ = std::move(lock);
     session.resumed_ = resuming || verified == results;
     const auto& fields = session.results_.fields();
     const auto first =
@@ -142,6 +158,7 @@ void VerificationSession::previousPage() {
 }
 
 std::string VerificationSession::save() {
+    if (!lock_) return "The review of " + savedTo_.string() + " has ended: open it again to go on";
     if (const std::string problem = replaceFileContents(savedTo_.string(), results_.jsonLines(), Durability::PowerCut);
         !problem.empty())
         return "The results cannot be saved to " + savedTo_.string() + ": " + problem;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "common/FileLock.h"
 #include "verification/ReviewResults.h"
 
 namespace quillon {
@@ -15,9 +16,11 @@ namespace quillon {
 class VerificationSession {
 public:
     // Opens `results`, or its reviewed copy when one exists beside it (a reviewed copy may also be
-    // named itself), and starts at the first field that needs review. Nothing, with `problem`
-    // naming the file and line, when either cannot be used (see ReviewResults::read), or when the
-    // results were written after their reviewed copy (read again: another batch).
+    // named itself), and starts at the first field that needs review. The session holds the
+    // reviewed copy's lock while it lives. Nothing, with `problem` naming the file and line, when
+    // either cannot be used (see ReviewResults::read), when the results were written after their
+    // reviewed copy (read again: another batch), when the reviewed copy is a link, or when another
+    // session, in this process or another, holds its lock.
     static std::optional<VerificationSession> open(const std::filesystem::path& results, const ResultsCheck& check,
                                                    std::string& problem);
 
@@ -59,8 +62,12 @@ public:
     // The first field of the next or previous page, its uncertain ones first.
     void nextPage();
     void previousPage();
-    // Writes the results with the changes so far, atomically. Empty when saved, else why not.
+    // Writes the results with the changes so far, atomically. Empty when saved, else why not
+    // (the review has ended, say).
     std::string save();
+    // Lets the reviewed copy's lock go, so that another window may open it; nothing is saved
+    // after.
+    void endReview() { lock_.reset(); }
     bool unsaved() const { return unsaved_; }
 
 private:
@@ -78,6 +85,7 @@ private:
     std::size_t field_ = 0;
     int box_ = 0;
     bool unsaved_ = false;
+    std::optional<FileLock> lock_;
 };
 
 }  // namespace quillon

@@ -93,6 +93,7 @@ void FormExtraction::run(PageUnderExtraction& page, PageReading& reading, Extrac
             report(ProblemKind::WrongFormType, "Form type not found");
             continue;
         }
+        forgetEarlierImages(trail.fieldName);
         if (extractRecord(record, kind) == Outcome::StopRun) {
             // The records not reached hold no images of this page.
             for (std::size_t later = record + 1; later < counts_.size(); ++later) counts_[later] = 0;
@@ -213,6 +214,7 @@ void FormExtraction::listUnreachedRecords(std::size_t fromRecord) {
     std::string name;
     std::int32_t kind = 0, count = 0;
     for (std::size_t record = fromRecord; !regionList_->atEnd() && regionList_->readRecord(name, kind) == 2; ++record) {
+        forgetEarlierImages(name);
         if (kind == kLineRegion || kind == kLongLineRegion) continue;
         if (fieldNameProblem(name)) {
             boxFile_->skipGroup();
@@ -251,11 +253,15 @@ std::filesystem::path FormExtraction::fieldImagePath(std::int32_t number) const 
     return fieldImageDir_ / (trail_->fieldName + "_" + std::to_string(number) + ".tif");
 }
 
+// A field's images of an earlier page go as soon as its record is reached, whether or not this
+// page writes any: a blank field must not leave the last page's images to be read as its own.
+void FormExtraction::forgetEarlierImages(const std::string& field) {
+    if (!replaceEarlier_ || std::find(replacedFields_.begin(), replacedFields_.end(), field) != replacedFields_.end()) return;
+    replacedFields_.push_back(field);
+    removeFieldImages(fieldImageDir_, field);
+}
+
 bool FormExtraction::writeFieldImage(const std::filesystem::path& path, const RowArray& crop) {
-    if (replaceEarlier_ && std::find(replacedFields_.begin(), replacedFields_.end(), trail_->fieldName) == replacedFields_.end()) {
-        replacedFields_.push_back(trail_->fieldName);
-        removeFieldImages(fieldImageDir_, trail_->fieldName);
-    }
     if (writer_.WriteImage(path.string(), crop.rows(), crop.width(), crop.height())) return true;
     for (const std::string& message : writer_.lastMessages()) report(ProblemKind::FieldImage, message);
     return false;

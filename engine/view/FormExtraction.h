@@ -56,8 +56,9 @@ public:
     // Adds the boxes, line regions, mark, form type and problems found to `reading`, and leaves
     // what the form reader keeps in `trail` (which holds the previous run's on entry).
     void run(PageUnderExtraction& page, PageReading& reading, ExtractionTrail& trail);
-    // Removes a field's earlier images before its first image of a run is written, so that none
-    // of an earlier page stays beside the new ones. The form reader leaves them (it overwrites).
+    // Removes a field's earlier images when the run reaches its record, written or not this time,
+    // so that none of an earlier page stays beside or instead of the new ones. The form reader
+    // leaves them (it overwrites).
     void replaceEarlierImages(bool replace) { replaceEarlier_ = replace; }
     // How boxes are cleaned and judged; classic unless told.
     void useExtraction(ExtractionMode mode) { mode_ = mode; }
@@ -79,6 +80,7 @@ private:
     Outcome saveAdaptiveBox(BoxReading& reading, std::int32_t& count);
     Outcome saveWrittenBox(BoxReading& reading, const SharedRows& image, Point pictureAt, std::int32_t& count);
     Outcome saveLineRegion(std::size_t record, const LineRegionCut& cut, bool longLine);
+    void forgetEarlierImages(const std::string& field);
     bool writeFieldImage(const std::filesystem::path& path, const RowArray& crop);
     // Crops a cut-out to its ink into the trail's ink box; a thin ink box is reported.
     SharedRows cropReporting(const RowArray& cut);

@@ -71,8 +71,12 @@ std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::v
     }
     for (std::string& warning : page->warnings)
         problems.push_back({ProblemKind::Information, pageFormatName(source.format()) + std::string(" decoder: ") + warning, {}});
-    if (std::string done = bringToResolution(*page, kReferenceDotsPerInch); !done.empty())
-        problems.push_back({ProblemKind::Information, std::move(done), {}});
+    std::string said;
+    if (!bringToResolution(*page, kReferenceDotsPerInch, said)) {
+        problems.push_back({ProblemKind::UnreadablePage, std::move(said), {}});
+        return std::nullopt;
+    }
+    if (!said.empty()) problems.push_back({ProblemKind::Information, std::move(said), {}});
     return page;
 }
 
@@ -81,6 +85,7 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
     PageReading reading;
     reading.file = file;
     reading.page = index + 1;
+    reading.extraction = options.extraction;  // a page that fails before extraction says so too
     readInto(source, index, options, reading);
     reading.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return reading;
@@ -92,6 +97,7 @@ PageReading readPage(const std::string& file, const ReadOptions& options, int in
     PageReading reading;
     reading.file = file;
     reading.page = index + 1;
+    reading.extraction = options.extraction;
     reading.problems.push_back({ProblemKind::UnreadablePage, problem, {}});
     return reading;
 }
@@ -128,7 +134,14 @@ void recognizeField(std::vector<BoxReading*>& boxes, const FormNetworks::Field& 
         }
         reportNotices(reading, notices);
     }
-    const std::vector<std::optional<Classification>> results = field.model->classify(inputs);
+    std::vector<std::optional<Classification>> results;
+    try {
+        results = field.model->classify(inputs);
+    } catch (const ModelFailure& e) {  // the field fails, never the page's other fields
+        reading.problems.push_back({ProblemKind::FieldNotRecognised, "The field " + field.name + " cannot be recognised: " + e.what(), {}});
+        reading.fieldErrors[field.name] = reading.problems.back().message;
+        return;
+    }
     for (std::size_t i = 0; i < results.size(); ++i) {
         if (results[i]) setReading(*inked[i], field.kind, *results[i]);
         else reading.problems.push_back({ProblemKind::ThinInk, "The model of " + field.name + " gave no answer for " + inked[i]->image, {}});

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "OnnxModelBuilder.h"
 #include "TempDir.h"
 #include "common/WholeFile.h"
 #include "recognition/ConvolutionalModel.h"
@@ -43,11 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(BadModel{"Missing", "-", 10, "cannot be read"}, BadModel{"Empty", "", 10, "is not a model"},
                     BadModel{"Text", "not a model at all\n", 10, "is not a model"},
                     BadModel{"CutShort", fileBytes(kModels / "English_Num.onnx").substr(0, 4000), 10, "is not a model"},
-                    BadModel{"OtherClassCount", fileBytes(kModels / "English_Num.onnx"), 26, "gives 10 scores, not 26"},
+                    BadModel{"OtherClassCount", fileBytes(kModels / "English_Num.onnx"), 26, "not a row of 26 for each"},
                     BadModel{"BrokenWeights", fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "nan-scores.onnx"),
                              10, "gives scores that are not numbers"},
                     BadModel{"CrashesTheReader", fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "reader-crash.onnx"),
-                             10, "makes the model reader crash"}),
+                             10, "makes the model reader crash"},
+                    BadModel{"OverTheSizeLimit", std::string(33 << 20, 'x'), 10, "over 32 MB"},
+                    // 180 convolutions of 64 channels: minutes a page, refused before it is run
+                    BadModel{"FarTooSlow", test::slowConvolutionModel(10, 180, 64), 10, "million multiply-adds for one character"},
+                    BadModel{"TwoRowsWhateverTheBatch", test::twoRowModel(10), 10, "not a row of 10 for each"}),
     [](const testing::TestParamInfo<BadModel>& info) { return info.param.name; });
 
 TEST(ConvolutionalModel, RunsABatchWithSoftmaxConfidences) {

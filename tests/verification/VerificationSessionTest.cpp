@@ -111,8 +111,7 @@ TEST_F(VerificationSessionTest, ACorrectionKeepsTheReadingAndUndoingItRestoresTh
 }
 
 TEST_F(VerificationSessionTest, ResultsReadAgainAfterTheirReviewBeganAreNotResumedFromTheOldCopy) {
-    VerificationSession session = open();
-    ASSERT_EQ(session.acceptField(), "");
+    ASSERT_EQ(open().acceptField(), "");
     fs::last_write_time(results_, fs::last_write_time(dir_.path() / "batch.verified.jsonl") + std::chrono::seconds(5));
     std::string problem;
     EXPECT_FALSE(VerificationSession::open(results_, {}, problem));
@@ -123,21 +122,24 @@ TEST_F(VerificationSessionTest, ResultsReadAgainAfterTheirReviewBeganAreNotResum
 // The reviewed copy is replaced whole or not at all: a write the system cuts short half-way (here
 // a file size limit, which kills the writer with SIGXFSZ) leaves the previous copy as it was.
 TEST_F(VerificationSessionTest, AWriteCutShortLeavesThePreviousFileWhole) {
-    VerificationSession session = open();
-    ASSERT_EQ(session.acceptField(), "");
-    const std::string before = saved();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        const rlimit limit{before.size() / 2, before.size() / 2};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        session.type("0");
-        session.acceptField();
-        _exit(0);
+    std::string before;
+    {
+        VerificationSession session = open();
+        ASSERT_EQ(session.acceptField(), "");
+        before = saved();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const rlimit limit{before.size() / 2, before.size() / 2};
+            setrlimit(RLIMIT_FSIZE, &limit);
+            session.type("0");
+            session.acceptField();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was cut off half-way";
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the write was cut off half-way";
     EXPECT_EQ(saved(), before);
     VerificationSession resumed = open();
     EXPECT_TRUE(resumed.resumed());

@@ -86,6 +86,15 @@ TEST(Extract, PrintsTheSavedImagesAndTheMessagesAndLeavesNoEarlierImageOfItsFiel
     std::ostringstream noOut, noErrors;
     EXPECT_EQ(runExtract(form.file("missing.tif"), 1, form.dir().path(), ExtractionMode::Adaptive, noOut, noErrors), 1);
     EXPECT_EQ(noErrors.str(), "quillon extract: " + form.file("missing.tif") + ": the file does not exist\n");
+
+    // A page that yields no image of a field (here none at all: it has no mark) leaves none of
+    // the last page's behind, to be read as its own.
+    const std::string blank = form.file("blank.tif");
+    test::writeFileBytes(blank, test::makeGrayPage({.width = 2480, .height = 3508, .pixels = std::vector<std::uint8_t>(2480 * 3508, 255)}));
+    std::ostringstream blankOut, blankErrors;
+    EXPECT_EQ(runExtract(blank, 1, form.dir().path(), ExtractionMode::Adaptive, blankOut, blankErrors), 1);
+    for (const char* earlier : {"Name_0.tif", "Name_1.tif", "Address_0.tif", "Address_1.tif", "Pin_0.tif"})
+        EXPECT_FALSE(std::filesystem::exists(form.file(earlier))) << earlier << " of the page before";
 }
 
 TEST(Recognize, PrintsEachImageWithItsCharacter) {
@@ -118,6 +127,14 @@ int runProgram(const std::string& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// What the program says on its standard error.
+std::string programErrors(const std::string& arguments) {
+    test::TempDir dir;
+    std::system((std::string(QUILLON_PROGRAM) + " " + arguments + " > /dev/null 2> " + dir.file("errors.txt")).c_str());
+    std::ifstream in(dir.file("errors.txt"));
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(Program, UsageMistakesEndWithStatusTwo) {
     const std::string page = test::kitPage(1).string();
     EXPECT_EQ(runProgram("--version"), 0);
@@ -125,6 +142,8 @@ TEST(Program, UsageMistakesEndWithStatusTwo) {
     for (const char* floor : {"nan", "-0.5", "1.5", "inf", "0.5x"})
         EXPECT_EQ(runProgram(std::string("read --quiet --min-confidence ") + floor + " " + page), 2) << floor;
     EXPECT_EQ(runProgram("read --quiet --pages-from /nonexistent/list.txt"), 2);
+    EXPECT_EQ(runProgram("extract --page 0 " + page), 2);
+    EXPECT_NE(programErrors("extract --page 0 " + page).find("a page number is a whole number from 1"), std::string::npos);
 }
 
 TEST(Inspect, EveryPageReadableMeansSuccess) {

@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 #include <sstream>
 
 #include "ExtractCommand.h"
@@ -19,6 +22,8 @@
 #include "ShippedKit.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
+#include "image/PageLimits.h"
+#include "scan/PageSource.h"
 
 namespace quillon::cli {
 namespace {
@@ -47,7 +52,10 @@ public:
         options.dataDir = data.path();
         options.jobs = 2;
     }
-    ~Batch() { unsetenv("TMPDIR"); }
+    ~Batch() {
+        unsetenv("TMPDIR");
+        setLongestPageDrawing(kLongestPageDrawing);
+    }
 
     std::string page(const std::string& name, int kitNumber) const {
         const fs::path path = pages.path() / name;
@@ -72,6 +80,7 @@ struct PageFault {
     std::function<std::vector<std::string>(Batch&)> cause;
     int status;
     std::vector<std::string> errorKinds;  // of each record, "" for a page read
+    const char* says = "";                // in the first record's error message
 };
 
 class PageFaultTest : public ::testing::TestWithParam<PageFault> {};
@@ -85,10 +94,87 @@ TEST_P(PageFaultTest, NothingLostNothingOutsideTheRightStatus) {
     for (std::size_t i = 0; i < parsed.size(); ++i)
         EXPECT_EQ(parsed[i].contains("error") ? parsed[i]["error"]["kind"].get<std::string>() : "", GetParam().errorKinds[i])
             << "record " << i << ": " << parsed[i].value("error", nlohmann::json{}).dump();
+    if (*GetParam().says)
+        EXPECT_NE(parsed.at(0)["error"]["message"].get<std::string>().find(GetParam().says), std::string::npos)
+            << parsed[0]["error"].dump();
     EXPECT_EQ(filesBelow(batch.outside.path()), std::set<std::string>{"precious.txt"});
     std::ifstream precious(batch.outside.file("precious.txt"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "keep me");
     EXPECT_TRUE(fs::is_empty(batch.tmp.path())) << "no private folder outlives the run";
+}
+
+int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
+
+// A kit page as a progressive JPEG whose first scan comes `repeats` times more at the end: each is
+// a pass over the page for libjpeg.
+std::string progressiveJpegOfManyScans(Batch& b, int repeats) {
+    const std::string path = b.pages.file("scans.jpg");
+    EXPECT_EQ(run("convert '" + kitPage(1).string() + "' -interlace JPEG -quality 40 '" + path + "'"), 0);
+    std::vector<std::uint8_t> bytes = test::readFileBytes(path);
+    // The first scan, the page's DC values, runs from its marker to the next marker (a 0xFF not
+    // followed by a stuffed 0 or a restart number); its tables stay in force to the end.
+    std::size_t first = 0;
+    while (first + 1 < bytes.size() && !(bytes[first] == 0xFF && bytes[first + 1] == 0xDA)) ++first;
+    std::size_t next = first + 2;
+    while (next + 1 < bytes.size() && !(bytes[next] == 0xFF && bytes[next + 1] != 0 && (bytes[next + 1] < 0xD0 || bytes[next + 1] > 0xD7)))
+        ++next;
+    const std::size_t end = bytes.size() - 2;  // the end-of-image marker
+    const std::vector<std::uint8_t> scan(bytes.begin() + static_cast<std::ptrdiff_t>(first),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(next));
+    for (int i = 0; i < repeats; ++i) bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(end), scan.begin(), scan.end());
+    test::writeFileBytes(path, bytes);
+    return path;
+}
+
+// A PDF page whose form draws another form 16 times, that one the next, `depth` levels down: a
+// couple of kilobytes that would take Poppler days to draw.
+std::string formsDrawingForms(Batch& b, int depth) {
+    std::vector<std::string> objects{"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /F 5 0 R >> >> "
+                                     "/Contents 4 0 R >>"};
+    const auto stream = [](const std::string& dictionary, const std::string& content) {
+        return "<< " + dictionary + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+    };
+    objects.push_back(stream("", "/F Do"));
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 595 842]";
+    std::string sixteen;
+    for (int i = 0; i < 16; ++i) sixteen += "/F Do ";
+    for (int level = depth; level > 0; --level)  // object 5 + (depth - level) draws the next one 16 times
+        objects.push_back(stream(form + " /Resources << /XObject << /F " + std::to_string(objects.size() + 2) + " 0 R >> >>", sixteen));
+    objects.push_back(stream(form, "0 0 10 10 re f"));
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer << /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    const std::string path = b.pages.file("forms.pdf");
+    std::ofstream(path, std::ios::binary) << pdf;
+    return path;
+}
+
+// A white page whose file states 150 dpi: the two resolutions go after the directory, which
+// makeGrayPage puts last, so the file is laid out once to learn where.
+std::vector<std::uint8_t> pageStating150Dpi(std::int32_t width, std::int32_t height) {
+    constexpr std::uint16_t kRational = 5, kXResolution = 282, kYResolution = 283;
+    test::GrayPageSpec spec{.width = width, .height = height,
+                            .pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 255)};
+    spec.changes = {{kXResolution, {kRational, 1, 0}}, {kYResolution, {kRational, 1, 0}}};
+    const auto end = static_cast<std::uint32_t>(test::makeGrayPage(spec).size());
+    spec.changes = {{kXResolution, {kRational, 1, end}}, {kYResolution, {kRational, 1, end + 8}}};
+    std::vector<std::uint8_t> bytes = test::makeGrayPage(spec);
+    for (int i = 0; i < 2; ++i)
+        for (const std::uint32_t word : {150u, 1u})
+            for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<std::uint8_t>(word >> shift));
+    return bytes;
 }
 
 std::vector<std::string> threeScansOfOneName(Batch& b) {
@@ -153,8 +239,73 @@ INSTANTIATE_TEST_SUITE_P(
                       test::writeFileBytes(path, test::makeGrayPage({.width = 2480, .height = 3508, .pixels = noise}));
                       return std::vector<std::string>{path};
                   },
-                  1, {"no-mark"}}),
+                  1, {"no-mark"}},
+        PageFault{"a_progressive_jpeg_of_endless_scans_is_refused_at_its_hundredth",
+                  [](Batch& b) { return std::vector<std::string>{progressiveJpegOfManyScans(b, 150), b.page("good.tif", 1)}; },
+                  1, {"unreadable-page", ""}, "more than 100 scans"},
+        PageFault{"a_jpeg_cut_short_is_a_failed_page_not_one_with_empty_fields",
+                  [](Batch& b) {
+                      const std::string path = b.pages.file("cut.jpg");
+                      EXPECT_EQ(run("convert '" + kitPage(1).string() + "' '" + path + "'"), 0);
+                      fs::resize_file(path, fs::file_size(path) * 3 / 10);
+                      return std::vector<std::string>{path};
+                  },
+                  1, {"unreadable-page"}, "Premature end of JPEG file"},
+        PageFault{"a_pdf_of_forms_drawing_forms_is_given_up_at_the_time_limit",
+                  [](Batch& b) {
+                      setLongestPageDrawing(std::chrono::seconds(1));
+                      return std::vector<std::string>{formsDrawingForms(b, 7), b.page("good.tif", 1)};
+                  },
+                  1, {"unreadable-page", ""}, "was still being drawn after 1.00 s"},
+        PageFault{"a_small_page_stating_a_low_resolution_is_refused_before_it_is_enlarged",
+                  [](Batch& b) {
+                      // 20001 pixels at 150 dpi would become 40002 at 300: wider than any page.
+                      const std::string path = b.pages.file("wide.tif");
+                      test::writeFileBytes(path, pageStating150Dpi(20001, 2));
+                      return std::vector<std::string>{path};
+                  },
+                  1, {"unreadable-page"}, "40002 x 4 pixels are more than a page has"},
+        PageFault{"a_rule_that_would_backtrack_for_ever_is_matched_in_linear_time",
+                  [](Batch& b) {
+                      std::ofstream(b.data.path() / "FieldRules.txt") << "Address 1 ([\\s\\S]|[\\s\\S]|[\\s\\S])*Q\n"
+                                                                         "Name 1 ([\\s\\S]+[\\s\\S]+)+Q\n";
+                      return std::vector<std::string>{b.page("scan.tif", 1)};
+                  },
+                  0, {""}},
+        PageFault{"a_rule_nested_twenty_thousand_deep_is_taken_without_overflowing_the_stack",
+                  [](Batch& b) {
+                      std::ofstream(b.data.path() / "FieldRules.txt") << "Pin 6 " << std::string(20'000, '(') << std::string(20'000, ')') << "\n";
+                      return std::vector<std::string>{b.page("scan.tif", 1)};
+                  },
+                  0, {""}},
+        PageFault{"a_rule_of_a_hundred_thousand_characters_is_taken",
+                  [](Batch& b) {
+                      std::ofstream(b.data.path() / "FieldRules.txt") << "Name 1 " << std::string(100'000, 'A') << "\n";
+                      return std::vector<std::string>{b.page("scan.tif", 1)};
+                  },
+                  0, {""}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Faults, AStopSignalEndsAPageBeingDrawn) {
+    Batch batch;
+    batch.options.quiet = true;
+    const std::string pdf = formsDrawingForms(batch, 7);
+    std::jthread stopper([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        std::raise(SIGTERM);  // the read's handler takes it: a stop request
+    });
+    EXPECT_EQ(batch.run({pdf}), 128 + SIGTERM);
+    const auto parsed = jsonRecords(batch.out.str());
+    ASSERT_EQ(parsed.size(), 1u) << "the page begun has its record";
+    EXPECT_NE(parsed[0]["error"]["message"].get<std::string>().find("was stopped by a signal"), std::string::npos) << parsed[0];
+}
+
+TEST(Faults, AFailedPageSaysHowItWasToBeExtracted) {
+    Batch batch;
+    batch.options.extraction = ExtractionMode::Adaptive;
+    ASSERT_EQ(batch.run({batch.pages.file("missing.tif")}), 1);
+    EXPECT_EQ(jsonRecords(batch.out.str()).at(0)["extraction"], "adaptive");
+}
 
 TEST(Faults, PagesOfOneNameKeepImagesOfTheirOwnPageOnly) {
     Batch batch;
@@ -222,6 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
         DefinitionFault{"rule_pattern_not_a_regular_expression",
                         [](const fs::path& d) { std::ofstream(d / "FieldRules.txt") << "Pin 6 [0-9\n"; },
                         "FieldRules.txt, line 1: the pattern [0-9 is not a regular expression"},
+        DefinitionFault{"rule_pattern_that_needs_backtracking",
+                        [](const fs::path& d) { std::ofstream(d / "FieldRules.txt") << "Pin 6 ([0-9])\\1+\n"; },
+                        "FieldRules.txt, line 1: the pattern ([0-9])\\1+ is not a regular expression"},
         DefinitionFault{"rule_for_a_field_the_form_lacks",
                         [](const fs::path& d) { std::ofstream(d / "FieldRules.txt") << "Pin 6\nSurname 1\n"; },
                         "FieldRules.txt, line 2: the field Surname is not a box field"},

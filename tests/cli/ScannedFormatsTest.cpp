@@ -256,6 +256,14 @@ INSTANTIATE_TEST_SUITE_P(
                                      "trailer << /Root 1 0 R >>\n%%EOF\n");
                 },
                 "no pages"},
+        BadFile{"pdf_cut_short",
+                [](const std::string& path) {
+                    const std::string whole = path + ".pdf";
+                    ASSERT_EQ(run("img2pdf -o '" + whole + "' '" + (kKit / "pages" / "filled-01.tif").string() + "'"), 0);
+                    fs::resize_file(whole, fs::file_size(whole) / 2);
+                    fs::rename(whole, path);
+                },
+                "it is cut short"},
         BadFile{"bomb_claiming_100000_square", [](const std::string& path) { test::writeFileBytes(path, tiffClaiming(100000)); },
                 "more than a page has"},
         BadFile{"not_a_page", [](const std::string& path) { writeText(path, "just some text"); }, "TIFF, PNG, JPEG or PDF"}),

@@ -119,6 +119,40 @@ TEST_F(VerificationSessionTest, ResultsReadAgainAfterTheirReviewBeganAreNotResum
     EXPECT_TRUE(VerificationSession::open(dir_.path() / "batch.verified.jsonl", {}, problem)) << "the copy itself still opens";
 }
 
+// Each save writes the whole copy from the session's memory: a second session on the same results
+// would drop the first one's accepted fields, so it cannot open until the first has ended.
+TEST_F(VerificationSessionTest, ASecondSessionOnTheSameResultsWaitsForTheFirstToEnd) {
+    VerificationSession first = open();
+    std::string problem;
+    EXPECT_FALSE(VerificationSession::open(results_, {}, problem));
+    EXPECT_NE(problem.find("another window or program is working on it"), std::string::npos) << problem;
+    EXPECT_FALSE(VerificationSession::open(dir_.path() / "batch.verified.jsonl", {}, problem)) << "nor by the copy's own name";
+    ASSERT_EQ(first.acceptField(), "");
+    first.endReview();
+    EXPECT_NE(first.save(), "") << "an ended review saves nothing more";
+    VerificationSession second = open();
+    EXPECT_TRUE(second.results().fields()[0].verified) << "the first session's work is there";
+}
+
+TEST_F(VerificationSessionTest, AReviewedCopyPlantedAsALinkIsNotFollowed) {
+    const fs::path otherBatch = dir_.path() / "other.verified.jsonl";
+    std::ofstream(otherBatch) << original_;
+    fs::create_symlink(otherBatch, dir_.path() / "batch.verified.jsonl");
+    std::string problem;
+    EXPECT_FALSE(VerificationSession::open(results_, {}, problem));
+    EXPECT_NE(problem.find("is a link"), std::string::npos) << problem;
+    EXPECT_TRUE(fs::is_symlink(dir_.path() / "batch.verified.jsonl"));
+}
+
+TEST_F(VerificationSessionTest, AReadOnlyReviewedCopyStaysReadOnly) {
+    VerificationSession session = open();
+    ASSERT_EQ(session.acceptField(), "");
+    const fs::path copy = dir_.path() / "batch.verified.jsonl";
+    fs::permissions(copy, fs::perms::owner_read);
+    ASSERT_EQ(session.acceptField(), "");
+    EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_read);
+}
+
 // The reviewed copy is replaced whole or not at all: a write the system cuts short half-way (here
 // a file size limit, which kills the writer with SIGXFSZ) leaves the previous copy as it was.
 TEST_F(VerificationSessionTest, AWriteCutShortLeavesThePreviousFileWhole) {

@@ -51,4 +51,12 @@ std::string checkScannedPdf(std::span<const std::uint8_t> bytes);
 // with the same pages and texts.
 std::string checkResultsFile(std::string_view bytes);
 
+// A field-rules file: each line taken or refused naming its line, and every rule taken judges any
+// text in time linear in it.
+std::string checkFieldRules(std::string_view bytes);
+
+// Two verification windows on one batch, their steps drawn from the bytes: every field either
+// accepted is verified in the reviewed copy at the end.
+std::string checkReviewedCopy(std::string_view bytes);
+
 }  // namespace quillon

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the libFuzzer targets: the TIFF reader, the definition-file readers, Extract Data, the
 # network file readers, a whole definition set read through the reading facade, the
-# convolutional model loader, and the scanned-page decoders (libtiff, libpng, libjpeg, Poppler).
+# convolutional model loader, the scanned-page decoders (libtiff, libpng, libjpeg, Poppler), the
+# results file, field rules, and two verification windows on one batch.
 # Seeds are the test fixtures and tests/data/fuzz-seeds; new inputs collect in build/fuzz/corpus.
 # Usage: scripts/fuzz.sh --seeds-only        run every target once over its seeds and findings
 #        scripts/fuzz.sh SECONDS [TARGET...]  fuzz each target (default: all) that long; a crash
@@ -19,7 +20,8 @@ cmake --preset "$preset" > /dev/null
 cmake --build --preset "$preset"
 
 all=(tiff-reader type-list region-list box-file image-names line-regions extract-data network-description
-     network-weights definition-set model-file scanned-tiff scanned-png scanned-jpeg scanned-pdf results-file)
+     network-weights definition-set model-file scanned-tiff scanned-png scanned-jpeg scanned-pdf results-file field-rules
+     reviewed-copy)
 targets=("${@:-${all[@]}}")
 (( $# > 0 )) || targets=("${all[@]}")
 

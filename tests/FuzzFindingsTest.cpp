@@ -52,6 +52,8 @@ TEST(FuzzFindings, HoldTheirTargetsProperty) {
         {"scanned-jpeg", [](const auto& bytes) { return checkScannedJpeg(bytes); }},
         {"scanned-pdf", [](const auto& bytes) { return checkScannedPdf(bytes); }},
         {"results-file", onText(checkResultsFile)},
+        {"field-rules", onText(checkFieldRules)},
+        {"reviewed-copy", onText(checkReviewedCopy)},
     };
     for (const auto& entry : std::filesystem::directory_iterator(test::testDataDir() / "fuzz-findings")) {
         const auto check = checks.find(entry.path().filename().string());
@@ -77,6 +79,11 @@ TEST(FuzzFindings, TheScannedPageSeedsHoldTheirProperty) {
 
 TEST(FuzzFindings, TheResultsFileSeedsHoldTheirProperty) {
     EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "results-file", onText(checkResultsFile)), 1);
+}
+
+TEST(FuzzFindings, TheFieldRulesAndReviewSeedsHoldTheirProperties) {
+    EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "field-rules", onText(checkFieldRules)), 1);
+    EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "reviewed-copy", onText(checkReviewedCopy)), 1);
 }
 
 TEST(FuzzFindings, TiffSamplesHoldTheRoundTrip) {

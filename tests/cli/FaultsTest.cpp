@@ -19,6 +19,7 @@
 
 #include "ExtractCommand.h"
 #include "ReadCommand.h"
+#include "QuietCommand.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
@@ -103,13 +104,13 @@ TEST_P(PageFaultTest, NothingLostNothingOutsideTheRightStatus) {
     EXPECT_TRUE(fs::is_empty(batch.tmp.path())) << "no private folder outlives the run";
 }
 
-int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
+using test::runQuietly;
 
 // A kit page as a progressive JPEG whose first scan comes `repeats` times more at the end: each is
 // a pass over the page for libjpeg.
 std::string progressiveJpegOfManyScans(Batch& b, int repeats) {
     const std::string path = b.pages.file("scans.jpg");
-    EXPECT_EQ(run("convert '" + kitPage(1).string() + "' -interlace JPEG -quality 40 '" + path + "'"), 0);
+    EXPECT_EQ(runQuietly("convert '" + kitPage(1).string() + "' -interlace JPEG -quality 40 '" + path + "'"), 0);
     std::vector<std::uint8_t> bytes = test::readFileBytes(path);
     // The first scan, the page's DC values, runs from its marker to the next marker (a 0xFF not
     // followed by a stuffed 0 or a restart number); its tables stay in force to the end.
@@ -246,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
         PageFault{"a_jpeg_cut_short_is_a_failed_page_not_one_with_empty_fields",
                   [](Batch& b) {
                       const std::string path = b.pages.file("cut.jpg");
-                      EXPECT_EQ(run("convert '" + kitPage(1).string() + "' '" + path + "'"), 0);
+                      EXPECT_EQ(runQuietly("convert '" + kitPage(1).string() + "' '" + path + "'"), 0);
                       fs::resize_file(path, fs::file_size(path) * 3 / 10);
                       return std::vector<std::string>{path};
                   },

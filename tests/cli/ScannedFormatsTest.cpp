@@ -10,6 +10,7 @@
 
 #include "InspectCommand.h"
 #include "ReadCommand.h"
+#include "QuietCommand.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
@@ -25,7 +26,7 @@ using Record = nlohmann::json;
 using test::kKit;
 const std::vector<std::string> kKitPages = {"filled-01", "filled-02"};  // straight pages
 
-int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
+using test::runQuietly;
 
 std::vector<Record> readRecords(const std::vector<std::string>& files) {
     ReadCommandOptions options;
@@ -80,7 +81,7 @@ class ScannedFormatsTest : public ::testing::TestWithParam<Format> {
 protected:
     static void SetUpTestSuite() {
         for (const char* tool : {"tiffcp", "convert", "img2pdf"})
-            ASSERT_EQ(run(std::string("command -v ") + tool), 0) << tool << " is missing (scripts/setup.sh test installs it)";
+            ASSERT_EQ(runQuietly(std::string("command -v ") + tool), 0) << tool << " is missing (scripts/setup.sh test installs it)";
         folder_ = new test::TempDir;
         std::vector<std::string> originals;
         for (const std::string& page : kKitPages) originals.push_back((kKit / "pages" / (page + ".tif")).string());
@@ -98,7 +99,7 @@ protected:
         std::string command = format.command;
         for (auto at = command.find("IN"); at != std::string::npos; at = command.find("IN")) command.replace(at, 2, "'" + in + "'");
         for (auto at = command.find("OUT"); at != std::string::npos; at = command.find("OUT")) command.replace(at, 3, "'" + out + "'");
-        EXPECT_EQ(run(command), 0) << command;
+        EXPECT_EQ(runQuietly(command), 0) << command;
         return out;
     }
 
@@ -159,8 +160,8 @@ TEST(ScannedFormats, InspectListsEveryPageOfEveryKind) {
     test::TempDir folder;
     const std::string page = (kKit / "pages" / "filled-01.tif").string();
     const std::string three = folder.file("three.tif"), png = folder.file("page.png");
-    ASSERT_EQ(run("tiffcp -c lzw '" + page + "' '" + page + "' '" + page + "' '" + three + "'"), 0);
-    ASSERT_EQ(run("convert '" + page + "' '" + png + "'"), 0);
+    ASSERT_EQ(runQuietly("tiffcp -c lzw '" + page + "' '" + page + "' '" + page + "' '" + three + "'"), 0);
+    ASSERT_EQ(runQuietly("convert '" + page + "' '" + png + "'"), 0);
     std::ostringstream out, errors;
     EXPECT_EQ(runInspect({three, png}, out, errors), 0) << errors.str();
     std::vector<Record> records;
@@ -178,12 +179,12 @@ TEST(ScannedFormats, InspectListsEveryPageOfEveryKind) {
 
 // A bi-level page through CCITT Group 4 decodes to exactly the 0 and 255 of the thresholded page.
 TEST(ScannedFormats, AGroupFourPageDecodesToTheThresholdedPixels) {
-    ASSERT_EQ(run("command -v convert"), 0);
+    ASSERT_EQ(runQuietly("command -v convert"), 0);
     test::TempDir folder;
     const std::string page = (kKit / "pages" / "filled-01.tif").string();
     const std::string g4 = folder.file("g4.tif"), plain = folder.file("plain.tif");
-    ASSERT_EQ(run("convert '" + page + "' -threshold 75% -compress Group4 '" + g4 + "'"), 0);
-    ASSERT_EQ(run("convert '" + g4 + "' -depth 8 -compress None '" + plain + "'"), 0);
+    ASSERT_EQ(runQuietly("convert '" + page + "' -threshold 75% -compress Group4 '" + g4 + "'"), 0);
+    ASSERT_EQ(runQuietly("convert '" + g4 + "' -depth 8 -compress None '" + plain + "'"), 0);
     std::string problem;
     const auto source = openPageSource(g4, problem);
     ASSERT_TRUE(source) << problem;
@@ -242,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"truncated_lzw",
                 [](const std::string& path) {
                     const std::string lzw = path + ".tif";
-                    ASSERT_EQ(run("tiffcp -c lzw '" + (kKit / "pages" / "filled-01.tif").string() + "' '" + lzw + "'"), 0);
+                    ASSERT_EQ(runQuietly("tiffcp -c lzw '" + (kKit / "pages" / "filled-01.tif").string() + "' '" + lzw + "'"), 0);
                     fs::resize_file(lzw, fs::file_size(lzw) / 3);
                     fs::rename(lzw, path);
                 },
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"pdf_cut_short",
                 [](const std::string& path) {
                     const std::string whole = path + ".pdf";
-                    ASSERT_EQ(run("img2pdf -o '" + whole + "' '" + (kKit / "pages" / "filled-01.tif").string() + "'"), 0);
+                    ASSERT_EQ(runQuietly("img2pdf -o '" + whole + "' '" + (kKit / "pages" / "filled-01.tif").string() + "'"), 0);
                     fs::resize_file(whole, fs::file_size(whole) / 2);
                     fs::rename(whole, path);
                 },

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "QuietCommand.h"
 #include "TempDir.h"
 #include "image/Tiff.h"
 
@@ -44,13 +45,13 @@ Decoded decodeWithLibtiff(const std::string& path) {
     return result;
 }
 
-int run(const std::string& command) { return std::system((command + " > /dev/null 2>&1").c_str()); }
+using test::runQuietly;
 
 class TiffPeerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TIFFSetWarningHandler(nullptr);
-        if (run("command -v convert") != 0 || run("command -v tiffinfo") != 0)
+        if (runQuietly("command -v convert") != 0 || runQuietly("command -v tiffinfo") != 0)
             GTEST_FAIL() << "the cross-checks need ImageMagick and libtiff-tools (scripts/setup.sh installs them)";
     }
 
@@ -96,18 +97,18 @@ TEST_F(TiffPeerTest, PagesWrittenByImageMagickAndTiffcpReadAsLibtiffDecodesThem)
         const std::string pgm = dir.file(std::string(f.name) + ".pgm");
         const std::string tif = dir.file(std::string(f.name) + ".tif");
         writePgm(pgm, f.width, f.height, static_cast<unsigned>(f.width * 7 + f.height));
-        ASSERT_EQ(run("convert " + pgm + " -depth " + std::to_string(f.depth) + " -define tiff:endian=" + f.endian +
+        ASSERT_EQ(runQuietly("convert " + pgm + " -depth " + std::to_string(f.depth) + " -define tiff:endian=" + f.endian +
                       " -define tiff:rows-per-strip=" + std::to_string(f.rowsPerStrip) +
                       " -compress none " + tif),
                   0)
             << f.name;
-        ASSERT_EQ(run("tiffdump " + tif + " | grep -q " + (f.endian == std::string("msb") ? "big-endian" : "little-endian")), 0)
+        ASSERT_EQ(runQuietly("tiffdump " + tif + " | grep -q " + (f.endian == std::string("msb") ? "big-endian" : "little-endian")), 0)
             << f.name;
         expectSameAsLibtiff(tif);
         // libtiff's own copy: its directory first or last, its strips where libtiff puts them.
         for (const char* order : {"-B", "-L"}) {
             const std::string copy = dir.file(std::string(f.name) + order + ".tif");
-            ASSERT_EQ(run(std::string("tiffcp -c none -r 3 ") + order + " " + tif + " " + copy), 0) << f.name;
+            ASSERT_EQ(runQuietly(std::string("tiffcp -c none -r 3 ") + order + " " + tif + " " + copy), 0) << f.name;
             expectSameAsLibtiff(copy);
         }
     }
@@ -124,8 +125,8 @@ TEST_F(TiffPeerTest, OurFilesPassLibtiffsToolsAndDecodeToOurPixels) {
         Tiff writer;
         ASSERT_TRUE(writer.WriteImage(path, image.rows(), width, height)) << writer.lastProblem();
 
-        EXPECT_EQ(run("tiffinfo " + path), 0) << path;
-        EXPECT_EQ(run("tiffdump " + path), 0) << path;
+        EXPECT_EQ(runQuietly("tiffinfo " + path), 0) << path;
+        EXPECT_EQ(runQuietly("tiffdump " + path), 0) << path;
         const Decoded peer = decodeWithLibtiff(path);
         ASSERT_EQ(peer.width, width) << path;
         ASSERT_EQ(peer.height, height) << path;

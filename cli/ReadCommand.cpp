@@ -177,7 +177,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
     const unsigned jobs = std::max(1u, std::min<unsigned>(options.jobs, static_cast<unsigned>(pages.size())));
     // Workers run at most this many pages ahead of the records written, so that pages quicker to
     // read than to write (thousands failing at once) never pile up in memory.
-    const std::size_t mostAhead = 2 * std::size_t{jobs} + 2;
+    const std::size_t mostAhead = 8 * std::size_t{jobs} + 8;
     const auto work = [&] {
         OpenFile opened;
         for (;;) {

@@ -134,83 +134,89 @@ private:
     int output_ = -1;
 };
 
-// The drawer's answer: its head line, Poppler's messages, then the pixels.
-struct DrawnPage {
-    std::optional<ScannedPage> page;
-    std::string problem;
-};
+std::string givenUp(PageDrawer::Read why, const std::string& which, std::chrono::milliseconds longest) {
+    if (why == PageDrawer::Read::Stopped) return "drawing " + which + " was stopped by a signal";
+    return which + " was still being drawn after " + std::to_string(longest.count() / 1000.0).substr(0, 4) +
+           " s and was given up (a page of drawings that draw each other many times over?)";
+}
 
-DrawnPage drawInAChild(const std::string& file, int number, std::uint64_t width, std::uint64_t height) {
+// The drawer's head: its answer line and Poppler's messages, read from `drawer` into `lines`;
+// what follows them stays in `rest`. Read::End when the head is malformed or cut short.
+PageDrawer::Read readHead(PageDrawer& drawer, std::chrono::steady_clock::time_point deadline, std::vector<std::string>& lines,
+                          std::string& rest) {
+    constexpr std::size_t kLongestHead = 64 * 1024;  // twenty messages are a few kilobytes
+    std::array<char, 4096> chunk{};
+    std::size_t messages = 0;
+    for (;;) {
+        for (std::size_t newline; (newline = rest.find('\n')) != std::string::npos;) {
+            lines.push_back(rest.substr(0, newline));
+            rest.erase(0, newline + 1);
+            if (lines.size() == 2 && std::sscanf(lines[1].c_str(), "messages %zu", &messages) != 1) return PageDrawer::Read::End;
+            if (lines.size() >= 2 && lines.size() == 2 + messages) return PageDrawer::Read::Some;
+        }
+        if (rest.size() > kLongestHead) return PageDrawer::Read::End;
+        std::size_t got = 0;
+        if (const auto read = drawer.read(chunk.data(), chunk.size(), got, deadline); read != PageDrawer::Read::Some) return read;
+        rest.append(chunk.data(), got);
+    }
+}
+
+// Draws page `number` of `file` in a child process, which should come out `width` x `height`.
+std::optional<ScannedPage> drawInAChild(const std::string& file, int number, std::uint64_t width, std::uint64_t height,
+                                        std::string& problem) {
     const std::string which = "its page " + std::to_string(number);
     const std::chrono::milliseconds longest(g_longestDrawing.load());
     const auto deadline = std::chrono::steady_clock::now() + longest;
     PageDrawer drawer(file, number);
-    if (!drawer.started()) return {std::nullopt, which + " cannot be drawn: the page drawer quillon-pdf-page cannot be started"};
-    // The head: lines up to the last message, a few kilobytes at most.
-    constexpr std::size_t kLongestHead = 64 * 1024;
-    std::string head;
-    std::vector<std::string> lines;
-    std::size_t messagesLeft = 0;
-    bool counted = false;
-    std::array<char, 65536> chunk{};
-    std::string rest;  // bytes past the head
-    const auto failure = [&](PageDrawer::Read why) -> DrawnPage {
-        if (why == PageDrawer::Read::Stopped) return {std::nullopt, "drawing " + which + " was stopped by a signal"};
-        if (why == PageDrawer::Read::TimedOut)
-            return {std::nullopt, which + " was still being drawn after " + std::to_string(longest.count() / 1000.0).substr(0, 4) +
-                                      " s and was given up (a page of drawings that draw each other many times over?)"};
-        return {std::nullopt, withMessages(which + " cannot be drawn", std::vector<std::string>(lines.begin() + std::min<std::size_t>(lines.size(), 2), lines.end()))};
-    };
-    while (!counted || messagesLeft > 0) {
-        const std::size_t newline = head.find('\n');
-        if (newline != std::string::npos) {
-            lines.push_back(head.substr(0, newline));
-            head.erase(0, newline + 1);
-            if (lines.size() == 2) {
-                counted = std::sscanf(lines[1].c_str(), "messages %zu", &messagesLeft) == 1;
-                if (!counted) return failure(PageDrawer::Read::End);
-            } else if (lines.size() > 2) {
-                --messagesLeft;
-            }
-            continue;
-        }
-        if (head.size() > kLongestHead) return failure(PageDrawer::Read::End);
-        std::size_t got = 0;
-        if (const auto read = drawer.read(chunk.data(), chunk.size(), got, deadline); read != PageDrawer::Read::Some) return failure(read);
-        head.append(chunk.data(), got);
+    if (!drawer.started()) {
+        problem = which + " cannot be drawn: the page drawer quillon-pdf-page cannot be started";
+        return std::nullopt;
     }
-    std::vector<std::string> messages(lines.begin() + 2, lines.end());
-    unsigned long long drawnWidth = 0, drawnHeight = 0;
-    if (std::sscanf(lines[0].c_str(), "ok %llu %llu", &drawnWidth, &drawnHeight) != 2)
-        return {std::nullopt, withMessages(which + " cannot be drawn", messages)};
+    std::vector<std::string> lines;
+    std::string rest;
+    const PageDrawer::Read head = readHead(drawer, deadline, lines, rest);
+    if (head == PageDrawer::Read::Stopped || head == PageDrawer::Read::TimedOut) {
+        problem = givenUp(head, which, longest);
+        return std::nullopt;
+    }
+    std::vector<std::string> messages(lines.begin() + std::min<std::ptrdiff_t>(2, std::ssize(lines)), lines.end());
+    unsigned long long across = 0, down = 0;
+    if (head != PageDrawer::Read::Some || std::sscanf(lines[0].c_str(), "ok %llu %llu", &across, &down) != 2) {
+        problem = withMessages(which + " cannot be drawn", messages);
+        return std::nullopt;
+    }
     // The drawer rounds the page as Poppler does: within a pixel of the size worked out here.
     const auto near = [](unsigned long long drawn, std::uint64_t expected) { return drawn + 1 >= expected && drawn <= expected + 1; };
-    if (!near(drawnWidth, width) || !near(drawnHeight, height) || drawnWidth == 0 || drawnHeight == 0)
-        return {std::nullopt, which + " was drawn at " + std::to_string(drawnWidth) + " x " + std::to_string(drawnHeight) +
-                                  " pixels, not the " + std::to_string(width) + " x " + std::to_string(height) + " its size gives"};
-    ScannedPage scanned{std::make_shared<RowArray>(static_cast<std::int32_t>(drawnHeight), static_cast<std::int32_t>(drawnWidth)),
-                        {kRenderDotsPerInch, kRenderDotsPerInch}, std::move(messages), {}};
-    const std::size_t rowBytes = static_cast<std::size_t>(drawnWidth);
-    std::size_t filled = 0;  // bytes of the pixels so far
-    const std::size_t total = rowBytes * static_cast<std::size_t>(drawnHeight);
+    if (across == 0 || down == 0 || !near(across, width) || !near(down, height)) {
+        problem = which + " was drawn at " + std::to_string(across) + " x " + std::to_string(down) + " pixels, not the " +
+                  std::to_string(width) + " x " + std::to_string(height) + " its size gives";
+        return std::nullopt;
+    }
+    ScannedPage page{std::make_shared<RowArray>(static_cast<std::int32_t>(down), static_cast<std::int32_t>(across)),
+                     {kRenderDotsPerInch, kRenderDotsPerInch}, std::move(messages), {}};
+    // The pixels, row after row, straight into the page.
+    const std::size_t total = across * down;
+    std::size_t filled = 0;
     const auto take = [&](const char* bytes, std::size_t count) {
         while (count > 0 && filled < total) {
-            const std::size_t y = filled / rowBytes, x = filled % rowBytes;
-            const std::size_t n = std::min(count, rowBytes - x);
-            std::memcpy((*scanned.rows)[static_cast<std::int32_t>(y)] + x, bytes, n);
+            const std::size_t x = filled % across, n = std::min<std::size_t>(count, across - x);
+            std::memcpy((*page.rows)[static_cast<std::int32_t>(filled / across)] + x, bytes, n);
             filled += n;
             bytes += n;
             count -= n;
         }
     };
-    take(head.data(), head.size());
+    take(rest.data(), rest.size());
+    std::array<char, 65536> chunk{};
     while (filled < total) {
         std::size_t got = 0;
-        if (const auto read = drawer.read(chunk.data(), chunk.size(), got, deadline); read != PageDrawer::Read::Some)
-            return read == PageDrawer::Read::End ? DrawnPage{std::nullopt, which + " was drawn only in part"} : failure(read);
+        if (const auto read = drawer.read(chunk.data(), chunk.size(), got, deadline); read != PageDrawer::Read::Some) {
+            problem = read == PageDrawer::Read::End ? which + " was drawn only in part" : givenUp(read, which, longest);
+            return std::nullopt;
+        }
         take(chunk.data(), got);
     }
-    return {std::move(scanned), {}};
+    return page;
 }
 
 class PdfSource : public PageSource {
@@ -242,9 +248,7 @@ protected:
             problem = *tooLarge;
             return std::nullopt;
         }
-        DrawnPage drawn = drawInAChild(file_, number, static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height));
-        if (!drawn.page) problem = std::move(drawn.problem);
-        return std::move(drawn.page);
+        return drawInAChild(file_, number, static_cast<std::uint64_t>(width), static_cast<std::uint64_t>(height), problem);
     }
 
 private:

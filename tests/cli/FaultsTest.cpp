@@ -95,9 +95,10 @@ TEST_P(PageFaultTest, NothingLostNothingOutsideTheRightStatus) {
     for (std::size_t i = 0; i < parsed.size(); ++i)
         EXPECT_EQ(parsed[i].contains("error") ? parsed[i]["error"]["kind"].get<std::string>() : "", GetParam().errorKinds[i])
             << "record " << i << ": " << parsed[i].value("error", nlohmann::json{}).dump();
-    if (*GetParam().says)
+    if (*GetParam().says) {
         EXPECT_NE(parsed.at(0)["error"]["message"].get<std::string>().find(GetParam().says), std::string::npos)
             << parsed[0]["error"].dump();
+    }
     EXPECT_EQ(filesBelow(batch.outside.path()), std::set<std::string>{"precious.txt"});
     std::ifstream precious(batch.outside.file("precious.txt"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(precious), {}), "keep me");

@@ -95,10 +95,15 @@ std::string model(const Message& graph) {
 std::string slowConvolutionModel(int classes, int convolutions, int channels) {
     Message graph;
     const std::vector<Message> same{intsAttribute("kernel_shape", {3, 3}), intsAttribute("pads", {1, 1, 1, 1})};
-    graph.message(1, node("Conv", {"input", "first"}, "c0", same));
-    for (int i = 1; i <= convolutions; ++i)
-        graph.message(1, node("Conv", {"c" + std::to_string(i - 1), "shared"}, "c" + std::to_string(i), same));
-    graph.message(1, node("GlobalAveragePool", {"c" + std::to_string(convolutions)}, "pooled"));
+    // Appended, not "c" + a number: GCC 12 warns falsely (-Wrestrict) about that.
+    const auto output = [](int i) {
+        std::string name = "c";
+        name += std::to_string(i);
+        return name;
+    };
+    graph.message(1, node("Conv", {"input", "first"}, output(0), same));
+    for (int i = 1; i <= convolutions; ++i) graph.message(1, node("Conv", {output(i - 1), "shared"}, output(i), same));
+    graph.message(1, node("GlobalAveragePool", {output(convolutions)}, "pooled"));
     graph.message(1, node("Flatten", {"pooled"}, "flat", {intAttribute("axis", 1)}));
     graph.message(1, node("Gemm", {"flat", "toClasses"}, "scores", {intAttribute("transB", 1)}));
     graph.bytes(2, "slow");

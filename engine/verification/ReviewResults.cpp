@@ -196,7 +196,8 @@ ReviewField& ReviewResults::field(std::size_t index) { return fields_.at(index);
 std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const ResultsCheck& check, std::string& problem) {
     const std::optional<std::string> text = readWholeFile(file.string(), kLargestResultsFile);
     if (!text) {
-        problem = file.string() + " cannot be read, or is not a regular file";
+        problem = file.string() + " cannot be read: it is missing, not a regular file or over " +
+                  std::to_string(kLargestResultsFile >> 30) + " GB";
         return std::nullopt;
     }
     ReviewResults results;

@@ -131,7 +131,7 @@ int runOverlay(const std::string& file, int page, const fs::path& dataDir, Extra
 
     ensureGuiApplication();
     // The boxes lie where they were found: on the page as straightened, if it was.
-    if (reading.straightenedBy != 0.0f) straightenImage(*opened->rows, reading.straightenedBy);
+    if (!reading.straightenedBy.isZero()) straightenImage(*opened->rows, reading.straightenedBy);
     QImage scan = pageImage(*opened->rows);
     paintCleanups(scan, reading);
     QImage picture(scan.width(), scan.height() + kLegendBand, QImage::Format_RGB32);

@@ -1,7 +1,6 @@
 #include "RecordWriters.h"
 
 #include <cmath>
-#include <numbers>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -93,7 +92,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
                                : Json(nullptr);
     // The degrees the page was turned by before its boxes were found, so that a reviewer can turn
     // it alike; the minimum confidence the characters were judged by.
-    record["straightenedBy"] = rounded(page.straightenedBy * 180.0 / std::numbers::pi);
+    record["straightenedBy"] = rounded(page.straightenedBy.inDegrees());
     record["minConfidence"] = rounded(settings.minConfidence);
     Json fields = Json::object();
     for (const std::string& field : page.boxFields()) {

@@ -60,8 +60,8 @@ std::optional<float> measuredDeskewAngle(const InkPage& page, const Registration
     return static_cast<float>(std::atan(-slope));
 }
 
-void straightenImage(RowArray& image, float angle) {
-    const double c = std::cos(static_cast<double>(angle)), s = std::sin(static_cast<double>(angle));
+void straightenImage(RowArray& image, Angle angle) {
+    const double c = std::cos(angle.inRadians()), s = std::sin(angle.inRadians());
     const std::int32_t h = image.height(), w = image.width();
     RowArray turned(h, w);
     for (std::int32_t row = 0; row < h; ++row) {
@@ -75,11 +75,12 @@ void straightenImage(RowArray& image, float angle) {
     for (std::int32_t y = 0; y < h; ++y) std::copy(turned[y], turned[y] + w, image[y]);
 }
 
-float straightenIfTilted(RowArray& page, std::int32_t threshold, const RegistrationMark& mark) {
-    const std::optional<float> angle = measuredDeskewAngle({page.rows(), page.height(), page.width(), threshold}, mark);
-    if (!angle || std::abs(*angle) <= kSmallestTiltWorthTurning) return 0.0f;
-    straightenImage(page, *angle);
-    return *angle;
+Angle straightenIfTilted(RowArray& page, std::int32_t threshold, const RegistrationMark& mark) {
+    const std::optional<float> measured = measuredDeskewAngle({page.rows(), page.height(), page.width(), threshold}, mark);
+    if (!measured || std::abs(*measured) <= kSmallestTiltWorthTurning.inRadians()) return {};
+    const Angle angle = Angle::radians(*measured);
+    straightenImage(page, angle);
+    return angle;
 }
 
 }  // namespace quillon

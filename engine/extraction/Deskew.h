@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/Angle.h"
 #include "extraction/InkPage.h"
 #include "extraction/RegistrationMark.h"
 #include "image/RowArray.h"
@@ -28,16 +29,16 @@ std::optional<float> measuredDeskewAngle(const InkPage& page, const Registration
 
 // A page is turned only when it is tilted by more than this: below it, turning moves the boxes
 // less than the corner search corrects, and every turn blurs a little.
-constexpr float kSmallestTiltWorthTurning = 0.2f * 3.14159265f / 180.0f;
+constexpr Angle kSmallestTiltWorthTurning = Angle::degrees(0.2);
 
 // Straightens `page` (seen through `threshold`, its mark located) in place when the measured tilt
-// exceeds kSmallestTiltWorthTurning: a straight page stays exactly as it is. The radians it was
-// turned by; 0 when it was left alone.
-float straightenIfTilted(RowArray& page, std::int32_t threshold, const RegistrationMark& mark);
+// exceeds kSmallestTiltWorthTurning: a straight page stays exactly as it is. The angle it was
+// turned by; zero when it was left alone.
+Angle straightenIfTilted(RowArray& page, std::int32_t threshold, const RegistrationMark& mark);
 
 // Turns `image` in place as turnImage does, but fills every pixel of the result from the nearest
 // pixel it came from, so a turned page has no holes in its strokes and lines; places outside the
 // page are white paper.
-void straightenImage(RowArray& image, float angle);
+void straightenImage(RowArray& image, Angle angle);
 
 }  // namespace quillon

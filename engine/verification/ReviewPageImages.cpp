@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 
 #include "extraction/Deskew.h"
 #include "view/PageReader.h"
@@ -51,11 +50,11 @@ SharedRows ReviewPageImages::page(const ReviewPage& page, std::string& problem) 
             if (std::optional<ScannedPage> scanned = openScannedPage(*source, page.pageOfFile - 1, problems)) {
                 rows_ = scanned->rows;
                 // A reading turns a page by a few degrees at most; a record saying more is not believed.
-                if (!(std::abs(page.straightenedBy) <= kLargestTurn)) {
+                if (!(std::abs(page.straightenedBy.inDegrees()) <= kLargestTurn)) {
                     rows_.reset();
-                    problem_ = "the record says the page was turned by " + std::to_string(page.straightenedBy) + " degrees";
-                } else if (page.straightenedBy != 0.0)
-                    straightenImage(*rows_, static_cast<float>(page.straightenedBy * std::numbers::pi / 180.0));
+                    problem_ = "the record says the page was turned by " + std::to_string(page.straightenedBy.inDegrees()) + " degrees";
+                } else if (!page.straightenedBy.isZero())
+                    straightenImage(*rows_, page.straightenedBy);
             } else if (!problems.empty()) {
                 problem_ = problems.front().message;
             }

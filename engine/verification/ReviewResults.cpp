@@ -226,7 +226,7 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
             page.file = member(record, "file", Kind::String, "").get<std::string>();
             page.pageOfFile = integer(record, "page", "");
             page.pageFile = record.value("pageFile", "");
-            page.straightenedBy = record.value("straightenedBy", 0.0);
+            page.straightenedBy = Angle::degrees(record.value("straightenedBy", 0.0));  // records give degrees
             page.minConfidence = record.value("minConfidence", 0.0);
             if (const auto error = record.find("error"); error != record.end() && error->is_object())
                 page.error = error->value("message", "the page was not read");

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/Angle.h"
+
 namespace quillon {
 
 // What a box holds, as read or as the reviewer leaves it.
@@ -62,7 +64,7 @@ struct ReviewPage {
     std::string file;          // as the reading named it
     std::string pageFile;      // where to open it; empty when the reading did not record it
     int pageOfFile = 1;        // from 1
-    double straightenedBy = 0.0;  // degrees the reading turned the page by before extraction
+    Angle straightenedBy;      // the reading turned the page by before extraction
     double minConfidence = 0.0;   // the level the reading marked characters below
     int line = 0;              // of the results file
     std::string error;         // why the page was not read; it then has no fields to review

@@ -18,18 +18,22 @@ void CQuillonView::OnDeskew() {
     rotatePage(angle);
 }
 
+// The form reader prints the turn scaled by its own rounding of pi / 180 (1.1 / 63), not by the
+// exact value: kept, so that its diagnostics read as they always have.
+constexpr double kFormReaderDiagnosticScale = 0.01746031746031746;
+
 void CQuillonView::rotatePage(float angle) {
     char line[64];
-    std::snprintf(line, sizeof line, "\nAngle of rotation-> %f\n", angle * 0.01746031746031746);
+    std::snprintf(line, sizeof line, "\nAngle of rotation-> %f\n", angle * kFormReaderDiagnosticScale);
     m_platform.diagnostics() << line;
 
     turnImage(*m_pageRows, angle);
     showTurnedPage();
 }
 
-float CQuillonView::straightenForAdaptiveExtraction() {
-    const float turned = straightenIfTilted(*m_pageRows, m_threshold, m_markSearch.locate(inkPage()));
-    if (turned != 0.0f) showTurnedPage();
+Angle CQuillonView::straightenForAdaptiveExtraction() {
+    const Angle turned = straightenIfTilted(*m_pageRows, m_threshold, m_markSearch.locate(inkPage()));
+    if (!turned.isZero()) showTurnedPage();
     return turned;
 }
 

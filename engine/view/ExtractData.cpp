@@ -32,7 +32,7 @@ void CQuillonView::OnExtractData() {
         m_platform.messageBox("No Image is openned");
         return;
     }
-    const float turnedBy = m_extraction == ExtractionMode::Adaptive ? straightenForAdaptiveExtraction() : 0.0f;
+    const Angle turnedBy = m_extraction == ExtractionMode::Adaptive ? straightenForAdaptiveExtraction() : Angle();
     m_lastReading = PageReading{};
     m_lastReading.straightenedBy = turnedBy;
     ExtractionTrail trail{m_formType, m_fieldName, m_nBoxCount, cutSize(), m_inkBox};

@@ -33,7 +33,7 @@ void readInto(PageSource& source, int index, const ReadOptions& options, PageRea
         // Measured along the whole edge, turned without holes, and only when really tilted: a
         // straight page reads exactly as it would unstraightened.
         reading.straightenedBy = straightenIfTilted(*rows, threshold, marks.locate(inkPage()));
-        if (reading.straightenedBy != 0.0f) marks.pageChanged();
+        if (!reading.straightenedBy.isZero()) marks.pageChanged();
     }
     // The mark every box is mapped with; a line region later in the run may move the threshold.
     const RegistrationMark& mark = marks.locate(inkPage());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Angle.h"
 #include "extraction/ReferenceMapping.h"
 #include "extraction/RegistrationMark.h"
 #include "image/RowArray.h"
@@ -122,7 +123,7 @@ struct PageReading {
     std::optional<RegistrationMark> mark;   // nothing when it was not found
     std::optional<std::string> formType;    // the form type the type list accepted
     ExtractionMode extraction = ExtractionMode::Classic;
-    float straightenedBy = 0.0f;            // radians the page was turned by (straightenImage) before extraction
+    Angle straightenedBy;                   // the page was turned by (straightenImage) before extraction
     std::vector<BoxReading> boxes;          // in box-file order
     std::vector<LineRegionReading> lineRegions;
     std::vector<std::string> fieldImages;   // every field image saved, in the order saved

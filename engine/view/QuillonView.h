@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "browser/ViewImage.h"
+#include "common/Angle.h"
 #include "extraction/Cutters.h"
 #include "extraction/FormDefinitions.h"
 #include "extraction/InkPage.h"
@@ -153,7 +154,7 @@ protected:
 private:
     InkPage inkPage() const;
     // The radians the page was turned by; 0 when it was straight enough.
-    float straightenForAdaptiveExtraction();
+    Angle straightenForAdaptiveExtraction();
     // A turned page: its mark is searched anew, and it is shown as turned.
     void showTurnedPage();
     void paintPage();

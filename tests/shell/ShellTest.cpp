@@ -184,7 +184,7 @@ TEST_F(ShellTest, AdaptiveExtractionIsAnOptionRememberedAcrossSessions) {
     open(kKit / "pages" / "filled-05.tif");  // tilted by more than a degree
     EXPECT_EQ(command(kExtractDataCommand), Messages{});
     EXPECT_EQ(view().lastReading().extraction, ExtractionMode::Adaptive);
-    EXPECT_NE(view().lastReading().straightenedBy, 0.0f) << "the tilted page is straightened first";
+    EXPECT_FALSE(view().lastReading().straightenedBy.isZero()) << "the tilted page is straightened first";
     view().locateMark();
     EXPECT_LE(std::abs(view().mark().armEndY - view().mark().y), 1) << "and shown level";
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(fs::exists(dataDir_ / ("Pin_" + std::to_string(i) + ".tif"))) << i;

@@ -76,7 +76,7 @@ ScoredPage KitReader::scoreKitPage(const KitPage& page, const PageReading& extra
     return scored;
 }
 
-bool keepsFrameRemnant(const BoxReading& box, const KitPage& page, float straightenedBy) {
+bool keepsFrameRemnant(const BoxReading& box, const KitPage& page, Angle straightenedBy) {
     const train::ScanSettings& scan = page.scan;
     if (!box.picture) return false;
     const train::ScanGeometry geometry(scan, kPageWidth, kPageHeight);
@@ -87,7 +87,8 @@ bool keepsFrameRemnant(const BoxReading& box, const KitPage& page, float straigh
     std::vector<std::vector<bool>> onLine{std::vector<bool>(kBoxSize.width), std::vector<bool>(kBoxSize.width),
                                           std::vector<bool>(kBoxSize.height), std::vector<bool>(kBoxSize.height)};
     const RowArray& picture = *box.picture;
-    const float cosine = std::cos(straightenedBy), sine = std::sin(straightenedBy);
+    const auto turn = static_cast<float>(straightenedBy.inRadians());  // the float the batch turned by
+    const float cosine = std::cos(turn), sine = std::sin(turn);
     for (std::int32_t r = 0; r < picture.height(); ++r)
         for (std::int32_t c = 0; c < picture.width(); ++c) {
             if (picture[r][c] >= dark) continue;

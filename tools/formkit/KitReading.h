@@ -7,6 +7,7 @@
 
 #include "FormLayout.h"
 #include "KitPages.h"
+#include "common/Angle.h"
 #include "extraction/RegistrationMark.h"
 #include "view/FormNetworks.h"
 #include "view/PageReading.h"
@@ -84,6 +85,6 @@ void scoreField(FieldReading& field);
 // the way from the scan's paper to its black) at least 12 reference pixels long lying on one of
 // the frame's lines where the scan put them and where nothing was written over the line.
 // `straightenedBy` is the turn the page was read after.
-bool keepsFrameRemnant(const BoxReading& box, const KitPage& page, float straightenedBy);
+bool keepsFrameRemnant(const BoxReading& box, const KitPage& page, Angle straightenedBy);
 
 }  // namespace quillon::formkit

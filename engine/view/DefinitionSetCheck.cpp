@@ -29,8 +29,26 @@ public:
         if (regionList && boxFile) checkBoxGroups(*boxFile);
         if (regionList && imageNames) checkImageNames(*imageNames);
         if (regionList) checkLineRegions();
-        for (const FormNetworks::Field& field : networks.fields())
-            if (!field.usable() && !field.convolutional) report(field.problem);  // a model's field fails alone
+        std::vector<std::filesystem::path> modelsMissing;
+        for (const FormNetworks::Field& field : networks.fields()) {
+            if (field.usable()) continue;
+            if (!field.convolutional) {
+                report(field.problem);
+                continue;
+            }
+            // A model that is not there is a set-up fault like any definition file; one that is
+            // there but cannot be run fails its fields alone, and their records say why.
+            const std::filesystem::path model = dataDir_ / ConvolutionalModel::fileName(field.script, field.kind);
+            std::error_code error;
+            if (std::filesystem::exists(model, error) ||
+                std::find(modelsMissing.begin(), modelsMissing.end(), model) != modelsMissing.end())
+                continue;
+            modelsMissing.push_back(model);
+            report(model.string() + (std::filesystem::is_symlink(std::filesystem::symlink_status(model, error))
+                                         ? " is a link to nothing"
+                                         : " is missing") +
+                   " (the model of " + field.name + ")");
+        }
         return std::move(problems_);
     }
 

@@ -388,6 +388,24 @@ INSTANTIATE_TEST_SUITE_P(
                         "input divisor"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A model missing from the data directory is as much a set-up fault as a definition file: said
+// once, before any page, however many fields and pages it would fail.
+TEST(Faults, AModelFileMissingOrALinkToNothingIsRefusedOnceBeforeAnyPage) {
+    for (const bool dangling : {false, true}) {
+        Batch batch;
+        const fs::path model = batch.data.path() / "English_Abh.onnx";
+        fs::remove(model);
+        if (dangling) fs::create_symlink(batch.data.path() / "gone.onnx", model);
+        batch.options.recognizer = RecognizerChoice::Convolutional;
+        EXPECT_EQ(batch.run({kitPage(1).string(), kitPage(2).string()}), 2);
+        EXPECT_EQ(batch.out.str(), "") << "no page is read";
+        const std::string said = model.string() + (dangling ? " is a link to nothing" : " is missing") + " (the model of Name)";
+        const std::string errors = batch.errors.str();
+        EXPECT_NE(errors.find(said), std::string::npos) << errors;
+        EXPECT_EQ(errors.find(said), errors.rfind(said)) << "said once";
+    }
+}
+
 // A stream whose writes all fail, as standard output redirected to /dev/full.
 class FullDevice : public std::streambuf {
 protected:

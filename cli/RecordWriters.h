@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "records/RecordLayout.h"
 #include "verification/FieldRules.h"
 #include "view/PageReading.h"
 
 namespace quillon::cli {
-
-// The version of the record layout below; it changes whenever a field changes meaning or goes.
-constexpr int kRecordSchema = 3;
 
 struct RecordSettings {
     float minConfidence = 0.0f;  // characters below it carry "lowConfidence": true

@@ -7,6 +7,7 @@
 
 #include "common/JsonNesting.h"
 #include "common/TextLists.h"
+#include "records/RecordLayout.h"
 #include "common/WholeFile.h"
 #include "verification/FieldRules.h"
 #include "view/PageReading.h"
@@ -18,8 +19,6 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// The record layout this reviewer reads and writes.
-constexpr int kRecordSchema = 3;
 // A results file of a million pages would still fit.
 constexpr std::uint64_t kLargestResultsFile = 4ull << 30;
 

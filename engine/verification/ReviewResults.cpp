@@ -7,10 +7,10 @@
 
 #include "common/JsonNesting.h"
 #include "common/TextLists.h"
+#include "records/FieldText.h"
 #include "records/RecordLayout.h"
 #include "common/WholeFile.h"
 #include "verification/FieldRules.h"
-#include "view/PageReading.h"
 
 namespace quillon {
 

@@ -8,6 +8,7 @@
 
 #include "common/Angle.h"
 #include "extraction/ReferenceMapping.h"
+#include "records/FieldText.h"
 #include "extraction/RegistrationMark.h"
 #include "image/RowArray.h"
 
@@ -100,17 +101,6 @@ struct LineRegionReading {
     CutSize size;
     std::string image;  // the field image saved; empty when none was
 };
-
-// One box as its field's text sees it: the row of its field it lies in, and its character;
-// nothing when the box is not written.
-struct TextCell {
-    int row = 0;
-    std::optional<std::string> character;
-};
-
-// A field's text from its boxes in order: an empty box between written ones is a space, each row
-// a line; blanks at the end of a line and empty last lines dropped.
-std::string composeFieldText(const std::vector<TextCell>& cells);
 
 // Everything read from one page.
 struct PageReading {

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -128,6 +129,9 @@ std::string trialInAChild(const std::vector<unsigned char>& bytes) {
         return {};  // no child to spare: the model is read directly
     }
     if (child == 0) {
+        // A child caught by a lock another thread held at the fork waits for ever: it ends with
+        // the parent rather than outlive it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::close(alive[0]);
         for (const int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(signal, SIG_DFL);
         try {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -288,13 +289,29 @@ INSTANTIATE_TEST_SUITE_P(
                   0, {""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Whether this process has a child whose name (as the system shortens it) is `name`.
+bool hasChildNamed(const std::string& name) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, command, state;
+        long parent = 0;
+        if (stat >> pid >> command >> state >> parent && parent == ::getpid() && command == "(" + name + ")") return true;
+    }
+    return false;
+}
+
 TEST(Faults, AStopSignalEndsAPageBeingDrawn) {
     Batch batch;
     batch.options.quiet = true;
+    // No model is tried in a forked child while the thread below runs: a fork copies no thread.
+    batch.options.recognizer = RecognizerChoice::Wavelet;
     const std::string pdf = formsDrawingForms(batch, 7);
+    // The stop comes once the page is being drawn, when the read's handler is in place to take it.
     std::jthread stopper([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        std::raise(SIGTERM);  // the read's handler takes it: a stop request
+        for (int tries = 0; tries < 600 && !hasChildNamed("quillon-pdf-pag"); ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::raise(SIGTERM);
     });
     EXPECT_EQ(batch.run({pdf}), 128 + SIGTERM);
     const auto parsed = jsonRecords(batch.out.str());

@@ -11,7 +11,10 @@
 #include <goo/GooString.h>
 #include <splash/SplashBitmap.h>
 
+#include <sys/prctl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +65,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: quillon-pdf-page FILE PAGE DPI\n");
         return 2;
     }
+    // A page that would take days to draw must not go on drawing when the reader is gone.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1) return 1;  // the reader ended before the line above
     const int page = std::atoi(argv[2]);
     const double dotsPerInch = std::atof(argv[3]);
     const GlobalParamsIniter settings(keepMessage);

@@ -19,6 +19,4 @@ private:
     void (*previousTerminate_)(int);
 };
 
-using quillon::stopRequested;
-
 }  // namespace quillon::cli

@@ -38,7 +38,7 @@ std::vector<std::string_view> sections(std::string_view bytes) {
 
 std::string checkDefinitionSet(std::string_view bytes) {
     namespace fs = std::filesystem;
-    static const fs::path dir = fs::temp_directory_path() / ("quillon-fuzz-definition-set-" + std::to_string(::getpid()));
+    static const fs::path dir = fuzzFolder("definition-set");
     const fs::path images = dir / "images";
     std::error_code error;
     fs::remove_all(dir, error);

@@ -1,11 +1,9 @@
 // A field-rules file of any bytes: every line is taken or refused with its line named, and every
 // rule taken judges texts, long ones included, without running away; RE2 cannot backtrack.
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 
 #include "FuzzChecks.h"
+#include "FuzzPage.h"
 #include "verification/FieldRules.h"
 
 namespace quillon {
@@ -13,10 +11,8 @@ namespace quillon {
 namespace fs = std::filesystem;
 
 std::string checkFieldRules(std::string_view bytes) {
-    static const fs::path dir = fs::temp_directory_path() / ("quillon-fuzz-rules-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    std::ofstream(dir / FieldRules::kFileName, std::ios::binary | std::ios::trunc)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    static const fs::path dir = fuzzFolder("rules");
+    writeFuzzFile(dir / FieldRules::kFileName, bytes);
     const std::vector<std::string> fields{"Name", "Address", "Pin"};
     std::vector<std::string> problems;
     const FieldRules rules = FieldRules::load(dir, fields, problems);

@@ -1,7 +1,10 @@
 #include "FuzzPage.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
+#include <string>
 
 namespace quillon {
 
@@ -35,6 +38,25 @@ SharedRows drawFuzzPage(const std::uint8_t* data, std::size_t size) {
 
 void writeFuzzFile(const std::filesystem::path& path, std::string_view contents) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(contents.data(), static_cast<std::streamsize>(contents.size()));
+}
+
+std::filesystem::path fuzzFolder(std::string_view kind) {
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about "-" + a string.
+    std::string name = "quillon-fuzz-";
+    name += kind;
+    name += '-';
+    name += std::to_string(::getpid());
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::filesystem::path freshResults(std::string_view kind, std::string_view lines) {
+    const std::filesystem::path folder = fuzzFolder(kind);
+    std::error_code ignored;
+    std::filesystem::remove(folder / "batch.verified.jsonl", ignored);
+    writeFuzzFile(folder / "batch.jsonl", lines);
+    return folder / "batch.jsonl";
 }
 
 }  // namespace quillon

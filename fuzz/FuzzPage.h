@@ -17,4 +17,12 @@ SharedRows drawFuzzPage(const std::uint8_t* data, std::size_t size);
 // Writes a definition file of a fuzzed data directory, replacing what it held.
 void writeFuzzFile(const std::filesystem::path& path, std::string_view contents);
 
+// A folder of this process's own for a check's files, "quillon-fuzz-KIND-PID" in the temporary
+// folder, made if it is not there.
+std::filesystem::path fuzzFolder(std::string_view kind);
+
+// A batch's results, `lines`, as batch.jsonl in the check's folder, with no reviewed copy beside
+// it yet; the results file.
+std::filesystem::path freshResults(std::string_view kind, std::string_view lines);
+
 }  // namespace quillon

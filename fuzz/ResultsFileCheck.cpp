@@ -2,10 +2,8 @@
 // with a reason that names the file, or read into pages and fields that a reviewer's changes
 // write back into records that read again as the same pages with the same texts.
 #include <filesystem>
-#include <fstream>
-#include <unistd.h>
-
 #include "FuzzChecks.h"
+#include "FuzzPage.h"
 #include "verification/VerificationSession.h"
 
 namespace quillon {
@@ -13,12 +11,7 @@ namespace quillon {
 namespace fs = std::filesystem;
 
 std::string checkResultsFile(std::string_view bytes) {
-    static const fs::path dir = fs::temp_directory_path() / ("quillon-fuzz-results-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path file = dir / "batch.jsonl";
-    std::error_code ignored;
-    fs::remove(dir / "batch.verified.jsonl", ignored);
-    std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const fs::path file = freshResults("results", bytes);
 
     std::string problem;
     std::optional<VerificationSession> session = VerificationSession::open(file, {}, problem);

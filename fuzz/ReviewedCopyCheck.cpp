@@ -2,14 +2,12 @@
 // accepts a field, or closes. Every field either accepted is verified in the reviewed copy at the
 // end: no save drops another's work, because a second window on the same results never opens
 // while the first is open.
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 
 #include "FuzzChecks.h"
+#include "FuzzPage.h"
 #include "verification/VerificationSession.h"
 
 namespace quillon {
@@ -34,12 +32,8 @@ std::string threePages() {
 }  // namespace
 
 std::string checkReviewedCopy(std::string_view bytes) {
-    static const fs::path dir = fs::temp_directory_path() / ("quillon-fuzz-review-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    const fs::path results = dir / "batch.jsonl";
-    std::error_code ignored;
-    fs::remove(dir / "batch.verified.jsonl", ignored);
-    std::ofstream(results, std::ios::trunc) << threePages();
+    const fs::path results = freshResults("review", threePages());
+    const fs::path dir = results.parent_path();
 
     std::optional<VerificationSession> windows[2];
     std::set<std::string> accepted;  // the files whose Pin a window saved as verified

@@ -39,15 +39,8 @@ public:
             // A model that is not there is a set-up fault like any definition file; one that is
             // there but cannot be run fails its fields alone, and their records say why.
             const std::filesystem::path model = dataDir_ / ConvolutionalModel::fileName(field.script, field.kind);
-            std::error_code error;
-            if (std::filesystem::exists(model, error) ||
-                std::find(modelsMissing.begin(), modelsMissing.end(), model) != modelsMissing.end())
-                continue;
-            modelsMissing.push_back(model);
-            report(model.string() + (std::filesystem::is_symlink(std::filesystem::symlink_status(model, error))
-                                         ? " is a link to nothing"
-                                         : " is missing") +
-                   " (the model of " + field.name + ")");
+            if (std::find(modelsMissing.begin(), modelsMissing.end(), model) != modelsMissing.end()) continue;
+            if (!present(model, " (the model of " + field.name + ")")) modelsMissing.push_back(model);
         }
         return std::move(problems_);
     }
@@ -56,18 +49,19 @@ private:
     void report(std::string message) { problems_.push_back({ProblemKind::Definitions, std::move(message), {}}); }
     std::string path(std::string_view file) const { return (dataDir_ / file).string(); }
 
+    // Whether `where` is there (through a link too); else says it is missing or a link to nothing,
+    // with `whose` after.
+    bool present(const std::filesystem::path& where, const std::string& whose = {}) {
+        std::error_code error;
+        if (std::filesystem::exists(where, error)) return true;
+        const bool dangling = std::filesystem::is_symlink(std::filesystem::symlink_status(where, error));
+        report(where.string() + (dangling ? " is a link to nothing" : " is missing") + whose);
+        return false;
+    }
+
     std::optional<std::string> read(std::string_view file) {
         const std::filesystem::path where = dataDir_ / file;
-        std::error_code error;
-        const auto status = std::filesystem::symlink_status(where, error);
-        if (std::filesystem::is_symlink(status) && !std::filesystem::exists(where, error)) {
-            report(where.string() + " is a link to nothing");
-            return std::nullopt;
-        }
-        if (!std::filesystem::exists(status)) {
-            report(where.string() + " is missing");
-            return std::nullopt;
-        }
+        if (!present(where)) return std::nullopt;
         std::optional<std::string> text = readWholeFile(where.string(), kLargestDefinitionFile);
         if (!text)
             report(where.string() + " cannot be read: it must be a regular file of at most " +

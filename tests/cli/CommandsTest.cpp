@@ -122,17 +122,16 @@ TEST(Recognize, PrintsEachImageWithItsCharacter) {
 }
 
 // The program itself: what the command line refuses before any command runs.
-int runProgram(const std::string& arguments) {
-    const int status = std::system((std::string(QUILLON_PROGRAM) + " " + arguments + " > /dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// What the program says on its standard error.
-std::string programErrors(const std::string& arguments) {
+// Its exit status; what it says on standard error goes to `errors` when one is given.
+int runProgram(const std::string& arguments, std::string* errors = nullptr) {
     test::TempDir dir;
-    std::system((std::string(QUILLON_PROGRAM) + " " + arguments + " > /dev/null 2> " + dir.file("errors.txt")).c_str());
-    std::ifstream in(dir.file("errors.txt"));
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    const std::string said = errors ? dir.file("errors.txt") : "/dev/null";
+    const int status = std::system((std::string(QUILLON_PROGRAM) + " " + arguments + " > /dev/null 2> " + said).c_str());
+    if (errors) {
+        std::ifstream in(said);
+        errors->assign(std::istreambuf_iterator<char>(in), {});
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(Program, UsageMistakesEndWithStatusTwo) {
@@ -142,8 +141,9 @@ TEST(Program, UsageMistakesEndWithStatusTwo) {
     for (const char* floor : {"nan", "-0.5", "1.5", "inf", "0.5x"})
         EXPECT_EQ(runProgram(std::string("read --quiet --min-confidence ") + floor + " " + page), 2) << floor;
     EXPECT_EQ(runProgram("read --quiet --pages-from /nonexistent/list.txt"), 2);
-    EXPECT_EQ(runProgram("extract --page 0 " + page), 2);
-    EXPECT_NE(programErrors("extract --page 0 " + page).find("a page number is a whole number from 1"), std::string::npos);
+    std::string errors;
+    EXPECT_EQ(runProgram("extract --page 0 " + page, &errors), 2);
+    EXPECT_NE(errors.find("a page number is a whole number from 1"), std::string::npos) << errors;
 }
 
 TEST(Inspect, EveryPageReadableMeansSuccess) {

@@ -3,14 +3,16 @@
 #include <ostream>
 
 #include "ExitStatus.h"
-#include "view/PageReader.h"
+#include "reading/PageReader.h"
 
 namespace quillon::cli {
 
 int runExtract(const std::string& file, int page, const std::filesystem::path& dataDir, ExtractionMode extraction,
                std::ostream& out, std::ostream& errors) {
+    const FormDefinition form = FormDefinition::load(dataDir);
     ReadOptions options;
-    options.dataDir = dataDir;
+    options.form = &form;
+    options.fieldImageDir = dataDir;  // beside the definitions, as Extract Data saves them
     options.extraction = extraction;
     options.replaceEarlierImages = true;
     const PageReading reading = readPage(file, options, page - 1);

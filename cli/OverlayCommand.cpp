@@ -10,10 +10,9 @@
 #include <ostream>
 
 #include "ExitStatus.h"
-#include "PrivateFolder.h"
 #include "extraction/AdaptiveCleanup.h"
 #include "extraction/Deskew.h"
-#include "view/PageReader.h"
+#include "reading/PageReader.h"
 
 namespace quillon::cli {
 
@@ -119,15 +118,12 @@ int runOverlay(const std::string& file, int page, const fs::path& dataDir, Extra
         errors << "quillon overlay: " << file << ": " << (source ? problems.back().message : problem) << "\n";
         return kSomePageFailed;
     }
-    // The field images go to a private folder and are thrown away: only the places count.
-    const PageReading reading = [&] {
-        const PrivateFolder scratch("quillon-overlay-");
-        ReadOptions options;
-        options.dataDir = dataDir;
-        options.fieldImageDir = scratch.path();
-        options.extraction = extraction;
-        return readPage(*source, page - 1, file, options);
-    }();
+    // No field image is saved: only the places count.
+    const FormDefinition form = FormDefinition::load(dataDir);
+    ReadOptions options;
+    options.form = &form;
+    options.extraction = extraction;
+    const PageReading reading = readPage(*source, page - 1, file, options);
 
     ensureGuiApplication();
     // The boxes lie where they were found: on the page as straightened, if it was.

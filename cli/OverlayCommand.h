@@ -4,7 +4,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "view/PageReading.h"
+#include "reading/PageReading.h"
 
 namespace quillon::cli {
 

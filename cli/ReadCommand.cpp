@@ -8,10 +8,9 @@
 #include <thread>
 
 #include "ExitStatus.h"
-#include "PrivateFolder.h"
 #include "RecordWriters.h"
 #include "StopSignals.h"
-#include "view/PageReader.h"
+#include "reading/PageReader.h"
 
 namespace quillon::cli {
 
@@ -77,11 +76,11 @@ private:
 
 // Makes a page's folder, or takes one an earlier run left; a link or a file in its place is
 // refused, so no image is written outside the folder asked for. Empty when ready, else why not.
-std::string prepareImageFolder(const fs::path& folder, bool mayExist) {
+std::string prepareImageFolder(const fs::path& folder) {
     std::error_code error;
     if (fs::create_directory(folder, error)) return {};
     const fs::file_status status = fs::symlink_status(folder, error);
-    if (mayExist && fs::is_directory(status)) return {};
+    if (fs::is_directory(status)) return {};
     if (fs::is_symlink(status)) return "the image folder " + folder.string() + " is a link; it is not followed";
     if (fs::exists(status)) return "the image folder " + folder.string() + " is taken by something that is not a folder";
     return "the image folder " + folder.string() + " cannot be made: " + error.message();
@@ -141,32 +140,19 @@ private:
 
 int runRead(const std::vector<std::string>& files, const ReadCommandOptions& options, std::ostream& out, std::ostream& errors) {
     const auto start = std::chrono::steady_clock::now();
-    const FormNetworks networks = FormNetworks::load(options.dataDir, options.recognizer);
-    std::vector<std::string> fieldNames;
-    for (const FormNetworks::Field& field : networks.fields()) fieldNames.push_back(field.name);
-    std::vector<std::string> problems;
-    for (const Problem& problem : dataDirectoryProblems(options.dataDir, networks)) problems.push_back(problem.message);
-    const FieldRules rules = FieldRules::load(options.dataDir, fieldNames, problems);
-    if (!problems.empty()) {
+    // The form is read once, checked whole, and shared by every worker.
+    const FormDefinition form = FormDefinition::load(options.dataDir, {options.recognizer, {}, true});
+    const std::vector<std::string> fieldNames = form.boxFieldNames();
+    if (const std::vector<std::string> problems = definitionProblems(form); !problems.empty()) {
         for (const std::string& problem : problems) errors << "quillon read: " << problem << "\n";
         return kUsageError;
     }
-    const RecordSettings recordSettings{options.minConfidence, options.keepImages.has_value(), &rules};
+    const RecordSettings recordSettings{options.minConfidence, options.keepImages.has_value(), &form.rules()};
 
+    // Field images are saved only when kept; else they stay in memory while their page is read.
     const std::vector<PageOfBatch> pages = pagesOfBatch(files);
-    std::optional<PrivateFolder> scratch;
     std::vector<fs::path> imageFolders;
-    if (options.keepImages) {
-        imageFolders = keptImageFolders(files, pages, *options.keepImages);
-    } else {
-        try {
-            scratch.emplace("quillon-read-");
-        } catch (const std::exception& e) {
-            errors << "quillon read: " << e.what() << " (TMPDIR names the folder for temporary files)\n";
-            return kUsageError;
-        }
-        for (std::size_t i = 0; i < pages.size(); ++i) imageFolders.push_back(scratch->path() / std::to_string(i));
-    }
+    if (options.keepImages) imageFolders = keptImageFolders(files, pages, *options.keepImages);
 
     const StopSignals stopSignals;
     std::vector<std::optional<PageReading>> results(pages.size());
@@ -189,17 +175,18 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
                 if (stopRequested() != 0 || next >= pages.size()) return;  // a stop leaves the rest unread
                 i = next++;
             }
-            const std::string folderProblem = prepareImageFolder(imageFolders[i], options.keepImages.has_value());
             ReadOptions pageOptions;
-            pageOptions.dataDir = options.dataDir;
-            pageOptions.fieldImageDir = imageFolders[i];
+            pageOptions.form = &form;
             pageOptions.deskew = options.deskew;
             pageOptions.extraction = options.extraction;
-            pageOptions.networks = &networks;
-            pageOptions.replaceEarlierImages = options.keepImages.has_value();  // a folder an earlier run left
+            pageOptions.networks = &form.networks();
+            std::string folderProblem;
+            if (options.keepImages) {
+                folderProblem = prepareImageFolder(imageFolders[i]);
+                pageOptions.fieldImageDir = imageFolders[i];
+                pageOptions.replaceEarlierImages = true;  // a folder an earlier run left
+            }
             PageReading reading = readOnePage(opened, files[pages[i].file], pages[i], pageOptions, folderProblem);
-            std::error_code error;
-            if (!options.keepImages) fs::remove_all(imageFolders[i], error);
             for (BoxReading& box : reading.boxes) {  // recognised: no need to hold the pixels
                 box.picture.reset();
                 box.cleanup.reset();
@@ -250,7 +237,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
                    << (pages[i].pages > 1 ? " (page " + std::to_string(page.page) + ")" : "") << ": " << why << "\n";
         progress.update(i + 1);
     }
-    for (std::jthread& worker : workers) worker.join();  // the pages in flight end before their folder goes
+    for (std::jthread& worker : workers) worker.join();  // the pages in flight end before the summary
     const int stopSignal = stopRequested();
     if (!options.quiet || stopSignal != 0) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "view/FormNetworks.h"
-#include "view/PageReading.h"
+#include "form/FormNetworks.h"
+#include "reading/PageReading.h"
 
 namespace quillon::cli {
 
@@ -29,8 +29,7 @@ struct ReadCommandOptions {
 };
 
 // Reads whole forms, `jobs` pages at a time, and writes one record a page to `out` in the order
-// given. Field images go to a private temporary folder that is removed afterwards, or under
-// `keepImages`, one folder a page. A data directory that no page can be read with is reported
+// given. Field images stay in memory, or are saved under `keepImages`, one folder a page. A data directory that no page can be read with is reported
 // before the first page. Ends with a summary on `errors`. Returns the exit status: 0 when every
 // page was read, 1 when some failed, 2 when the data directory is unusable.
 int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& options, std::ostream& out, std::ostream& errors);

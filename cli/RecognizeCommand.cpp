@@ -5,7 +5,7 @@
 #include "ExitStatus.h"
 #include "image/Tiff.h"
 #include "recognition/Recognition.h"
-#include "view/PageReader.h"
+#include "reading/PageReader.h"
 
 namespace quillon::cli {
 

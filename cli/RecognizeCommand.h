@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "recognition/NetworkFiles.h"
-#include "view/FormNetworks.h"
+#include "form/FormNetworks.h"
 
 namespace quillon::cli {
 

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "records/RecordLayout.h"
-#include "verification/FieldRules.h"
-#include "view/PageReading.h"
+#include "form/FieldRules.h"
+#include "reading/PageReading.h"
 
 namespace quillon::cli {
 

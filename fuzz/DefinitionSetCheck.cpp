@@ -12,7 +12,7 @@
 #include "FuzzPage.h"
 #include "extraction/FormDefinitions.h"
 #include "image/Tiff.h"
-#include "view/PageReader.h"
+#include "reading/PageReader.h"
 
 namespace quillon {
 
@@ -58,10 +58,10 @@ std::string checkDefinitionSet(std::string_view bytes) {
     const std::set<std::string> before{"Boxes_0420.txt", "ImageFile.txt", "Regions_0420.txt", "Type.txt", "images",
                                        "page.tif", "roifile.txt"};
 
-    const FormNetworks networks = FormNetworks::load(dir);
-    (void)dataDirectoryProblems(dir, networks);
+    const FormDefinition form = FormDefinition::load(dir, {RecognizerChoice::Wavelet});
+    (void)definitionProblems(form);
     ReadOptions options;
-    options.dataDir = dir;
+    options.form = &form;
     options.fieldImageDir = images;
     options.replaceEarlierImages = true;
     const PageReading classic = readPage((dir / "page.tif").string(), options);

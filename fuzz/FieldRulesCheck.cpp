@@ -4,7 +4,7 @@
 
 #include "FuzzChecks.h"
 #include "FuzzPage.h"
-#include "verification/FieldRules.h"
+#include "form/FieldRules.h"
 
 namespace quillon {
 

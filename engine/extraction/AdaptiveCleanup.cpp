@@ -41,7 +41,7 @@ struct Rect {
 
 class BoxExamination {
 public:
-    BoxExamination(const RowArray& page, Point origin, std::int32_t width, std::int32_t height, Point corner, CutSize size,
+    BoxExamination(const RowArray& page, Point origin, std::int32_t width, std::int32_t height, Point corner, Size size,
                    const PageLevels& levels)
         : w_(width), h_(height), gray_(static_cast<std::size_t>(width * height)), marks_(gray_.size(), 0), size_(size) {
         for (std::int32_t r = 0; r < h_; ++r)
@@ -379,7 +379,7 @@ private:
     std::vector<Pixel> gray_;
     std::vector<Pixel> marks_;
     std::vector<std::uint8_t> bands_;  // 1 on the lines' bands
-    CutSize size_;
+    Size size_;
     std::int32_t paper_ = 255, print_ = 0, inkLevel_ = 0, lineLevel_ = 0, reach_ = 2, lineWidth_ = 2;
     Rect expected_{}, interior_{}, outline_{};
     Band top_, bottom_, left_, right_;
@@ -387,16 +387,16 @@ private:
 
 }  // namespace
 
-BoxPlace placeBox(const RegistrationMark& mark, Point reference) {
-    const double sx = static_cast<double>(mark.armH) / kRefArmH;
-    const double ownSy = static_cast<double>(mark.armV) / kRefArmV;
+BoxPlace placeBox(const RegistrationMark& mark, Point reference, const ReferenceGeometry& form) {
+    const double sx = static_cast<double>(mark.armH) / form.markArms.width;
+    const double ownSy = static_cast<double>(mark.armV) / form.markArms.height;
     const double sy = std::abs(ownSy - sx) > kArmDisagreement * sx ? ownSy : sx;
     const auto at = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e9, 1e9))); };
-    return {{at(mark.x + (reference.x - kRefMarkX) * sx), at(mark.y + (reference.y - kRefMarkY) * sy)},
-            {at(kBoxSize.width * sx), at(kBoxSize.height * sy)}};
+    return {{at(mark.x + (reference.x - form.mark.x) * sx), at(mark.y + (reference.y - form.mark.y) * sy)},
+            {at(form.box.width * sx), at(form.box.height * sy)}};
 }
 
-AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, CutSize size, const PageLevels& levels) {
+AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, Size size, const PageLevels& levels) {
     // A box that is not wholly on the page cannot be judged: half a box might look empty.
     if (size.width <= 0 || size.height <= 0 || corner.x < 0 || corner.y < 0 ||
         static_cast<std::int64_t>(corner.x) + size.width > page.width() ||

@@ -36,9 +36,9 @@ struct AdaptiveBox {
 // scales both ways alike), unless the two arms disagree by more than 3 %: then each way by its own.
 struct BoxPlace {
     Point corner;
-    CutSize size;
+    Size size;
 };
-BoxPlace placeBox(const RegistrationMark& mark, Point reference);
+BoxPlace placeBox(const RegistrationMark& mark, Point reference, const ReferenceGeometry& form = kForm0420);
 
 // Judges the box whose frame corner the mapping put at `corner` on `page`, `size` large. Its four
 // printed lines are found where they are, a fifth of the box around where the mapping put them,
@@ -49,6 +49,6 @@ BoxPlace placeBox(const RegistrationMark& mark, Point reference);
 // is the same at any scan scale. Specks, leftovers of the frame and ink that does not reach into
 // the box are not writing. The area examined reaches a little beyond the frame, so strokes that
 // cross it keep their ends.
-AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, CutSize size, const PageLevels& levels);
+AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, Size size, const PageLevels& levels);
 
 }  // namespace quillon

@@ -20,7 +20,7 @@ constexpr std::int32_t kLineStartReach = 10;
 constexpr std::int32_t kLongLineMinLength = 500;
 constexpr std::int32_t kLineBandRows = 9;
 
-bool isBoxCorner(const InkPage& page, std::int32_t r, std::int32_t c, CutSize size) {
+bool isBoxCorner(const InkPage& page, std::int32_t r, std::int32_t c, Size size) {
     std::int32_t h = traceRightLimited(page, r, c, size.width);
     std::int32_t v = traceDownLimited(page, r, c, size.height);
     if (v < kBoxMinLeftWall || h < kBoxMinTopWall) {
@@ -32,7 +32,7 @@ bool isBoxCorner(const InkPage& page, std::int32_t r, std::int32_t c, CutSize si
 
 // Squares of growing radius around the prediction, column by column; a pixel of a smaller square
 // has already failed, so each pixel is tested once.
-Point searchBoxCorner(const InkPage& page, Point predicted, CutSize size) {
+Point searchBoxCorner(const InkPage& page, Point predicted, Size size) {
     const std::int64_t px = predicted.x, py = predicted.y;
     for (std::int64_t k = 1; k <= kLargestCornerRadius; ++k) {
         for (std::int64_t c = px - k; c <= px + k - 1; ++c) {
@@ -79,7 +79,7 @@ void eraseLineBand(InkPage& page, Point start, Point bottomRight) {
 
 }  // namespace
 
-SharedRows copyCutOut(const InkPage& page, Point topLeft, CutSize size) {
+SharedRows copyCutOut(const InkPage& page, Point topLeft, Size size) {
     if (size.width <= 0 || size.height <= 0) return nullptr;
     auto cut = std::make_shared<RowArray>(size.height, size.width);
     const bool wholeInside = page.inside64(topLeft.y, topLeft.x) &&
@@ -100,19 +100,19 @@ SharedRows copyCutOut(const InkPage& page, Point topLeft, CutSize size) {
     return cut;
 }
 
-BoxCut cutBox(const InkPage& page, const RegistrationMark& mark, Point reference) {
-    const ReferenceMapping mapping(mark, kBoxTolerance, kBoxExtraColumns);
+BoxCut cutBox(const InkPage& page, const RegistrationMark& mark, Point reference, const ReferenceGeometry& form) {
+    const ReferenceMapping mapping(mark, kBoxTolerance, kBoxExtraColumns, form);
     BoxCut box;
     box.predicted = mapping.map(reference);
-    box.size = mapping.scale(kBoxSize);
+    box.size = mapping.scale(form.box);
     box.corner = searchBoxCorner(page, box.predicted, box.size);
     box.image = copyCutOut(page, box.corner, box.size);
     return box;
 }
 
-LineRegionCut cutLineRegion(InkPage& page, const RegistrationMark& mark,
-                            const LineRegionPoints& reference, bool longLine) {
-    const ReferenceMapping mapping(mark, longLine ? kLongLineTolerance : kLineTolerance, 0);
+LineRegionCut cutLineRegion(InkPage& page, const RegistrationMark& mark, const LineRegionPoints& reference, bool longLine,
+                            const ReferenceGeometry& form) {
+    const ReferenceMapping mapping(mark, longLine ? kLongLineTolerance : kLineTolerance, 0, form);
     LineRegionCut region;
     region.start = mapping.map(reference.start);
     region.topLeft = mapping.map(reference.topLeft);

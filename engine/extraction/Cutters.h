@@ -10,22 +10,19 @@
 
 namespace quillon {
 
-// A nominal field box on the reference page.
-constexpr CutSize kBoxSize{49, 53};
-
 // Copies size.height rows of size.width pixels from the page at (left, top); cells outside the
 // page are white.
-SharedRows copyCutOut(const InkPage& page, Point topLeft, CutSize size);
+SharedRows copyCutOut(const InkPage& page, Point topLeft, Size size);
 
 struct BoxCut {
     SharedRows image;
     Point predicted;  // where the mapping put the box corner
     Point corner;     // where the corner search settled (the predicted one if it found none)
-    CutSize size;     // the box size, scaled with the page
+    Size size;     // the box size, scaled with the page
 };
 
 // Cuts one box whose top-left corner lies at `reference` on the reference page.
-BoxCut cutBox(const InkPage& page, const RegistrationMark& mark, Point reference);
+BoxCut cutBox(const InkPage& page, const RegistrationMark& mark, Point reference, const ReferenceGeometry& form = kForm0420);
 
 // A region that holds a printed line: where the line starts, and the rectangle to copy.
 struct LineRegionPoints {
@@ -39,7 +36,7 @@ struct LineRegionCut {
     SharedRows image;
     Point start;     // the line start on the page, after the corner search
     Point topLeft;   // the copied rectangle on the page
-    CutSize size;
+    Size size;
     std::int32_t threshold = 0;  // the region's own threshold, which becomes the page's
 };
 
@@ -47,7 +44,7 @@ struct LineRegionCut {
 // erased from the page in a nine-row band, keeping ink that reaches it from above, and the page's
 // threshold is replaced by the region's own: both stay for the rest of the extraction. The region is
 // cut no wider or taller than the page.
-LineRegionCut cutLineRegion(InkPage& page, const RegistrationMark& mark,
-                            const LineRegionPoints& reference, bool longLine);
+LineRegionCut cutLineRegion(InkPage& page, const RegistrationMark& mark, const LineRegionPoints& reference, bool longLine,
+                            const ReferenceGeometry& form = kForm0420);
 
 }  // namespace quillon

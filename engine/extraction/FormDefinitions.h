@@ -19,10 +19,6 @@ constexpr std::string_view kBoxFile = "Boxes_0420.txt";
 constexpr std::string_view kImageNameFile = "ImageFile.txt";
 constexpr std::string_view kLineRegionFile = "Regions_0420.txt";
 
-// The reference page the box positions are given on: form 0420 is printed on A4 at 300 dpi.
-constexpr std::int32_t kReferencePageWidth = 2480;
-constexpr std::int32_t kReferencePageHeight = 3508;
-
 // True when a word of the type list occurs within the form type code (the code is searched for
 // the word: 0420, 042 and 20 all accept form 0420).
 bool typeListAccepts(std::string_view typeList, std::string_view formType);

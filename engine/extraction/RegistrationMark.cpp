@@ -87,15 +87,15 @@ bool startsCorner(const InkPage& page, std::int32_t r, std::int32_t c, TraceMemo
     std::int32_t v = memo.down(page, r, c);
     std::int32_t h = 0;
     if (v < kMinArmV) {
-        v = bridgeDown(page, r, c, kRefArmV);
+        v = bridgeDown(page, r, c, kForm0420.markArms.height);
         if (v <= kMinArmV) return false;
-        h = bridgeRight(page, r, c, kRefArmH);
+        h = bridgeRight(page, r, c, kForm0420.markArms.width);
     } else {
         h = memo.right(page, r, c);
         if (h < kMinArmH) {
-            h = bridgeRight(page, r, c, kRefArmH);
+            h = bridgeRight(page, r, c, kForm0420.markArms.width);
             if (h <= kMinArmH) return false;
-            v = bridgeDown(page, r, c, kRefArmV);
+            v = bridgeDown(page, r, c, kForm0420.markArms.height);
         }
     }
     armH = h;
@@ -105,11 +105,11 @@ bool startsCorner(const InkPage& page, std::int32_t r, std::int32_t c, TraceMemo
 
 }  // namespace
 
-bool hasReferenceShape(const RegistrationMark& mark) {
+bool hasReferenceShape(const RegistrationMark& mark, const ReferenceGeometry& form) {
     constexpr double kTolerance = 0.2;
     if (!mark.found() || mark.armV <= 0) return false;
-    const double proportion = (static_cast<double>(mark.armV) / mark.armH) / (static_cast<double>(kRefArmV) / kRefArmH);
-    return mark.armH <= kRefArmH * (1 + kTolerance) && mark.armV <= kRefArmV * (1 + kTolerance) &&
+    const double proportion = (static_cast<double>(mark.armV) / mark.armH) / (static_cast<double>(form.markArms.height) / form.markArms.width);
+    return mark.armH <= form.markArms.width * (1 + kTolerance) && mark.armV <= form.markArms.height * (1 + kTolerance) &&
            std::abs(proportion - 1) <= kTolerance;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "extraction/InkPage.h"
+#include "extraction/ReferenceGeometry.h"
 
 namespace quillon {
 
@@ -19,18 +20,10 @@ struct RegistrationMark {
     bool found() const { return armH > 0; }  // a found mark has a top edge over 380
 };
 
-// The reference page's mark, which the form definition is measured against.
-constexpr std::int32_t kRefMarkX = 1376;
-constexpr std::int32_t kRefMarkY = 256;
-constexpr std::int32_t kRefArmH = 441;
-constexpr std::int32_t kRefArmV = 286;
-// The reference page's resolution, in dots per inch: the sizes above hold at it.
-constexpr double kReferenceDotsPerInch = 300.0;
-
-// Whether a found mark is shaped as the reference's: neither edge more than a fifth longer than
+// Whether a found mark is shaped as the reference page's: neither edge more than a fifth longer than
 // the reference's (the search already refuses edges much shorter), and the two edges in the
 // reference's proportion within a fifth. A black page or noise can give a "corner" of any shape.
-bool hasReferenceShape(const RegistrationMark& mark);
+bool hasReferenceShape(const RegistrationMark& mark, const ReferenceGeometry& form = kForm0420);
 
 // Finds the corner in the top fifth of the page that lies furthest right (topmost within its
 // column) with a top edge over 380 and a left edge over 240 pixels. `previous` supplies the arm

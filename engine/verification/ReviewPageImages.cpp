@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "extraction/Deskew.h"
-#include "view/PageReader.h"
+#include "reading/PageReader.h"
 
 namespace quillon {
 

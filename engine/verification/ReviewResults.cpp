@@ -10,7 +10,7 @@
 #include "records/FieldText.h"
 #include "records/RecordLayout.h"
 #include "common/WholeFile.h"
-#include "verification/FieldRules.h"
+#include "form/FieldRules.h"
 
 namespace quillon {
 

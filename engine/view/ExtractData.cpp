@@ -37,10 +37,15 @@ void CQuillonView::OnExtractData() {
     m_lastReading.straightenedBy = turnedBy;
     ExtractionTrail trail{m_formType, m_fieldName, m_nBoxCount, cutSize(), m_inkBox};
     OperatorShowing showing(m_platform);
-    FormExtraction extraction(m_dataDir, m_dataDir, m_fieldImageCounts, m_tiff, &showing);
+    // The definition files are read afresh at every run, so that a form edited beside the window
+    // is read as it now stands; the field images go beside them, written at the page's depth.
+    const FormDefinition form = FormDefinition::load(m_dataDir);
+    FieldImageFolder folder(m_dataDir, m_tiff);
+    FormExtraction extraction(form, &folder, &showing);
+    extraction.countImagesIn(m_fieldImageCounts);
     extraction.useExtraction(m_extraction);
     PageUnderExtraction page{m_pageRows, m_threshold, m_markSearch};
-    extraction.run(page, m_lastReading, trail);
+    extraction.run(page, m_lastReading, &trail);
 
     m_threshold = page.threshold;  // a line region puts its own in place of the page's
     m_formType = trail.formType;

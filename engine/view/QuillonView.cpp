@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "extraction/Threshold.h"
-#include "view/PageReader.h"
+#include "reading/PageReader.h"
 
 namespace quillon {
 

@@ -17,9 +17,9 @@
 #include "layout/FileNameDlg.h"
 #include "platform/Platform.h"
 #include "scan/PageSource.h"
-#include "view/FormExtraction.h"
-#include "view/MarkSearch.h"
-#include "view/PageReading.h"
+#include "reading/FormExtraction.h"
+#include "reading/MarkSearch.h"
+#include "reading/PageReading.h"
 
 namespace quillon {
 
@@ -122,7 +122,7 @@ public:
     // The mark last located; all zero before any search and when none was found.
     const RegistrationMark& mark() const { return m_markSearch.mark(); }
     // The last cut-out and the ink box of the last crop of the last Extract Data run.
-    CutSize cutSize() const { return {m_cutWidth, m_cutHeight}; }
+    Size cutSize() const { return {m_cutWidth, m_cutHeight}; }
     const InkBox& inkBox() const { return m_inkBox; }
     // True while a definition file is held open, which happens only inside a command.
     bool definitionFilesOpen() const { return m_boxFile || m_imageNameFile; }

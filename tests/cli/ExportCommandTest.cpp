@@ -10,7 +10,7 @@
 #include "ReadCommand.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
-#include "verification/FieldRules.h"
+#include "form/FieldRules.h"
 #include "verification/VerificationSession.h"
 
 namespace quillon::cli {

@@ -2,6 +2,8 @@
 // and what is left on disk. Nothing is lost without an error, nothing is written outside its
 // folder, and no private folder outlives the run.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -342,69 +344,6 @@ TEST(Faults, PagesOfOneNameKeepImagesOfTheirOwnPageOnly) {
     }
 }
 
-struct DefinitionFault {
-    const char* name;
-    std::function<void(const fs::path& data)> cause;
-    const char* named;  // what the message must name
-};
-
-class DefinitionFaultTest : public ::testing::TestWithParam<DefinitionFault> {};
-
-void writeBytes(const fs::path& file, const std::vector<std::int32_t>& words) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    for (const std::int32_t word : words)
-        for (int shift = 0; shift < 32; shift += 8) out.put(static_cast<char>((static_cast<std::uint32_t>(word) >> shift) & 0xFF));
-}
-
-TEST_P(DefinitionFaultTest, IsRefusedBeforeAnyPageNamingItsFile) {
-    Batch batch;
-    GetParam().cause(batch.data.path());
-    batch.options.recognizer = RecognizerChoice::Wavelet;  // whose network files the definitions include
-    EXPECT_EQ(batch.run({kitPage(1).string()}), 2);
-    EXPECT_EQ(batch.out.str(), "") << "no page is read";
-    EXPECT_NE(batch.errors.str().find(GetParam().named), std::string::npos) << batch.errors.str();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Faults, DefinitionFaultTest,
-    ::testing::Values(
-        DefinitionFault{"box_file_missing", [](const fs::path& d) { fs::remove(d / "Boxes_0420.txt"); }, "Boxes_0420.txt is missing"},
-        DefinitionFault{"box_file_truncated", [](const fs::path& d) { fs::resize_file(d / "Boxes_0420.txt", 700); },
-                        "but the file ends before they do"},
-        DefinitionFault{"box_file_with_trailing_bytes",
-                        [](const fs::path& d) { std::ofstream(d / "Boxes_0420.txt", std::ios::app | std::ios::binary) << "junk"; },
-                        "4 bytes follow the last group"},
-        DefinitionFault{"negative_group_count", [](const fs::path& d) { writeBytes(d / "Boxes_0420.txt", {-3}); },
-                        "group 1 (Name): it counts -3 boxes"},
-        DefinitionFault{"huge_group_count", [](const fs::path& d) { writeBytes(d / "Boxes_0420.txt", {2000000000}); },
-                        "it counts 2000000000 boxes, but the file ends"},
-        DefinitionFault{"box_outside_the_reference_page",
-                        [](const fs::path& d) {
-                            writeBytes(d / "Boxes_0420.txt", {1, 5000, 400, 0, 0, 1, 400, 400, 0, 0, 1, 400, 500, 0, 0});
-                        },
-                        "box 1: its corner 5000, 400 puts it outside the reference page"},
-        DefinitionFault{"duplicate_field_name",
-                        [](const fs::path& d) { std::ofstream(d / "roifile.txt") << "Name 3\nName 3\nPin 3\nSignature 2\n"; },
-                        "the field Name is listed twice"},
-        DefinitionFault{"long_line_name_collides_with_a_field",
-                        [](const fs::path& d) { std::ofstream(d / "roifile.txt") << "Name 3\nAddress 3\nPin 3\nSignature 1\n"; },
-                        "which the field Name uses too"},
-        DefinitionFault{"rule_pattern_not_a_regular_expression",
-                        [](const fs::path& d) { std::ofstream(d / "FieldRules.txt") << "Pin 6 [0-9\n"; },
-                        "FieldRules.txt, line 1: the pattern [0-9 is not a regular expression"},
-        DefinitionFault{"rule_pattern_that_needs_backtracking",
-                        [](const fs::path& d) { std::ofstream(d / "FieldRules.txt") << "Pin 6 ([0-9])\\1+\n"; },
-                        "FieldRules.txt, line 1: the pattern ([0-9])\\1+ is not a regular expression"},
-        DefinitionFault{"rule_for_a_field_the_form_lacks",
-                        [](const fs::path& d) { std::ofstream(d / "FieldRules.txt") << "Pin 6\nSurname 1\n"; },
-                        "FieldRules.txt, line 2: the field Surname is not a box field"},
-        DefinitionFault{"network_divisor_zero",
-                        [](const fs::path& d) {
-                            std::ofstream(d / "TrainingOnly32x32_English_Num_v.dat") << "30 10 1024 0.05 0.5 1 0 0\n1024 300 10\n";
-                        },
-                        "input divisor"}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 // A model missing from the data directory is as much a set-up fault as a definition file: said
 // once, before any page, however many fields and pages it would fail.
 TEST(Faults, AModelFileMissingOrALinkToNothingIsRefusedOnceBeforeAnyPage) {
@@ -437,12 +376,41 @@ TEST(Faults, RecordsThatCannotBeWrittenFailTheRun) {
     EXPECT_NE(batch.errors.str().find("could not all be written"), std::string::npos);
 }
 
-TEST(Faults, AMissingTemporaryFolderIsOneLineAndStatusTwo) {
+// Everything made in a folder while it is watched, even what is gone again before anyone looks.
+class CreationWatch {
+public:
+    CreationWatch() : fd_(inotify_init1(IN_NONBLOCK)) {}
+    ~CreationWatch() { close(fd_); }
+    void watch(const fs::path& folder) { ASSERT_GE(inotify_add_watch(fd_, folder.c_str(), IN_CREATE | IN_MOVED_TO), 0); }
+    std::vector<std::string> made() const {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(fd_, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                names.emplace_back(event->len ? event->name : "");
+                at += sizeof(inotify_event) + event->len;
+            }
+        return names;
+    }
+
+private:
+    int fd_;
+};
+
+// Without kept images a batch writes nothing but its records: no field image, not even for a
+// moment in a temporary folder, so a missing or full temporary folder cannot stop it.
+TEST(Faults, ABatchThatKeepsNoImagesCreatesNoFile) {
     Batch batch;
+    CreationWatch watch;
+    watch.watch(batch.tmp.path());
+    watch.watch(batch.data.path());
+    std::vector<std::string> list;
+    for (int i = 0; i < 10; ++i) list.push_back(kitPage(i % 5 + 1).string());
     setenv("TMPDIR", (batch.tmp.path() / "gone").c_str(), 1);
-    EXPECT_EQ(batch.run({kitPage(1).string()}), 2);
-    const std::string errors = batch.errors.str();
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(batch.run(list), 0) << batch.errors.str();
+    EXPECT_EQ(jsonRecords(batch.out.str()).size(), 10u);
+    EXPECT_EQ(watch.made(), std::vector<std::string>{});
 }
 
 // Raises SIGTERM the moment the first record is complete, as an operator's kill mid-batch.

@@ -12,7 +12,7 @@ namespace quillon {
 namespace {
 
 constexpr Point kCorner{40, 40};
-constexpr CutSize kSize{49, 53};
+constexpr Size kSize{49, 53};
 constexpr std::int32_t kPageSide = 140;
 
 struct Rect {

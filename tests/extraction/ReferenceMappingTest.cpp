@@ -15,7 +15,7 @@ TEST(ReferenceMapping, ShiftAndScaleModes) {
         std::int32_t extra;
         bool scaling;
         Point expected;
-        CutSize size;
+        Size size;
     };
     const std::vector<Case> cases = {
         {"full-size scan: shifted", {1380, 250, 441, 286}, 0.0f, 3, false, {104, 694}, {49, 53}},
@@ -28,7 +28,7 @@ TEST(ReferenceMapping, ShiftAndScaleModes) {
         const ReferenceMapping mapping(c.mark, c.tolerance, c.extra);
         EXPECT_EQ(mapping.scaling(), c.scaling) << c.what;
         EXPECT_EQ(mapping.map({100, 700}), c.expected) << c.what;
-        EXPECT_EQ(mapping.scale(kBoxSize), c.size) << c.what;
+        EXPECT_EQ(mapping.scale(kForm0420.box), c.size) << c.what;
     }
 }
 
@@ -50,7 +50,7 @@ TEST(CutBox, CornerSearchOrder) {
         std::int32_t thickness;
         Point expected;
     };
-    const RegistrationMark mark{kRefMarkX, kRefMarkY, kRefArmH, kRefArmV};  // mapping is the identity
+    const RegistrationMark mark{kForm0420.mark.x, kForm0420.mark.y, kForm0420.markArms.width, kForm0420.markArms.height};  // mapping is the identity
     const Point predicted{300, 400};
     const std::vector<Case> cases = {
         {"frame at the prediction", {300, 400}, 1, {300, 400}},
@@ -74,7 +74,7 @@ TEST(CutBox, CornerSearchOrder) {
 TEST(CutBox, CellsOutsideThePageAreWhite) {
     RowArray page = test::blankPage(60, 60);
     test::fillRect(page, 0, 0, 60, 60, 100);
-    const RegistrationMark mark{kRefMarkX, kRefMarkY, kRefArmH, kRefArmV};
+    const RegistrationMark mark{kForm0420.mark.x, kForm0420.mark.y, kForm0420.markArms.width, kForm0420.markArms.height};
     const BoxCut cut = cutBox({page.rows(), 60, 60, 40}, mark, {-20, 30});
     ASSERT_TRUE(cut.image);
     EXPECT_EQ((*cut.image)[0][0], 255);    // left of the page

@@ -25,7 +25,7 @@ FormFixture::FormFixture(std::int32_t pageHeight, std::int32_t pageWidth)
     : page_(scanLikePage(pageHeight, pageWidth)) {
     // The locator measures the corner from the column right of the left edge and the row of the
     // top edge, so the edges are drawn to give exactly the reference position and lengths.
-    drawCorner(page_, kRefMarkX - kMarkThickness, kRefMarkY, kRefArmH + kMarkThickness, kRefArmV, kMarkThickness);
+    drawCorner(page_, kForm0420.mark.x - kMarkThickness, kForm0420.mark.y, kForm0420.markArms.width + kMarkThickness, kForm0420.markArms.height, kMarkThickness);
     writeFile(std::string(kTypeListFile), "0420\n");
 }
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "TempDir.h"
-#include "verification/FieldRules.h"
+#include "form/FieldRules.h"
 #include "verification/VerificationSession.h"
 
 namespace quillon {

@@ -59,10 +59,10 @@ TEST_F(ExtractDataTest, SavesTheFilledBoxesAndEndsWithDataExtracted) {
               (Messages{form.file("Name_0.tif"), form.file("Name_1.tif"), form.file("Address_0.tif"),
                         form.file("Address_1.tif"), form.file("Pin_0.tif")}));
     EXPECT_FALSE(exists("Name_2.tif"));
-    EXPECT_EQ(view.mark().x, kRefMarkX);
-    EXPECT_EQ(view.mark().y, kRefMarkY);
-    EXPECT_EQ(view.mark().armH, kRefArmH);
-    EXPECT_EQ(view.mark().armV, kRefArmV);
+    EXPECT_EQ(view.mark().x, kForm0420.mark.x);
+    EXPECT_EQ(view.mark().y, kForm0420.mark.y);
+    EXPECT_EQ(view.mark().armH, kForm0420.markArms.width);
+    EXPECT_EQ(view.mark().armV, kForm0420.markArms.height);
     EXPECT_FALSE(view.definitionFilesOpen());
 
     // The field image is the ink of the box, cropped.

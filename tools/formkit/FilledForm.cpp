@@ -135,16 +135,16 @@ private:
     train::Offset place(const train::StrokeImage& strokes, const Placement& placement) {
         const auto between = [&](int low, int high) { return uniformInt(low, std::max(low, high), random_); };
         const int across = between(2, 5);
-        const int insideX = between(kFrame + 1, kBoxSize.width - kFrame - 1 - strokes.width);
-        const int insideY = between(kFrame + 1, kBoxSize.height - kFrame - 1 - strokes.height);
+        const int insideX = between(kFrame + 1, kForm0420.box.width - kFrame - 1 - strokes.width);
+        const int insideY = between(kFrame + 1, kForm0420.box.height - kFrame - 1 - strokes.height);
         switch (placement.where) {
             case Where::Inside: return {insideX, insideY};
             case Where::High: return {insideX, kFrame - 1};
-            case Where::Low: return {insideX, kBoxSize.height - kFrame + 1 - strokes.height};
+            case Where::Low: return {insideX, kForm0420.box.height - kFrame + 1 - strokes.height};
             case Where::CrossTop: return {insideX, -across};
-            case Where::CrossBottom: return {insideX, kBoxSize.height - strokes.height + across};
+            case Where::CrossBottom: return {insideX, kForm0420.box.height - strokes.height + across};
             case Where::CrossLeft: return {-across, insideY};
-            case Where::CrossRight: return {kBoxSize.width - strokes.width + across, insideY};
+            case Where::CrossRight: return {kForm0420.box.width - strokes.width + across, insideY};
         }
         return {insideX, insideY};
     }

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "extraction/FormDefinitions.h"
-#include "verification/FieldRules.h"
+#include "form/FieldRules.h"
 
 namespace quillon::formkit {
 
@@ -64,8 +64,8 @@ void writeDefinitionFiles(const FormLayout& layout, const std::filesystem::path&
         for (const Point& box : field.boxes) {
             putLittleEndian32(boxes, box.x);
             putLittleEndian32(boxes, box.y);
-            putLittleEndian32(boxes, box.x + kBoxSize.width);
-            putLittleEndian32(boxes, box.y + kBoxSize.height);
+            putLittleEndian32(boxes, box.x + kForm0420.box.width);
+            putLittleEndian32(boxes, box.y + kForm0420.box.height);
         }
     }
     // The line region comes last: its cutter replaces the page threshold for every later field.

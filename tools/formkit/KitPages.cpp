@@ -50,7 +50,7 @@ KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank,
     page.writing = std::move(form.writing);
     page.signature = std::move(form.signature);
     train::ScanGeometry(page.scan, blank.width(), blank.height())
-        .toScan(static_cast<float>(kRefMarkX), static_cast<float>(kRefMarkY), page.markX, page.markY);
+        .toScan(static_cast<float>(kForm0420.mark.x), static_cast<float>(kForm0420.mark.y), page.markX, page.markY);
     return page;
 }
 

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "FormPrinter.h"
-#include "view/PageReader.h"
+#include "reading/PageReader.h"
 
 namespace quillon::formkit {
 
@@ -33,8 +33,9 @@ BoxTally& BoxTally::operator+=(const BoxTally& other) {
 PageReading KitReader::extract(const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
                                ExtractionMode extraction) const {
     writeDefinitionFiles(layout_, workDir);
+    const FormDefinition form = FormDefinition::load(workDir);
     ReadOptions options;
-    options.dataDir = workDir;
+    options.form = &form;
     options.extraction = extraction;
     return readPage(pageFile.string(), options);
 }
@@ -82,10 +83,10 @@ bool keepsFrameRemnant(const BoxReading& box, const KitPage& page, Angle straigh
     const train::ScanGeometry geometry(scan, kPageWidth, kPageHeight);
     const int dark = scan.paper - (scan.paper - scan.black) / 4;
     const float t = static_cast<float>(kLineThickness);
-    const float w = static_cast<float>(kBoxSize.width), h = static_cast<float>(kBoxSize.height);
+    const float w = static_cast<float>(kForm0420.box.width), h = static_cast<float>(kForm0420.box.height);
     // Along each line (top, bottom, left, right), the reference pixels found dark on it.
-    std::vector<std::vector<bool>> onLine{std::vector<bool>(kBoxSize.width), std::vector<bool>(kBoxSize.width),
-                                          std::vector<bool>(kBoxSize.height), std::vector<bool>(kBoxSize.height)};
+    std::vector<std::vector<bool>> onLine{std::vector<bool>(kForm0420.box.width), std::vector<bool>(kForm0420.box.width),
+                                          std::vector<bool>(kForm0420.box.height), std::vector<bool>(kForm0420.box.height)};
     const RowArray& picture = *box.picture;
     const auto turn = static_cast<float>(straightenedBy.inRadians());  // the float the batch turned by
     const float cosine = std::cos(turn), sine = std::sin(turn);

@@ -9,8 +9,8 @@
 #include "KitPages.h"
 #include "common/Angle.h"
 #include "extraction/RegistrationMark.h"
-#include "view/FormNetworks.h"
-#include "view/PageReading.h"
+#include "form/FormNetworks.h"
+#include "reading/PageReading.h"
 
 namespace quillon::formkit {
 

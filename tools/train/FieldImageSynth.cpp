@@ -151,7 +151,7 @@ StrokeImage writeCharacter(const float* ink, int side, Handwriting hand, std::mt
 Offset placeInBox(const StrokeImage& strokes, const Handwriting& hand, int frameThickness, std::mt19937& random) {
     const auto uniformInt = [&](int low, int high) { return std::uniform_int_distribution<int>(low, std::max(low, high))(random); };
     const int x = kWritingLeft + uniformInt(0, kWritingRight - kWritingLeft - strokes.width);
-    const int bottomLine = kBoxSize.height - frameThickness;
+    const int bottomLine = kForm0420.box.height - frameThickness;
     const int y = hand.touchesFrame ? bottomLine + 1 - strokes.height
                                     : kWritingTop + uniformInt(0, kWritingBottom - kWritingTop - strokes.height);
     return {x, y};
@@ -186,7 +186,7 @@ SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, s
     // A patch of the form around one box, printed black on white, written in, and scanned as a
     // page is: reduced by the scanner's scale and shifted by part of a pixel.
     constexpr int kPad = 16;
-    const int width = kBoxSize.width + 2 * kPad, height = kBoxSize.height + 2 * kPad;
+    const int width = kForm0420.box.width + 2 * kPad, height = kForm0420.box.height + 2 * kPad;
     RowArray patch(height, width);
     for (int y = 0; y < height; ++y) std::fill_n(patch[y], width, Pixel{255});
     const auto paint = [&](int left, int top, int w, int h, float darkness) {
@@ -195,10 +195,10 @@ SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, s
                 patch[y][x] = std::min(patch[y][x], static_cast<Pixel>(std::lround(255.0f * (1.0f - darkness))));
     };
     const int t = kFrameThickness;
-    paint(kPad, kPad, kBoxSize.width, t, 1.0f);
-    paint(kPad, kPad + kBoxSize.height - t, kBoxSize.width, t, 1.0f);
-    paint(kPad, kPad, t, kBoxSize.height, 1.0f);
-    paint(kPad + kBoxSize.width - t, kPad, t, kBoxSize.height, 1.0f);
+    paint(kPad, kPad, kForm0420.box.width, t, 1.0f);
+    paint(kPad, kPad + kForm0420.box.height - t, kForm0420.box.width, t, 1.0f);
+    paint(kPad, kPad, t, kForm0420.box.height, 1.0f);
+    paint(kPad + kForm0420.box.width - t, kPad, t, kForm0420.box.height, 1.0f);
     const StrokeImage strokes = writeCharacter(ink, side, hand, random);
     const Offset at = placeInBox(strokes, hand, t, random);
     const float penDarkness = 1.0f - static_cast<float>(hand.pen) / 255.0f;
@@ -220,14 +220,14 @@ SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, s
     float boxX, boxY;
     ScanGeometry(scan, width, height).toScan(static_cast<float>(kPad), static_cast<float>(kPad), boxX, boxY);
     const RegistrationMark mark{static_cast<std::int32_t>(std::lround(boxX)) + 3, static_cast<std::int32_t>(std::lround(boxY)),
-                                static_cast<std::int32_t>(static_cast<float>(kRefArmH) * hand.scanScale),
-                                static_cast<std::int32_t>(static_cast<float>(kRefArmV) * hand.scanScale), 0, 0};
+                                static_cast<std::int32_t>(static_cast<float>(kForm0420.markArms.width) * hand.scanScale),
+                                static_cast<std::int32_t>(static_cast<float>(kForm0420.markArms.height) * hand.scanScale), 0, 0};
     if (cleanup == BoxCleanupKind::Adaptive) {
-        const BoxPlace place = placeBox(mark, {kRefMarkX - 3, kRefMarkY});
+        const BoxPlace place = placeBox(mark, {kForm0420.mark.x - 3, kForm0420.mark.y});
         const AdaptiveBox box = cleanBoxAdaptive(scanned, place.corner, place.size, measurePageLevels(scanned));
         return box.written ? box.image : nullptr;
     }
-    const BoxCut cut = cutBox(page, mark, {kRefMarkX - 3, kRefMarkY});
+    const BoxCut cut = cutBox(page, mark, {kForm0420.mark.x - 3, kForm0420.mark.y});
     cleanBox(*cut.image, threshold);
     Notices ignored;  // a crop of a single row would only be reported
     InkBox box;

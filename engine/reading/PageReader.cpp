@@ -1,4 +1,4 @@
-#include "view/PageReader.h"
+#include "reading/PageReader.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,56 +8,15 @@
 #include "extraction/FormDefinitions.h"
 #include "extraction/Threshold.h"
 #include "image/Tiff.h"
+#include "reading/FormExtraction.h"
 #include "scan/ReferenceResolution.h"
-#include "view/FormExtraction.h"
 
 namespace quillon {
 
 namespace {
 
-// Opens, straightens, extracts and recognises, adding all that is found to `reading`.
-void readInto(PageSource& source, int index, const ReadOptions& options, PageReading& reading) {
-    std::optional<ScannedPage> page = openScannedPage(source, index, reading.problems);
-    if (!page) return;
-    reading.xDotsPerInch = page->resolution.x;
-    reading.yDotsPerInch = page->resolution.y;
-    SharedRows rows = page->rows;
-    reading.width = rows->width();
-    reading.height = rows->height();
-    // The page is taken as the form reader opens it: its Otsu threshold, raised halfway to white
-    // when high (and a bi-level page's black taken as ink).
-    std::int32_t threshold = readingPageThreshold(*rows);
-    MarkSearch marks;
-    const auto inkPage = [&] { return InkPage{rows->rows(), rows->height(), rows->width(), threshold}; };
-    if (options.deskew || options.extraction == ExtractionMode::Adaptive) {
-        // Measured along the whole edge, turned without holes, and only when really tilted: a
-        // straight page reads exactly as it would unstraightened.
-        reading.straightenedBy = straightenIfTilted(*rows, threshold, marks.locate(inkPage()));
-        if (!reading.straightenedBy.isZero()) marks.pageChanged();
-    }
-    // The mark every box is mapped with; a line region later in the run may move the threshold.
-    const RegistrationMark& mark = marks.locate(inkPage());
-    if (mark.found() && !hasReferenceShape(mark)) {
-        reading.problems.push_back({ProblemKind::NoMark,
-                                    "The registration mark found measures " + std::to_string(mark.armH) + " x " +
-                                        std::to_string(mark.armV) + " pixels, not in the shape of the form's " +
-                                        std::to_string(kRefArmH) + " x " + std::to_string(kRefArmV) +
-                                        ": this page is not the form",
-                                    {}});
-        return;
-    }
-    if (mark.found()) reading.mark = mark;
-
-    std::vector<std::int32_t> counts;
-    ExtractionTrail trail;
-    Tiff writer;
-    FormExtraction extraction(options.dataDir, options.fieldImageDir.empty() ? options.dataDir : options.fieldImageDir,
-                              counts, writer);
-    extraction.replaceEarlierImages(options.replaceEarlierImages);
-    extraction.useExtraction(options.extraction);
-    PageUnderExtraction underExtraction{rows, threshold, marks};
-    extraction.run(underExtraction, reading, trail);
-    if (options.networks && !reading.error()) recognizeBoxes(reading, *options.networks);
+InkPage inkPageOf(const PreparedPage& page) {
+    return {page.rows->rows(), page.rows->height(), page.rows->width(), page.threshold};
 }
 
 }  // namespace
@@ -72,12 +31,58 @@ std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::v
     for (std::string& warning : page->warnings)
         problems.push_back({ProblemKind::Information, pageFormatName(source.format()) + std::string(" decoder: ") + warning, {}});
     std::string said;
-    if (!bringToResolution(*page, kReferenceDotsPerInch, said)) {
+    if (!bringToResolution(*page, kForm0420.dotsPerInch, said)) {
         problems.push_back({ProblemKind::UnreadablePage, std::move(said), {}});
         return std::nullopt;
     }
     if (!said.empty()) problems.push_back({ProblemKind::Information, std::move(said), {}});
     return page;
+}
+
+std::optional<PreparedPage> preparePage(PageSource& source, int index, bool straighten, PageReading& reading) {
+    std::optional<ScannedPage> scanned = openScannedPage(source, index, reading.problems);
+    if (!scanned) return std::nullopt;
+    reading.xDotsPerInch = scanned->resolution.x;
+    reading.yDotsPerInch = scanned->resolution.y;
+    PreparedPage page;
+    page.rows = scanned->rows;
+    reading.width = page.rows->width();
+    reading.height = page.rows->height();
+    // The page is taken as the form reader opens it: its Otsu threshold, raised halfway to white
+    // when high (and a bi-level page's black taken as ink).
+    page.threshold = readingPageThreshold(*page.rows);
+    if (straighten) {
+        // Measured along the whole edge, turned without holes, and only when really tilted: a
+        // straight page reads exactly as it would unstraightened.
+        reading.straightenedBy = straightenIfTilted(*page.rows, page.threshold, page.marks.locate(inkPageOf(page)));
+        if (!reading.straightenedBy.isZero()) page.marks.pageChanged();
+    }
+    return page;
+}
+
+bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading) {
+    // The mark every box is mapped with; a line region later in the run may move the threshold.
+    const RegistrationMark& mark = page.marks.locate(inkPageOf(page));
+    const Size arms = form.geometry().markArms;
+    if (mark.found() && !hasReferenceShape(mark, form.geometry())) {
+        reading.problems.push_back({ProblemKind::NoMark,
+                                    "The registration mark found measures " + std::to_string(mark.armH) + " x " +
+                                        std::to_string(mark.armV) + " pixels, not in the shape of the form's " +
+                                        std::to_string(arms.width) + " x " + std::to_string(arms.height) +
+                                        ": this page is not the form",
+                                    {}});
+        return false;
+    }
+    if (mark.found()) reading.mark = mark;
+    return true;
+}
+
+void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink,
+                   PageReading& reading) {
+    FormExtraction extraction(form, sink);
+    extraction.useExtraction(mode);
+    PageUnderExtraction underExtraction{page.rows, page.threshold, page.marks};
+    extraction.run(underExtraction, reading);
 }
 
 PageReading readPage(PageSource& source, int index, const std::string& file, const ReadOptions& options) {
@@ -86,7 +91,15 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
     reading.file = file;
     reading.page = index + 1;
     reading.extraction = options.extraction;  // a page that fails before extraction says so too
-    readInto(source, index, options, reading);
+    const bool straighten = options.deskew || options.extraction == ExtractionMode::Adaptive;
+    std::optional<PreparedPage> page = preparePage(source, index, straighten, reading);
+    if (page && registerPage(*page, *options.form, reading)) {
+        std::optional<FieldImageFolder> folder;
+        Tiff writer;
+        if (options.fieldImageDir) folder.emplace(*options.fieldImageDir, writer, options.replaceEarlierImages);
+        extractFields(*page, *options.form, options.extraction, folder ? &*folder : nullptr, reading);
+        if (options.networks && !reading.error()) recognizeBoxes(reading, *options.networks);
+    }
     reading.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return reading;
 }

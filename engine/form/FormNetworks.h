@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,14 +30,12 @@ public:
         bool usable() const { return recognizer || model; }
     };
 
-    // The box fields of the data directory's region list, in its order, each with the network (or
-    // model) its image-name line names through its two numbers (field type and script, numbered as
-    // the layout dialog numbers them), read from `networksDir`.
-    static FormNetworks load(const std::filesystem::path& dataDir, const std::filesystem::path& networksDir,
-                             RecognizerChoice recognizer = RecognizerChoice::Wavelet);
-    static FormNetworks load(const std::filesystem::path& dataDir, RecognizerChoice recognizer = RecognizerChoice::Wavelet) {
-        return load(dataDir, dataDir, recognizer);
-    }
+    // The box fields given, in their order, each with the network (or model) its line of the
+    // image-name file (`imageNameFile`, named `imageNamePath`) names through its two numbers
+    // (field type and script, numbered as the layout dialog numbers them), read from `networksDir`.
+    static FormNetworks load(const std::vector<std::string>& boxFields, const std::optional<std::string>& imageNameFile,
+                             const std::filesystem::path& imageNamePath, const std::filesystem::path& networksDir,
+                             RecognizerChoice recognizer);
 
     FormNetworks() = default;
     // The fields point into the recognisers, whose nodes a move carries along.

@@ -5,7 +5,7 @@
 #include "FormFixture.h"
 #include "NetworkFixture.h"
 #include "platform/HeadlessPlatform.h"
-#include "view/PageReader.h"
+#include "reading/PageReader.h"
 #include "view/QuillonView.h"
 
 namespace quillon {
@@ -24,15 +24,16 @@ protected:
     // Every written box reads 'C': the letter network's output 2 wins whatever the image.
     PageReading read() {
         test::writeBiasNetwork(form.dir(), Script::English, FieldKind::Letters, 26, {0, 0, 1.0f});
-        networks = FormNetworks::load(form.dir().path());
+        definition.emplace(FormDefinition::load(form.dir().path(), {RecognizerChoice::Wavelet}));
         ReadOptions options;
-        options.dataDir = form.dir().path();
-        options.networks = &networks;
+        options.form = &*definition;
+        options.fieldImageDir = form.dir().path();
+        options.networks = &definition->networks();
         return readPage(form.savePage(), options);
     }
 
     test::FormFixture form;
-    FormNetworks networks;
+    std::optional<FormDefinition> definition;
 };
 
 TEST_F(PageReaderTest, EmptyBoxesBetweenWrittenOnesAreSpacesAndEachRowOfBoxesALine) {
@@ -63,7 +64,7 @@ TEST_F(PageReaderTest, EmptyBoxesBetweenWrittenOnesAreSpacesAndEachRowOfBoxesALi
     EXPECT_EQ(reading.width, test::FormFixture::kPageWidth);
     EXPECT_EQ(reading.height, test::FormFixture::kPageHeight);
     ASSERT_TRUE(reading.mark);
-    EXPECT_EQ(reading.mark->x, kRefMarkX);
+    EXPECT_EQ(reading.mark->x, kForm0420.mark.x);
     EXPECT_EQ(reading.formType, "0420");
 }
 
@@ -97,8 +98,9 @@ TEST_P(PageFaultTest, KeepsThePageFromBeingReadWithItsKind) {
     test::FormFixture form;
     form.defineBoxGroups(test::FormFixture::standardGroups());
     fault.cause(form);
+    const FormDefinition definition = FormDefinition::load(form.dir().path());
     ReadOptions options;
-    options.dataDir = form.dir().path();
+    options.form = &definition;
     options.extraction = extraction;
     const std::string page = form.savePage();
     const PageReading reading = readPage(fault.kind == ProblemKind::UnreadablePage ? form.file("none.tif") : page, options);
@@ -126,8 +128,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PageReader, ABoxPartlyOffThePageIsReportedNotGuessed) {
     test::FormFixture form;
     form.defineBoxGroups({{"Name", {{200, 400}, {test::FormFixture::kPageWidth - 20, 400}}}, {"Pin", {{200, 600}}}});
+    const FormDefinition definition = FormDefinition::load(form.dir().path());
     ReadOptions options;
-    options.dataDir = form.dir().path();
+    options.form = &definition;
     options.extraction = ExtractionMode::Adaptive;
     const PageReading reading = readPage(form.savePage(), options);
     ASSERT_EQ(reading.boxes.size(), 3u);
@@ -143,8 +146,9 @@ TEST(PageReader, BoxesTheRunNeverReachedAreListedAsSuch) {
     test::FormFixture form;
     form.defineBoxGroups(test::FormFixture::standardGroups());
     test::fillRect(form.page(), 0, 0, 1850, 400, 255);  // no mark
+    const FormDefinition definition = FormDefinition::load(form.dir().path());
     ReadOptions options;
-    options.dataDir = form.dir().path();
+    options.form = &definition;
     const PageReading reading = readPage(form.savePage(), options);
     ASSERT_EQ(reading.boxes.size(), 6u) << "every box of the box file";
     for (const BoxReading& box : reading.boxes) EXPECT_EQ(box.status, BoxStatus::NotReached) << box.field;

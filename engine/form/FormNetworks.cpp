@@ -1,6 +1,5 @@
-#include "view/FormNetworks.h"
+#include "form/FormNetworks.h"
 
-#include "common/WholeFile.h"
 #include "extraction/FormDefinitions.h"
 
 namespace quillon {
@@ -11,21 +10,19 @@ FieldKind fieldKindOfCode(std::int32_t code) {
 
 Script scriptOfCode(std::int32_t code) { return code == 0 ? Script::English : code == 1 ? Script::Bangla : Script::Devanagari; }
 
-FormNetworks FormNetworks::load(const std::filesystem::path& dataDir, const std::filesystem::path& networksDir,
+FormNetworks FormNetworks::load(const std::vector<std::string>& boxFields, const std::optional<std::string>& imageNameFile,
+                                const std::filesystem::path& imageNamePath, const std::filesystem::path& networksDir,
                                 RecognizerChoice recognizer) {
     FormNetworks form;
     std::map<std::string, ImageNameEntry> entries;
-    if (const auto names = readWholeFile((dataDir / kImageNameFile).string(), kLargestDefinitionFile))
-        for (const ImageNameEntry& entry : readImageNames(*names)) entries.emplace(entry.name, entry);
-    const auto regions = readWholeFile((dataDir / kRegionListFile).string(), kLargestDefinitionFile);
-    if (!regions) return form;
-
-    for (const std::string& name : boxFieldNames(*regions)) {  // line regions are written, not recognised
+    if (imageNameFile)
+        for (const ImageNameEntry& entry : readImageNames(*imageNameFile)) entries.emplace(entry.name, entry);
+    for (const std::string& name : boxFields) {
         const auto entry = entries.find(name);
         if (entry == entries.end()) {
             Field field;
             field.name = name;
-            field.problem = "the field " + name + " has no line in " + (dataDir / kImageNameFile).string();
+            field.problem = "the field " + name + " has no line in " + imageNamePath.string();
             form.fields_.push_back(field);
             continue;
         }

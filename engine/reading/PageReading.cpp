@@ -1,4 +1,4 @@
-#include "view/PageReading.h"
+#include "reading/PageReading.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -6,48 +6,6 @@
 #include "extraction/Cutters.h"
 
 namespace quillon {
-
-bool isPageError(ProblemKind kind) {
-    switch (kind) {
-        case ProblemKind::UnreadablePage:
-        case ProblemKind::NoMark:
-        case ProblemKind::WrongFormType:
-        case ProblemKind::Definitions:
-        case ProblemKind::FieldImage:
-        case ProblemKind::OutOfMemory:
-        case ProblemKind::BoxNotJudged: return true;
-        default: return false;
-    }
-}
-
-const char* problemKindName(ProblemKind kind) {
-    switch (kind) {
-        case ProblemKind::UnreadablePage: return "unreadable-page";
-        case ProblemKind::NoMark: return "no-mark";
-        case ProblemKind::WrongFormType: return "wrong-form-type";
-        case ProblemKind::Definitions: return "definitions";
-        case ProblemKind::FieldName: return "field-name";
-        case ProblemKind::FieldImage: return "field-image";
-        case ProblemKind::OutOfMemory: return "out-of-memory";
-        case ProblemKind::BoxNotJudged: return "box-not-judged";
-        case ProblemKind::ThinInk: return "thin-ink";
-        case ProblemKind::FieldNotRecognised: return "field-not-recognised";
-        case ProblemKind::Information: return "information";
-    }
-    return "information";
-}
-
-const char* boxStatusName(BoxStatus status) {
-    switch (status) {
-        case BoxStatus::Written: return "written";
-        case BoxStatus::Empty: return "empty";
-        case BoxStatus::NotReached: return "not-reached";
-        case BoxStatus::NotJudged: return "not-judged";
-    }
-    return "not-reached";
-}
-
-const char* extractionModeName(ExtractionMode mode) { return mode == ExtractionMode::Adaptive ? "adaptive" : "classic"; }
 
 const Problem* PageReading::error() const {
     // A mark lost later in the run, once a line region has put its own threshold in place of the
@@ -67,7 +25,7 @@ std::vector<std::string> PageReading::boxFields() const {
 
 std::vector<int> PageReading::fieldRows(const std::string& field) const {
     // Boxes of one row share their top edge on the reference page; half a box apart is a new row.
-    constexpr std::int32_t kNewRowDrop = kBoxSize.height / 2;
+    constexpr std::int32_t kNewRowDrop = kForm0420.box.height / 2;
     std::vector<int> rows;
     std::optional<std::int32_t> rowTop;
     int row = -1;

@@ -9,56 +9,12 @@
 #include "common/Angle.h"
 #include "extraction/ReferenceMapping.h"
 #include "records/FieldText.h"
+#include "records/Problem.h"
+#include "records/RecordLayout.h"
 #include "extraction/RegistrationMark.h"
 #include "image/RowArray.h"
 
 namespace quillon {
-
-// What kind of thing went wrong, or was said, while a page was read. The first four keep the
-// page from being read at all.
-enum class ProblemKind {
-    UnreadablePage,  // the page file cannot be read
-    NoMark,          // the registration mark is not on the page
-    WrongFormType,   // no word of the type list names the form
-    Definitions,     // a definition file or a network is missing or cannot be used
-    FieldName,       // a field's name cannot name a field image: the field is skipped
-    FieldImage,      // a field image cannot be written: the run stops there
-    OutOfMemory,     // the page needed more memory than there was
-    BoxNotJudged,    // a box lies partly off the page: what it holds is not known
-    ThinInk,         // an ink box of a single row or column
-    FieldNotRecognised,  // a field's model cannot be read: its boxes are saved but not read
-    Information,     // what the form reader reports on the way ("Data Extracted", ...)
-};
-
-// The first four kinds, a field image that cannot be written, a lack of memory and a box that
-// cannot be judged mean the page was not read (wholly).
-bool isPageError(ProblemKind kind);
-// "unreadable-page", "no-mark", ... as records spell it.
-const char* problemKindName(ProblemKind kind);
-
-// A problem in the operator's words (a message box of the form reader), with the developer's
-// diagnostic line that goes out before it, if any.
-struct Problem {
-    ProblemKind kind = ProblemKind::Information;
-    std::string message;
-    std::string diagnostic;
-};
-
-enum class BoxStatus {
-    Written,     // ink enough: saved as a field image
-    Empty,       // judged empty: nothing saved
-    NotReached,  // the run stopped before this box
-    NotJudged,   // partly off the page: neither saved nor said to be empty
-};
-const char* boxStatusName(BoxStatus status);
-
-// How boxes are cleaned and judged.
-enum class ExtractionMode {
-    Classic,   // the form reader's own: fixed frame rows and columns erased, ink below gray 50
-    Adaptive,  // each frame line found and erased where it lies, ink judged against the page's own levels
-};
-// "classic", "adaptive".
-const char* extractionModeName(ExtractionMode mode);
 
 // What the adaptive clean-up did to the area around a box: a CleanupMark a pixel.
 struct BoxCleanup {
@@ -82,7 +38,7 @@ struct BoxReading {
     Point reference;         // its corner on the reference page
     Point predicted;         // where the mapping put its corner on the page
     Point corner;            // where the corner search settled
-    CutSize size;            // the box as cut, scaled with the page
+    Size size;            // the box as cut, scaled with the page
     BoxStatus status = BoxStatus::NotReached;
     std::string image;       // the field image saved; empty when none was
     SharedRows picture;      // the saved image's pixels
@@ -98,7 +54,7 @@ struct LineRegionReading {
     bool longLine = false;
     Point start;    // the printed line's start on the page, after the corner search
     Point topLeft;  // the rectangle cut
-    CutSize size;
+    Size size;
     std::string image;  // the field image saved; empty when none was
 };
 

@@ -9,10 +9,11 @@
 #include "extraction/Cutters.h"
 #include "extraction/FormDefinitions.h"
 #include "extraction/PageLevels.h"
+#include "form/FormDefinition.h"
 #include "image/InkBox.h"
-#include "image/Tiff.h"
-#include "view/MarkSearch.h"
-#include "view/PageReading.h"
+#include "reading/FieldImageSink.h"
+#include "reading/MarkSearch.h"
+#include "reading/PageReading.h"
 
 namespace quillon {
 
@@ -39,27 +40,23 @@ struct ExtractionTrail {
     std::string formType;   // the code the type list was checked against
     std::string fieldName;  // the name read last
     std::int32_t boxCount = 0;  // the count of the last box group read
-    CutSize cut;            // the last cut-out
+    Size cut;            // the last cut-out
     InkBox ink;             // the ink box of the last crop
 };
 
-// Extract Data over a page in memory: checks the form type, walks the region list record by
-// record, locates the mark, cuts every box and line region, cleans, crops and saves the field
-// images into `fieldImageDir`, and counts them per record in `fieldImageCounts` (an entry keeps
-// its value until a run reaches its record again). The field images are written through
-// `writer`, the reader of the page, whose depth sets their largest sample value.
+// Extract Data over a page in memory, by a form's definition: checks the form type, walks the
+// region list record by record, locates the mark, cuts every box and line region, cleans and
+// crops the field images and saves them to `sink` (none: they stay in memory only).
 class FormExtraction {
 public:
-    FormExtraction(const std::filesystem::path& dataDir, const std::filesystem::path& fieldImageDir,
-                   std::vector<std::int32_t>& fieldImageCounts, Tiff& writer, ExtractionObserver* observer = nullptr);
+    FormExtraction(const FormDefinition& form, FieldImageSink* sink, ExtractionObserver* observer = nullptr);
 
     // Adds the boxes, line regions, mark, form type and problems found to `reading`, and leaves
-    // what the form reader keeps in `trail` (which holds the previous run's on entry).
-    void run(PageUnderExtraction& page, PageReading& reading, ExtractionTrail& trail);
-    // Removes a field's earlier images when the run reaches its record, written or not this time,
-    // so that none of an earlier page stays beside or instead of the new ones. The form reader
-    // leaves them (it overwrites).
-    void replaceEarlierImages(bool replace) { replaceEarlier_ = replace; }
+    // what the form reader keeps in `trail` (which holds the previous run's on entry), if given.
+    void run(PageUnderExtraction& page, PageReading& reading, ExtractionTrail* trail = nullptr);
+    // Counts the field images per record in `counts` (an entry keeps its value until a run
+    // reaches its record again), as the form reader's browser finds them.
+    void countImagesIn(std::vector<std::int32_t>& counts) { counts_ = &counts; }
     // How boxes are cleaned and judged; classic unless told.
     void useExtraction(ExtractionMode mode) { mode_ = mode; }
 
@@ -81,7 +78,8 @@ private:
     Outcome saveWrittenBox(BoxReading& reading, const SharedRows& image, Point pictureAt, std::int32_t& count);
     Outcome saveLineRegion(std::size_t record, const LineRegionCut& cut, bool longLine);
     void forgetEarlierImages(const std::string& field);
-    bool writeFieldImage(const std::filesystem::path& path, const RowArray& crop);
+    // Saves a field image under `name`; the path it went to, or the name alone without a sink.
+    std::optional<std::string> saveFieldImage(const std::string& name, const RowArray& crop);
     // Crops a cut-out to its ink into the trail's ink box; a thin ink box is reported.
     SharedRows cropReporting(const RowArray& cut);
     // Boxes the run did not reach, so that a reading lists every box of the form.
@@ -89,33 +87,26 @@ private:
                        std::size_t firstIndex);
     void listUnreachedRecords(std::size_t fromRecord);
     void showFieldImage(const SharedRows& image);
-    std::filesystem::path fieldImagePath(std::int32_t number) const;
+    std::string fieldImageName(std::int32_t number) const;
     InkPage inkPage() const;
 
-    std::filesystem::path dataDir_;
-    std::filesystem::path fieldImageDir_;
-    std::vector<std::int32_t>& counts_;
-    Tiff& writer_;
+    const FormDefinition& form_;
+    FieldImageSink* sink_;
     ExtractionObserver* observer_;
-    bool replaceEarlier_ = false;
+    std::vector<std::int32_t> ownCounts_;
+    std::vector<std::int32_t>* counts_ = &ownCounts_;
     ExtractionMode mode_ = ExtractionMode::Classic;
-    std::vector<std::string> replacedFields_;
+    std::vector<std::string> reachedFields_;
 
     // One run's state.
     PageUnderExtraction* page_ = nullptr;
     PageReading* reading_ = nullptr;
+    ExtractionTrail ownTrail_;
     ExtractionTrail* trail_ = nullptr;
     std::optional<RegionListReader> regionList_;
     std::optional<BoxFileReader> boxFile_;
-    std::optional<std::string> imageNames_;
-    std::optional<LineRegionPoints> lineRegion_;
-    std::optional<LineRegionPoints> longLineRegion_;
-    std::string lineRegionProblem_;
     std::optional<PageLevels> levels_;  // measured at the first box the adaptive clean-up judges
     Point frameDrift_;                  // how far the frames judged so far lay from where the mark put them
 };
-
-// Deletes the regular files of `folder` named `field`_N.tif (N digits), never through a link.
-void removeFieldImages(const std::filesystem::path& folder, const std::string& field);
 
 }  // namespace quillon

@@ -1,4 +1,4 @@
-#include "verification/FieldRules.h"
+#include "form/FieldRules.h"
 
 #include <re2/re2.h>
 

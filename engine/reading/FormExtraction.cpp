@@ -1,11 +1,9 @@
-#include "view/FormExtraction.h"
+#include "reading/FormExtraction.h"
 
 #include <algorithm>
 
-#include "common/WholeFile.h"
 #include "extraction/AdaptiveCleanup.h"
 #include "extraction/FieldCleanup.h"
-#include "image/Tiff.h"
 
 namespace quillon {
 
@@ -28,29 +26,10 @@ std::string printable(const std::string& name) {
     return shown;
 }
 
-bool isFieldImageName(const std::string& fileName, const std::string& field) {
-    const std::string prefix = field + "_", suffix = ".tif";
-    if (fileName.size() <= prefix.size() + suffix.size() || fileName.compare(0, prefix.size(), prefix) != 0 ||
-        fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return false;
-    const auto number = std::string_view(fileName).substr(prefix.size(), fileName.size() - prefix.size() - suffix.size());
-    return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 }  // namespace
 
-void removeFieldImages(const std::filesystem::path& folder, const std::string& field) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        // Only files of the folder itself, never through a link.
-        if (!entry.is_regular_file(error) || entry.is_symlink(error)) continue;
-        if (isFieldImageName(entry.path().filename().string(), field)) std::filesystem::remove(entry.path(), error);
-    }
-}
-
-FormExtraction::FormExtraction(const std::filesystem::path& dataDir, const std::filesystem::path& fieldImageDir,
-                               std::vector<std::int32_t>& fieldImageCounts, Tiff& writer, ExtractionObserver* observer)
-    : dataDir_(dataDir), fieldImageDir_(fieldImageDir), counts_(fieldImageCounts), writer_(writer), observer_(observer) {}
+FormExtraction::FormExtraction(const FormDefinition& form, FieldImageSink* sink, ExtractionObserver* observer)
+    : form_(form), sink_(sink), observer_(observer) {}
 
 void FormExtraction::report(ProblemKind kind, std::string message, std::string diagnostic) {
     reading_->problems.push_back({kind, std::move(message), std::move(diagnostic)});
@@ -58,8 +37,8 @@ void FormExtraction::report(ProblemKind kind, std::string message, std::string d
 }
 
 std::int32_t& FormExtraction::fieldImageCount(std::size_t record) {
-    if (counts_.size() <= record) counts_.resize(record + 1, 0);
-    return counts_[record];
+    if (counts_->size() <= record) counts_->resize(record + 1, 0);
+    return (*counts_)[record];
 }
 
 InkPage FormExtraction::inkPage() const {
@@ -67,17 +46,17 @@ InkPage FormExtraction::inkPage() const {
     return {rows ? rows->rows() : nullptr, rows ? rows->height() : 0, rows ? rows->width() : 0, page_->threshold};
 }
 
-void FormExtraction::run(PageUnderExtraction& page, PageReading& reading, ExtractionTrail& trail) {
-    replacedFields_.clear();
+void FormExtraction::run(PageUnderExtraction& page, PageReading& reading, ExtractionTrail* trailKept) {
+    reachedFields_.clear();
     levels_.reset();
     frameDrift_ = {};
     page_ = &page;
     reading_ = &reading;
-    trail_ = &trail;
-    trail.formType = kFormType;
+    trail_ = trailKept ? trailKept : &ownTrail_;
+    ExtractionTrail& trail = *trail_;
+    trail.formType = form_.code();
     reading.extraction = mode_;
-    const std::optional<std::string> typeList = readWholeFile((dataDir_ / kTypeListFile).string(), kLargestDefinitionFile);
-    const bool typeAccepted = typeList && typeListAccepts(*typeList, trail.formType);
+    const bool typeAccepted = form_.typeAccepted();
     if (typeAccepted) reading.formType = trail.formType;
     if (!readDefinitions()) return;
 
@@ -96,45 +75,30 @@ void FormExtraction::run(PageUnderExtraction& page, PageReading& reading, Extrac
         forgetEarlierImages(trail.fieldName);
         if (extractRecord(record, kind) == Outcome::StopRun) {
             // The records not reached hold no images of this page.
-            for (std::size_t later = record + 1; later < counts_.size(); ++later) counts_[later] = 0;
+            for (std::size_t later = record + 1; later < counts_->size(); ++later) (*counts_)[later] = 0;
             listUnreachedRecords(record + 1);
             break;
         }
     }
     regionList_.reset();
     boxFile_.reset();
-    imageNames_.reset();
 }
 
+// The region list and box file are read record by record from the definition's copies.
 bool FormExtraction::readDefinitions() {
-    const std::filesystem::path regionListPath = dataDir_ / kRegionListFile;
-    std::optional<std::string> regionList = readWholeFile(regionListPath.string(), kLargestDefinitionFile);
-    if (!regionList) {
-        report(ProblemKind::Definitions, "Region list not found: " + regionListPath.string());
+    if (!form_.regionList()) {
+        report(ProblemKind::Definitions, "Region list not found: " + form_.pathOf(kRegionListFile).string());
         return false;
     }
-    regionList_.emplace(std::move(*regionList));
-    imageNames_ = readWholeFile((dataDir_ / kImageNameFile).string(), kLargestDefinitionFile);
+    regionList_.emplace(*form_.regionList());
     boxFile_.reset();
-    if (std::optional<std::string> boxes = readWholeFile((dataDir_ / kBoxFile).string(), kLargestDefinitionFile))
-        boxFile_.emplace(std::move(*boxes));
-
-    lineRegion_.reset();
-    longLineRegion_.reset();
-    lineRegionProblem_.clear();
-    if (const std::optional<std::string> text = readWholeFile((dataDir_ / kLineRegionFile).string(), kLargestDefinitionFile)) {
-        LineRegionDefinitions regions;
-        if (parseLineRegions(*text, regions, lineRegionProblem_)) {
-            lineRegion_ = regions.line;
-            longLineRegion_ = regions.longLine;
-        }
-    }
+    if (form_.boxFile()) boxFile_.emplace(*form_.boxFile());
     return true;
 }
 
 FormExtraction::Outcome FormExtraction::extractRecord(std::size_t record, std::int32_t kind) {
     if (kind == kLongLineRegion) {
-        const std::optional<std::string> name = imageNames_ ? firstWord(*imageNames_) : std::nullopt;
+        const std::optional<std::string> name = form_.imageNames() ? firstWord(*form_.imageNames()) : std::nullopt;
         if (!name) {
             report(ProblemKind::Definitions, "File of Image names not found");
             return Outcome::Done;
@@ -166,9 +130,9 @@ bool FormExtraction::markFound() {
 }
 
 FormExtraction::Outcome FormExtraction::extractBoxGroup(std::size_t record) {
-    if (!boxFile_ || !imageNames_) {
+    if (!boxFile_ || !form_.imageNames()) {
         if (!boxFile_) report(ProblemKind::Definitions, "File box co_ordinates not found");
-        if (!imageNames_) report(ProblemKind::Definitions, "File of Image names not found");
+        if (!form_.imageNames()) report(ProblemKind::Definitions, "File of Image names not found");
         return Outcome::Done;
     }
     if (!fieldNameUsable()) {
@@ -208,7 +172,7 @@ void FormExtraction::listUnreached(const std::string& field, std::size_t record,
 }
 
 void FormExtraction::listUnreachedRecords(std::size_t fromRecord) {
-    if (!boxFile_ || !imageNames_) return;
+    if (!boxFile_ || !form_.imageNames()) return;
     // Read quietly, leaving the trail as the run left it; a repeated last record has no group of
     // its own.
     std::string name;
@@ -229,19 +193,20 @@ void FormExtraction::listUnreachedRecords(std::size_t fromRecord) {
 FormExtraction::Outcome FormExtraction::extractLineRegion(std::size_t record, bool longLine) {
     if (!fieldNameUsable()) return Outcome::Done;
     if (!markFound()) return Outcome::StopRun;
-    const std::optional<LineRegionPoints>& points = longLine ? longLineRegion_ : lineRegion_;
+    const LineRegionDefinitions& regions = form_.lineRegions();
+    const std::optional<LineRegionPoints>& points = longLine ? regions.longLine : regions.line;
     if (!points) {
         const char* kindWord = longLine ? "longline" : "line";
         report(ProblemKind::Definitions,
-               !lineRegionProblem_.empty()
-                   ? "Line region positions cannot be read: " + lineRegionProblem_
+               !form_.lineRegionProblem().empty()
+                   ? "Line region positions cannot be read: " + form_.lineRegionProblem()
                    : std::string("Line region positions are missing: add a \"") + kindWord + " Sx Sy Ax Ay Bx By\" line to " +
-                         (dataDir_ / kLineRegionFile).string());
+                         form_.pathOf(kLineRegionFile).string());
         return Outcome::Done;
     }
     trail_->cut = {points->bottomRight.x - points->topLeft.x, points->bottomRight.y - points->topLeft.y};
     InkPage page = inkPage();
-    const LineRegionCut cut = cutLineRegion(page, page_->marks.mark(), *points, longLine);
+    const LineRegionCut cut = cutLineRegion(page, page_->marks.mark(), *points, longLine, form_.geometry());
     page_->marks.pageChanged();  // the printed line is gone from the page
     page_->threshold = page.threshold;
     trail_->cut = cut.size;
@@ -249,22 +214,22 @@ FormExtraction::Outcome FormExtraction::extractLineRegion(std::size_t record, bo
     return saveLineRegion(record, cut, longLine);
 }
 
-std::filesystem::path FormExtraction::fieldImagePath(std::int32_t number) const {
-    return fieldImageDir_ / (trail_->fieldName + "_" + std::to_string(number) + ".tif");
+std::string FormExtraction::fieldImageName(std::int32_t number) const {
+    return trail_->fieldName + "_" + std::to_string(number) + ".tif";
 }
 
-// A field's images of an earlier page go as soon as its record is reached, whether or not this
-// page writes any: a blank field must not leave the last page's images to be read as its own.
 void FormExtraction::forgetEarlierImages(const std::string& field) {
-    if (!replaceEarlier_ || std::find(replacedFields_.begin(), replacedFields_.end(), field) != replacedFields_.end()) return;
-    replacedFields_.push_back(field);
-    removeFieldImages(fieldImageDir_, field);
+    if (!sink_ || std::find(reachedFields_.begin(), reachedFields_.end(), field) != reachedFields_.end()) return;
+    reachedFields_.push_back(field);
+    sink_->fieldReached(field);
 }
 
-bool FormExtraction::writeFieldImage(const std::filesystem::path& path, const RowArray& crop) {
-    if (writer_.WriteImage(path.string(), crop.rows(), crop.width(), crop.height())) return true;
-    for (const std::string& message : writer_.lastMessages()) report(ProblemKind::FieldImage, message);
-    return false;
+std::optional<std::string> FormExtraction::saveFieldImage(const std::string& name, const RowArray& crop) {
+    if (!sink_) return name;
+    std::vector<std::string> problems;
+    if (sink_->save(name, crop, problems)) return sink_->pathOf(name).string();
+    for (std::string& message : problems) report(ProblemKind::FieldImage, std::move(message));
+    return std::nullopt;
 }
 
 SharedRows FormExtraction::cropReporting(const RowArray& cut) {
@@ -275,7 +240,7 @@ SharedRows FormExtraction::cropReporting(const RowArray& cut) {
 }
 
 FormExtraction::Outcome FormExtraction::saveBox(std::size_t record, std::int32_t index, const BoxRecord& box) {
-    trail_->cut = kBoxSize;
+    trail_->cut = form_.geometry().box;
     std::int32_t& count = fieldImageCount(record);
     BoxReading& reading = reading_->boxes.emplace_back();
     reading.field = trail_->fieldName;
@@ -287,7 +252,7 @@ FormExtraction::Outcome FormExtraction::saveBox(std::size_t record, std::int32_t
 }
 
 FormExtraction::Outcome FormExtraction::saveClassicBox(BoxReading& reading, std::int32_t& count) {
-    const BoxCut cut = cutBox(inkPage(), page_->marks.mark(), reading.reference);
+    const BoxCut cut = cutBox(inkPage(), page_->marks.mark(), reading.reference, form_.geometry());
     trail_->cut = cut.size;
     reading.predicted = cut.predicted;
     reading.corner = cut.corner;
@@ -303,7 +268,7 @@ FormExtraction::Outcome FormExtraction::saveAdaptiveBox(BoxReading& reading, std
     if (!levels_) levels_ = measurePageLevels(*page_->rows);
     // Where the mark puts the box, moved by as much as the frames before it lay off their places:
     // the error of a mark's measure grows smoothly across the page.
-    BoxPlace place = placeBox(page_->marks.mark(), reading.reference);
+    BoxPlace place = placeBox(page_->marks.mark(), reading.reference, form_.geometry());
     place.corner = {place.corner.x + frameDrift_.x, place.corner.y + frameDrift_.y};
     trail_->cut = place.size;
     reading.predicted = place.corner;
@@ -329,28 +294,28 @@ FormExtraction::Outcome FormExtraction::saveAdaptiveBox(BoxReading& reading, std
 
 FormExtraction::Outcome FormExtraction::saveWrittenBox(BoxReading& reading, const SharedRows& image, Point pictureAt,
                                                        std::int32_t& count) {
-    const std::filesystem::path path = fieldImagePath(count);
-    if (!writeFieldImage(path, *image)) {
+    const std::optional<std::string> saved = saveFieldImage(fieldImageName(count), *image);
+    if (!saved) {
         reading.status = BoxStatus::NotReached;
         return Outcome::StopRun;
     }
     ++count;
-    reading_->fieldImages.push_back(path.string());
+    reading_->fieldImages.push_back(*saved);
     reading.status = BoxStatus::Written;
-    reading.image = path.string();
+    reading.image = *saved;
     reading.picture = image;
     reading.pictureAt = pictureAt;
     return Outcome::Done;
 }
 
 FormExtraction::Outcome FormExtraction::saveLineRegion(std::size_t record, const LineRegionCut& cut, bool longLine) {
-    const std::filesystem::path path = fieldImagePath(0);
     reading_->lineRegions.push_back({trail_->fieldName, record, longLine, cut.start, cut.topLeft, cut.size, {}});
     showFieldImage(cut.image);
     const SharedRows crop = cropReporting(*cut.image);
-    if (!writeFieldImage(path, *crop)) return Outcome::StopRun;
-    reading_->lineRegions.back().image = path.string();
-    reading_->fieldImages.push_back(path.string());
+    const std::optional<std::string> saved = saveFieldImage(fieldImageName(0), *crop);
+    if (!saved) return Outcome::StopRun;
+    reading_->lineRegions.back().image = *saved;
+    reading_->fieldImages.push_back(*saved);
     if (longLine) report(ProblemKind::Information, "Images Extracted Successfully");
     showFieldImage(crop);
     return Outcome::Done;

@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "common/WholeFile.h"
-#include "extraction/Cutters.h"
-#include "extraction/FormDefinitions.h"
-#include "view/PageReader.h"
+#include "form/FormDefinition.h"
 
 namespace quillon {
 
@@ -19,18 +16,18 @@ struct Record {
 
 class DefinitionSetCheck {
 public:
-    explicit DefinitionSetCheck(const std::filesystem::path& dataDir) : dataDir_(dataDir) {}
+    explicit DefinitionSetCheck(const FormDefinition& form) : form_(form) {}
 
-    std::vector<Problem> run(const FormNetworks& networks) {
-        const std::optional<std::string> regionList = read(kRegionListFile);
-        const std::optional<std::string> boxFile = read(kBoxFile);
-        const std::optional<std::string> imageNames = read(kImageNameFile);
+    std::vector<std::string> run() {
+        const std::optional<std::string>& regionList = read(kRegionListFile, form_.regionList());
+        const std::optional<std::string>& boxFile = read(kBoxFile, form_.boxFile());
+        const std::optional<std::string>& imageNames = read(kImageNameFile, form_.imageNames());
         if (regionList) checkRecords(*regionList);
         if (regionList && boxFile) checkBoxGroups(*boxFile);
         if (regionList && imageNames) checkImageNames(*imageNames);
         if (regionList) checkLineRegions();
         std::vector<std::filesystem::path> modelsMissing;
-        for (const FormNetworks::Field& field : networks.fields()) {
+        for (const FormNetworks::Field& field : form_.networks().fields()) {
             if (field.usable()) continue;
             if (!field.convolutional) {
                 report(field.problem);
@@ -38,16 +35,17 @@ public:
             }
             // A model that is not there is a set-up fault like any definition file; one that is
             // there but cannot be run fails its fields alone, and their records say why.
-            const std::filesystem::path model = dataDir_ / ConvolutionalModel::fileName(field.script, field.kind);
+            const std::filesystem::path model = form_.pathOf(ConvolutionalModel::fileName(field.script, field.kind));
             if (std::find(modelsMissing.begin(), modelsMissing.end(), model) != modelsMissing.end()) continue;
             if (!present(model, " (the model of " + field.name + ")")) modelsMissing.push_back(model);
         }
+        for (const std::string& problem : form_.ruleProblems()) report(problem);
         return std::move(problems_);
     }
 
 private:
-    void report(std::string message) { problems_.push_back({ProblemKind::Definitions, std::move(message), {}}); }
-    std::string path(std::string_view file) const { return (dataDir_ / file).string(); }
+    void report(std::string message) { problems_.push_back(std::move(message)); }
+    std::string path(std::string_view file) const { return form_.pathOf(file).string(); }
 
     // Whether `where` is there (through a link too); else says it is missing or a link to nothing,
     // with `whose` after.
@@ -59,10 +57,11 @@ private:
         return false;
     }
 
-    std::optional<std::string> read(std::string_view file) {
-        const std::filesystem::path where = dataDir_ / file;
-        if (!present(where)) return std::nullopt;
-        std::optional<std::string> text = readWholeFile(where.string(), kLargestDefinitionFile);
+    // The file's contents as loaded, when it is there and could be read; else says why not.
+    const std::optional<std::string>& read(std::string_view file, const std::optional<std::string>& text) {
+        static const std::optional<std::string> kNone;
+        const std::filesystem::path where = form_.pathOf(file);
+        if (!present(where)) return kNone;
         if (!text)
             report(where.string() + " cannot be read: it must be a regular file of at most " +
                    std::to_string(kLargestDefinitionFile >> 20) + " MB");
@@ -120,11 +119,12 @@ private:
             }
             for (std::size_t i = 0; i < boxes.size(); ++i) {
                 const BoxRecord& box = boxes[i];
-                if (box.x < 0 || box.y < 0 || box.x > kReferencePageWidth - kBoxSize.width ||
-                    box.y > kReferencePageHeight - kBoxSize.height)
+                const ReferenceGeometry& reference = form_.geometry();
+                if (box.x < 0 || box.y < 0 || box.x > reference.page.width - reference.box.width ||
+                    box.y > reference.page.height - reference.box.height)
                     report(where + ", box " + std::to_string(i + 1) + ": its corner " + std::to_string(box.x) + ", " +
                            std::to_string(box.y) + " puts it outside the reference page (" +
-                           std::to_string(kReferencePageWidth) + " x " + std::to_string(kReferencePageHeight) + ")");
+                           std::to_string(reference.page.width) + " x " + std::to_string(reference.page.height) + ")");
             }
         }
         if (reader.remainingBytes() > 0)
@@ -156,14 +156,12 @@ private:
     void checkLineRegions() {
         const bool needed = std::any_of(records_.begin(), records_.end(), [](const Record& r) { return !isBoxGroup(r); });
         if (!needed) return;
-        const std::optional<std::string> text = read(kLineRegionFile);
-        if (!text) return;
-        LineRegionDefinitions regions;
-        std::string problem;
-        if (!parseLineRegions(*text, regions, problem)) {
-            report(path(kLineRegionFile) + ": " + problem);
+        if (!read(kLineRegionFile, form_.lineRegionFile())) return;
+        if (!form_.lineRegionProblem().empty()) {
+            report(path(kLineRegionFile) + ": " + form_.lineRegionProblem());
             return;
         }
+        const LineRegionDefinitions& regions = form_.lineRegions();
         for (const Record& record : records_) {
             if (record.kind == kLineRegion && !regions.line)
                 report(path(kLineRegionFile) + ": the line region " + record.name + " has no \"line\" line");
@@ -172,15 +170,13 @@ private:
         }
     }
 
-    std::filesystem::path dataDir_;
+    const FormDefinition& form_;
     std::vector<Record> records_;
-    std::vector<Problem> problems_;
+    std::vector<std::string> problems_;
 };
 
 }  // namespace
 
-std::vector<Problem> dataDirectoryProblems(const std::filesystem::path& dataDir, const FormNetworks& networks) {
-    return DefinitionSetCheck(dataDir).run(networks);
-}
+std::vector<std::string> definitionProblems(const FormDefinition& form) { return DefinitionSetCheck(form).run(); }
 
 }  // namespace quillon

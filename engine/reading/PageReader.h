@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "form/FormDefinition.h"
+#include "reading/FieldImageSink.h"
+#include "reading/MarkSearch.h"
+#include "reading/PageReading.h"
+#include "scan/PageSource.h"
+
+namespace quillon {
+
+// A page is read in four stages, each adding to its PageReading:
+//
+//   prepare    decoded, gray, at the reference resolution, straightened when asked
+//   register   its registration mark located, and in the form's shape
+//   extract    every box and line region by the form's definition: statuses, images in memory,
+//              and saved to a sink when one is given
+//   recognise  the written boxes read with their fields' networks or models
+//
+// A stage that finds the page cannot go on adds the problem why and returns nothing (false).
+
+// A page ready for extraction.
+struct PreparedPage {
+    SharedRows rows;  // the straightened page
+    std::int32_t threshold = 0;
+    MarkSearch marks;
+};
+
+std::optional<PreparedPage> preparePage(PageSource& source, int index, bool straighten, PageReading& reading);
+bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading);
+void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink,
+                   PageReading& reading);
+// A field without a usable network adds a Definitions problem (a FieldNotRecognised one for a
+// model that cannot be run), an image without ink a ThinInk one.
+void recognizeBoxes(PageReading& reading, const FormNetworks& networks);
+
+struct ReadOptions {
+    const FormDefinition* form = nullptr;  // the form the page is read as; it must be given
+    std::optional<std::filesystem::path> fieldImageDir;  // where field images are saved (it must exist); nothing: nowhere
+    bool deskew = false;                  // straighten the page by its mark first (adaptive extraction always does)
+    bool replaceEarlierImages = false;    // remove a field's earlier images before writing its first
+    ExtractionMode extraction = ExtractionMode::Classic;
+    const FormNetworks* networks = nullptr;  // nothing: the boxes are not recognised; else with their recogniser
+};
+
+// Reads page `index` (from 0) of a file (TIFF, PNG, JPEG or PDF) through the four stages. Never
+// throws for a bad page or definition: the reading's problems say what went wrong. Safe to run
+// for several pages at once with one form, each with a field-image folder of its own.
+PageReading readPage(const std::string& file, const ReadOptions& options, int index = 0);
+// The same for page `index` of an opened file, named `file` in the reading.
+PageReading readPage(PageSource& source, int index, const std::string& file, const ReadOptions& options);
+
+// Page `index` of an opened file as a reading sees it before anything is extracted: gray, brought
+// to the reference page's resolution (its stated resolution kept). Nothing when it cannot be
+// read, with the reason in `problems`, where the decoder's warnings and any resampling also go.
+std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems);
+
+}  // namespace quillon

@@ -15,37 +15,20 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // Four decimals: a network's output is not worth more, and the records stay short.
-double rounded(double value) { return std::round(value * 1e4) / 1e4; }
+double rounded(double value) { return recordRounded(value); }
 
-Json boxRecord(const BoxReading& box, int row, const RecordSettings& settings) {
-    Json record{{"index", box.index},
-                {"x", box.corner.x},
-                {"y", box.corner.y},
-                {"width", box.size.width},
-                {"height", box.size.height},
-                {"row", row},
-                {"status", boxStatusName(box.status)}};
-    if (box.status == BoxStatus::NotReached) {
-        record.erase("x"), record.erase("y"), record.erase("width"), record.erase("height");
-        record["reference"] = {{"x", box.reference.x}, {"y", box.reference.y}};
-    }
-    if (!box.image.empty()) record["image"] = std::filesystem::path(box.image).filename().string();
-    if (!box.image.empty() && settings.recordFilePaths) record["imageFile"] = std::filesystem::absolute(box.image).string();
-    if (box.status == BoxStatus::Written) {
-        if (box.reading) {
-            record["character"] = box.reading->character;
-            record["confidence"] = rounded(box.reading->confidence);
-            if (!box.reading->runnerUp.empty()) {
-                record["runnerUp"] = box.reading->runnerUp;
-                record["runnerUpConfidence"] = rounded(box.reading->runnerUpConfidence);
-            }
-            if (box.reading->confidence < settings.minConfidence) record["lowConfidence"] = true;
-        } else {
-            record["character"] = nullptr;  // the messages say why
-            record["lowConfidence"] = true;
-        }
-    }
-    return record;
+RecordedBox recordedBoxOf(const BoxReading& box, int row, const RecordSettings& settings) {
+    RecordedBox recorded;
+    recorded.index = box.index;
+    recorded.row = row;
+    recorded.onPage = {box.corner, box.size};
+    if (box.status == BoxStatus::NotReached) recorded.reference = box.reference;
+    recorded.status = box.status;
+    recorded.reading = box.reading;
+    recorded.lowConfidence = !box.reading || box.reading->confidence < settings.minConfidence;
+    if (!box.image.empty()) recorded.image = std::filesystem::path(box.image).filename().string();
+    if (!box.image.empty() && settings.recordFilePaths) recorded.imageFile = std::filesystem::absolute(box.image).string();
+    return recorded;
 }
 
 int writtenBoxes(const PageReading& page, const std::string& field) {
@@ -99,7 +82,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
         Json boxes = Json::array();
         const std::vector<int> rows = page.fieldRows(field);
         for (const BoxReading& box : page.boxes)
-            if (box.field == field) boxes.push_back(boxRecord(box, rows[boxes.size()], settings));
+            if (box.field == field) boxes.push_back(boxRecord(recordedBoxOf(box, rows[boxes.size()], settings)));
         fields[field] = {{"text", page.fieldText(field)},
                          {"confidence", rounded(page.fieldConfidence(field))},
                          {"boxes", std::move(boxes)}};

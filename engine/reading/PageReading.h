@@ -11,6 +11,7 @@
 #include "records/FieldText.h"
 #include "records/Problem.h"
 #include "records/RecordLayout.h"
+#include "records/RecordedBox.h"
 #include "extraction/RegistrationMark.h"
 #include "image/RowArray.h"
 
@@ -22,27 +23,19 @@ struct BoxCleanup {
     SharedRows marks;
 };
 
-// What the recogniser made of a field image.
-struct CharacterReading {
-    std::string character;  // as the browser shows it
-    float confidence = 0.0f;
-    std::string runnerUp;   // the next likeliest character; empty when there is none
-    float runnerUpConfidence = 0.0f;
-};
-
 // One box of a box group of the form.
 struct BoxReading {
     std::string field;
     std::size_t record = 0;  // of the region list
     std::int32_t index = 0;  // its place in its group, from 0
     Point reference;         // its corner on the reference page
-    Point predicted;         // where the mapping put its corner on the page
-    Point corner;            // where the corner search settled
-    Size size;            // the box as cut, scaled with the page
+    Point predicted;         // where the mapping put its corner on the straightened page
+    Point corner;            // where the corner search settled, on the straightened page
+    Size size;               // the box as cut, scaled with the page
     BoxStatus status = BoxStatus::NotReached;
-    std::string image;       // the field image saved; empty when none was
+    std::string image;       // the field image saved (its path; its name alone without a sink); empty when none was
     SharedRows picture;      // the saved image's pixels
-    Point pictureAt;         // where the saved image's top-left lies on the page
+    Point pictureAt;         // where the saved image's top-left lies on the straightened page
     std::optional<BoxCleanup> cleanup;  // adaptive extraction only
     std::optional<CharacterReading> reading;  // nothing when not recognised
 };
@@ -52,8 +45,8 @@ struct LineRegionReading {
     std::string field;
     std::size_t record = 0;
     bool longLine = false;
-    Point start;    // the printed line's start on the page, after the corner search
-    Point topLeft;  // the rectangle cut
+    Point start;    // the printed line's start on the straightened page, after the corner search
+    Point topLeft;  // the rectangle cut, on the straightened page
     Size size;
     std::string image;  // the field image saved; empty when none was
 };

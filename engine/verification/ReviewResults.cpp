@@ -9,6 +9,7 @@
 #include "common/TextLists.h"
 #include "records/FieldText.h"
 #include "records/RecordLayout.h"
+#include "records/RecordedBox.h"
 #include "common/WholeFile.h"
 #include "form/FieldRules.h"
 
@@ -32,11 +33,6 @@ bool isReadingKey(const std::string& key) {
     return false;
 }
 
-// Thrown with what is wrong with a record; the reader adds the file and line.
-struct RecordProblem {
-    std::string what;
-};
-
 enum class Kind { String, List, Object };
 
 const Json& member(const Json& object, const char* key, Kind kind, const std::string& where) {
@@ -51,57 +47,46 @@ const Json& member(const Json& object, const char* key, Kind kind, const std::st
 }
 
 int integer(const Json& object, const char* key, const std::string& where) {
-    const auto found = object.find(key);
-    if (found != object.end() && found->is_number_unsigned() && found->get<std::uint64_t>() <= std::numeric_limits<int>::max())
-        return static_cast<int>(found->get<std::uint64_t>());
-    if (found != object.end() && found->is_number_integer() && !found->is_number_unsigned() &&
-        found->get<std::int64_t>() >= std::numeric_limits<int>::min() && found->get<std::int64_t>() <= std::numeric_limits<int>::max())
-        return static_cast<int>(found->get<std::int64_t>());
-    throw RecordProblem{where + "\"" + key + "\" is missing or not a whole number"};
-}
-
-void readValue(const Json& reading, BoxValue& value, std::string& character) {
-    const std::string status = reading.value("status", "");
-    character.clear();
-    if (status == "written") {
-        const auto found = reading.find("character");
-        if (found != reading.end() && found->is_string()) {
-            value = BoxValue::Character;
-            character = found->get<std::string>();
-        } else {
-            value = BoxValue::Unreadable;
-        }
-    } else {
-        value = status == "empty" ? BoxValue::Empty : BoxValue::Unjudged;
+    try {
+        return recordInteger(object, key);
+    } catch (const RecordProblem& e) {
+        throw RecordProblem{where + e.what};
     }
 }
 
-// `row` is the row of the box before (the field's first box: 0), `position` the box's place in its field.
-ReviewBox boxOf(const Json& record, const std::string& where, std::size_t position, std::optional<int>& previousY, int& row) {
-    if (!record.is_object()) throw RecordProblem{where + "is not an object"};
+// What a reviewer sees of a box's status and character.
+void readValue(const Json& record, BoxValue& value, std::string& character, float& confidence) {
+    BoxStatus status = BoxStatus::NotReached;
+    std::optional<CharacterReading> reading;
+    recordedReading(record, status, reading);
+    value = status == BoxStatus::Written ? (reading ? BoxValue::Character : BoxValue::Unreadable)
+            : status == BoxStatus::Empty ? BoxValue::Empty
+                                         : BoxValue::Unjudged;
+    character = reading ? reading->character : "";
+    confidence = record.value("confidence", 0.0f);
+}
+
+// `position` is the box's place in its field.
+ReviewBox boxOf(const Json& record, const std::string& where, std::size_t position) {
+    RecordedBox recorded;
+    try {
+        recorded = recordedBox(record);
+    } catch (const RecordProblem& e) {
+        throw RecordProblem{where + e.what};
+    }
+    if (recorded.row < 0 || static_cast<std::size_t>(recorded.row) > position)  // a field has no more rows than boxes
+        throw RecordProblem{where + "\"row\" " + std::to_string(recorded.row) + " is not a row of its field"};
     ReviewBox box;
-    box.index = integer(record, "index", where);
-    member(record, "status", Kind::String, where);
-    readValue(record, box.value, box.character);
-    if (box.value != BoxValue::Unjudged || record.contains("x")) {
-        box.x = integer(record, "x", where);
-        box.y = integer(record, "y", where);
-        box.width = integer(record, "width", where);
-        box.height = integer(record, "height", where);
-    }
-    // Records before rows were written: a box well below the one before starts a row.
-    if (record.contains("row")) {
-        row = integer(record, "row", where);
-        if (row < 0 || static_cast<std::size_t>(row) > position)  // a field has no more rows than boxes
-            throw RecordProblem{where + "\"row\" " + std::to_string(row) + " is not a row of its field"};
-    }
-    else if (previousY && box.height > 0 && box.y - *previousY > box.height / 2) ++row;
-    if (box.height > 0) previousY = box.y;
-    box.row = row;
-    const Json& reading = record.contains("original") ? record["original"] : record;
-    readValue(reading, box.readValue, box.readCharacter);
-    box.confidence = reading.value("confidence", 0.0f);
-    box.imageFile = record.value("imageFile", "");
+    box.index = recorded.index;
+    box.row = recorded.row;
+    box.x = recorded.onPage.corner.x;
+    box.y = recorded.onPage.corner.y;
+    box.width = recorded.onPage.size.width;
+    box.height = recorded.onPage.size.height;
+    float ignored = 0.0f;
+    readValue(record, box.value, box.character, ignored);
+    readValue(record.contains("original") ? record["original"] : record, box.readValue, box.readCharacter, box.confidence);
+    box.imageFile = recorded.imageFile;
     box.confirmed = box.corrected();
     return box;
 }
@@ -244,11 +229,9 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
                 field.name = name;
                 field.verified = fieldRecord.value("verified", false);
                 field.brokenRule = brokenRuleOf(fieldRecord);
-                std::optional<int> previousY;
-                int row = 0;
                 for (const Json& boxRecord : member(fieldRecord, "boxes", Kind::List, where)) {
                     const std::string boxWhere = where + "box " + std::to_string(field.boxes.size()) + ": ";
-                    ReviewBox box = boxOf(boxRecord, boxWhere, field.boxes.size(), previousY, row);
+                    ReviewBox box = boxOf(boxRecord, boxWhere, field.boxes.size());
                     if (check.imagesMustExist && (box.readValue == BoxValue::Character || box.readValue == BoxValue::Unreadable)) {
                         const std::string whose = "the box " + std::to_string(box.index) + " of " + name;
                         if (box.imageFile.empty())

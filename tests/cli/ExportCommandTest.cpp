@@ -131,7 +131,7 @@ TEST_F(ExportCommandTest, CsvHasAColumnForEveryFieldOfEveryRecord) {
     // Two forms in one batch: a page of each, a field of one box each.
     const auto page = [](const char* file, const char* field, const char* character) {
         Json record{{"schema", 3}, {"file", file}, {"page", 1}};
-        const Json box{{"index", 0}, {"x", 10}, {"y", 10}, {"width", 40}, {"height", 40}, {"status", "written"}, {"character", character}, {"confidence", 1.0}};
+        const Json box{{"index", 0}, {"x", 10}, {"y", 10}, {"width", 40}, {"height", 40}, {"row", 0}, {"status", "written"}, {"character", character}, {"confidence", 1.0}};
         record["fields"][field] = {{"text", character}, {"boxes", Json::array({box})}};
         return record.dump() + "\n";
     };

@@ -21,7 +21,7 @@ InkPage inkPageOf(const PreparedPage& page) {
 
 }  // namespace
 
-std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems) {
+std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems, double dotsPerInch) {
     std::string problem;
     std::optional<ScannedPage> page = source.readPage(index, problem);
     if (!page) {
@@ -31,7 +31,7 @@ std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::v
     for (std::string& warning : page->warnings)
         problems.push_back({ProblemKind::Information, pageFormatName(source.format()) + std::string(" decoder: ") + warning, {}});
     std::string said;
-    if (!bringToResolution(*page, kForm0420.dotsPerInch, said)) {
+    if (!bringToResolution(*page, dotsPerInch, said)) {
         problems.push_back({ProblemKind::UnreadablePage, std::move(said), {}});
         return std::nullopt;
     }
@@ -39,8 +39,9 @@ std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::v
     return page;
 }
 
-std::optional<PreparedPage> preparePage(PageSource& source, int index, bool straighten, PageReading& reading) {
-    std::optional<ScannedPage> scanned = openScannedPage(source, index, reading.problems);
+std::optional<PreparedPage> preparePage(PageSource& source, int index, const FormDefinition& form, bool straighten,
+                                        PageReading& reading) {
+    std::optional<ScannedPage> scanned = openScannedPage(source, index, reading.problems, form.geometry().dotsPerInch);
     if (!scanned) return std::nullopt;
     reading.xDotsPerInch = scanned->resolution.x;
     reading.yDotsPerInch = scanned->resolution.y;
@@ -92,7 +93,7 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
     reading.page = index + 1;
     reading.extraction = options.extraction;  // a page that fails before extraction says so too
     const bool straighten = options.deskew || options.extraction == ExtractionMode::Adaptive;
-    std::optional<PreparedPage> page = preparePage(source, index, straighten, reading);
+    std::optional<PreparedPage> page = preparePage(source, index, *options.form, straighten, reading);
     if (page && registerPage(*page, *options.form, reading)) {
         std::optional<FieldImageFolder> folder;
         Tiff writer;

@@ -30,7 +30,8 @@ struct PreparedPage {
     MarkSearch marks;
 };
 
-std::optional<PreparedPage> preparePage(PageSource& source, int index, bool straighten, PageReading& reading);
+std::optional<PreparedPage> preparePage(PageSource& source, int index, const FormDefinition& form, bool straighten,
+                                        PageReading& reading);
 bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading);
 void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink,
                    PageReading& reading);
@@ -55,8 +56,10 @@ PageReading readPage(const std::string& file, const ReadOptions& options, int in
 PageReading readPage(PageSource& source, int index, const std::string& file, const ReadOptions& options);
 
 // Page `index` of an opened file as a reading sees it before anything is extracted: gray, brought
-// to the reference page's resolution (its stated resolution kept). Nothing when it cannot be
-// read, with the reason in `problems`, where the decoder's warnings and any resampling also go.
-std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems);
+// to the reference page's resolution, `dotsPerInch` (its stated resolution kept). Nothing when it
+// cannot be read, with the reason in `problems`, where the decoder's warnings and any resampling
+// also go.
+std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems,
+                                           double dotsPerInch = kForm0420.dotsPerInch);
 
 }  // namespace quillon

@@ -28,7 +28,7 @@ TEST(PageStages, TheTiltedKitPageRegistersOnceStraightened) {
     const FormDefinition form = FormDefinition::load(test::kKit);
     const auto source = opened(test::kitPage(5).string());
     PageReading reading;
-    std::optional<PreparedPage> page = preparePage(*source, 0, true, reading);
+    std::optional<PreparedPage> page = preparePage(*source, 0, form, true, reading);
     ASSERT_TRUE(page);
     EXPECT_GT(std::abs(reading.straightenedBy.inDegrees()), 0.2) << "the page was turned";
     ASSERT_TRUE(registerPage(*page, form, reading)) << reading.problems.back().message;
@@ -47,7 +47,7 @@ TEST(PageStages, ATwoRowFieldIsExtractedIntoMemoryWithItsStatusesAndRows) {
     const FormDefinition form = FormDefinition::load(fixture.dir().path());
     const auto source = opened(pageFile);
     PageReading reading;
-    std::optional<PreparedPage> page = preparePage(*source, 0, false, reading);
+    std::optional<PreparedPage> page = preparePage(*source, 0, form, false, reading);
     ASSERT_TRUE(page);
     ASSERT_TRUE(registerPage(*page, form, reading));
     const auto before = std::distance(fs::directory_iterator(fixture.dir().path()), fs::directory_iterator());

@@ -42,13 +42,6 @@ std::optional<BrokenRule> brokenRule(const PageReading& page, const std::string&
     return settings.rules->check(field, page.fieldText(field), writtenBoxes(page, field));
 }
 
-Json brokenRuleRecord(const BrokenRule& rule) {
-    Json record{{"rule", rule.name()}};
-    if (rule.kind == BrokenRule::Kind::Pattern) record["pattern"] = rule.pattern;
-    else record["atLeast"] = rule.atLeast, record["written"] = rule.written;
-    return record;
-}
-
 std::vector<std::string> messagesOf(const PageReading& page) {
     std::vector<std::string> messages;
     for (const Problem& problem : page.problems) messages.push_back(problem.message);
@@ -59,13 +52,13 @@ std::vector<std::string> messagesOf(const PageReading& page) {
 
 void writeJsonLine(const PageReading& page, const RecordSettings& settings, std::ostream& out) {
     Json record;
-    record["schema"] = kRecordSchema;
+    record[record_key::kSchema] = kRecordSchema;
     record["version"] = QUILLON_VERSION;
     record["extraction"] = extractionModeName(page.extraction);
-    record["file"] = page.file;
+    record[record_key::kFile] = page.file;
     if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(page.file)) record["fileBytes"] = *bytes;
-    record["page"] = page.page;
-    if (settings.recordFilePaths) record["pageFile"] = std::filesystem::absolute(page.file).string();
+    record[record_key::kPage] = page.page;
+    if (settings.recordFilePaths) record[record_key::kPageFile] = std::filesystem::absolute(page.file).string();
     record["width"] = page.width;
     record["height"] = page.height;
     record["dpi"] = {{"x", rounded(page.xDotsPerInch)}, {"y", rounded(page.yDotsPerInch)}};
@@ -75,22 +68,22 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
                                : Json(nullptr);
     // The degrees the page was turned by before its boxes were found, so that a reviewer can turn
     // it alike; the minimum confidence the characters were judged by.
-    record["straightenedBy"] = rounded(page.straightenedBy.inDegrees());
-    record["minConfidence"] = rounded(settings.minConfidence);
+    record[record_key::kStraightenedBy] = rounded(page.straightenedBy.inDegrees());
+    record[record_key::kMinConfidence] = rounded(settings.minConfidence);
     Json fields = Json::object();
     for (const std::string& field : page.boxFields()) {
         Json boxes = Json::array();
         const std::vector<int> rows = page.fieldRows(field);
         for (const BoxReading& box : page.boxes)
             if (box.field == field) boxes.push_back(boxRecord(recordedBoxOf(box, rows[boxes.size()], settings)));
-        fields[field] = {{"text", page.fieldText(field)},
+        fields[field] = {{record_key::kText, page.fieldText(field)},
                          {"confidence", rounded(page.fieldConfidence(field))},
-                         {"boxes", std::move(boxes)}};
+                         {record_key::kBoxes, std::move(boxes)}};
         if (const std::optional<BrokenRule> broken = brokenRule(page, field, settings))
-            fields[field]["brokenRule"] = brokenRuleRecord(*broken);
+            fields[field][record_key::kBrokenRule] = brokenRuleRecord(*broken);
         if (const auto error = page.fieldErrors.find(field); error != page.fieldErrors.end()) fields[field]["error"] = error->second;
     }
-    record["fields"] = std::move(fields);
+    record[record_key::kFields] = std::move(fields);
     Json regions = Json::array();
     for (const LineRegionReading& region : page.lineRegions) {
         regions.push_back({{"field", region.field},
@@ -104,7 +97,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     }
     record["lineRegions"] = std::move(regions);
     record["messages"] = messagesOf(page);
-    if (const Problem* error = page.error()) record["error"] = {{"kind", problemKindName(error->kind)}, {"message", error->message}};
+    if (const Problem* error = page.error()) record[record_key::kError] = {{"kind", problemKindName(error->kind)}, {"message", error->message}};
     record["seconds"] = rounded(page.seconds);
     out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "records/BrokenRule.h"
+
 namespace re2 {
 class RE2;
 }
@@ -21,19 +23,6 @@ struct FieldRule {
     std::string pattern;  // empty: any text
     std::shared_ptr<const re2::RE2> compiled;  // empty pattern: none
     int line = 0;         // of the rules file
-};
-
-// How a field's reading broke its rule.
-struct BrokenRule {
-    enum class Kind { WrittenBoxes, Pattern } kind = Kind::Pattern;
-    std::string pattern;
-    int atLeast = 0;
-    int written = 0;
-
-    // "written-boxes", "pattern", as records spell it.
-    const char* name() const;
-    // In the reviewer's words: "4 written boxes, at least 6 expected", "does not match [0-9]{6}".
-    std::string description() const;
 };
 
 // The optional rules file of a data directory: one line a field, `NAME MIN-WRITTEN [PATTERN]`,

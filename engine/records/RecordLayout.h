@@ -7,6 +7,23 @@ namespace quillon {
 // every reader, so that they cannot disagree about what they speak.
 constexpr int kRecordSchema = 3;
 
+// The keys of a page's record that the writer writes and a reader reads back; a box's keys are
+// RecordedBox's.
+namespace record_key {
+inline constexpr char kSchema[] = "schema";
+inline constexpr char kFile[] = "file";
+inline constexpr char kPage[] = "page";
+inline constexpr char kPageFile[] = "pageFile";        // with kept images only
+inline constexpr char kStraightenedBy[] = "straightenedBy";  // in degrees
+inline constexpr char kMinConfidence[] = "minConfidence";
+inline constexpr char kFields[] = "fields";
+inline constexpr char kText[] = "text";               // of a field
+inline constexpr char kBoxes[] = "boxes";             // of a field
+inline constexpr char kBrokenRule[] = "brokenRule";   // of a field
+inline constexpr char kVerified[] = "verified";       // of a field, once a reviewer accepted it
+inline constexpr char kError[] = "error";             // of a page not read: its kind and message
+}  // namespace record_key
+
 enum class BoxStatus {
     Written,     // ink enough: saved as a field image
     Empty,       // judged empty: nothing saved

@@ -8,6 +8,7 @@
 #include "common/JsonNesting.h"
 #include "common/TextLists.h"
 #include "records/FieldText.h"
+#include "records/BrokenRule.h"
 #include "records/RecordLayout.h"
 #include "records/RecordedBox.h"
 #include "common/WholeFile.h"
@@ -92,14 +93,8 @@ ReviewBox boxOf(const Json& record, const std::string& where, std::size_t positi
 }
 
 std::string brokenRuleOf(const Json& field) {
-    const auto found = field.find("brokenRule");
-    if (found == field.end() || !found->is_object()) return {};
-    BrokenRule rule;
-    rule.kind = found->value("rule", "") == "written-boxes" ? BrokenRule::Kind::WrittenBoxes : BrokenRule::Kind::Pattern;
-    rule.pattern = found->value("pattern", "");
-    rule.atLeast = found->value("atLeast", 0);
-    rule.written = found->value("written", 0);
-    return rule.description();
+    const std::optional<BrokenRule> rule = recordedBrokenRule(field);
+    return rule ? rule->description() : "";
 }
 
 std::string listed(const std::vector<std::string>& names) { return names.empty() ? "none" : joined(names, ", "); }
@@ -200,21 +195,21 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
         }
         try {
             Json record = Json::parse(content);
-            if (!record.is_object() || !record.contains("schema") || !record.contains("fields"))
+            if (!record.is_object() || !record.contains(record_key::kSchema) || !record.contains(record_key::kFields))
                 throw RecordProblem{"not a record of quillon read"};
-            if (!record["schema"].is_number_integer() || record["schema"] != Json(kRecordSchema))
-                throw RecordProblem{"written in record layout " + record["schema"].dump() + "; this reviewer reads layout " +
+            if (!record[record_key::kSchema].is_number_integer() || record[record_key::kSchema] != Json(kRecordSchema))
+                throw RecordProblem{"written in record layout " + record[record_key::kSchema].dump() + "; this reviewer reads layout " +
                                     std::to_string(kRecordSchema)};
             ReviewPage page;
             page.line = line;
-            page.file = member(record, "file", Kind::String, "").get<std::string>();
-            page.pageOfFile = integer(record, "page", "");
-            page.pageFile = record.value("pageFile", "");
-            page.straightenedBy = Angle::degrees(record.value("straightenedBy", 0.0));  // records give degrees
-            page.minConfidence = record.value("minConfidence", 0.0);
-            if (const auto error = record.find("error"); error != record.end() && error->is_object())
+            page.file = member(record, record_key::kFile, Kind::String, "").get<std::string>();
+            page.pageOfFile = integer(record, record_key::kPage, "");
+            page.pageFile = record.value(record_key::kPageFile, "");
+            page.straightenedBy = Angle::degrees(record.value(record_key::kStraightenedBy, 0.0));  // records give degrees
+            page.minConfidence = record.value(record_key::kMinConfidence, 0.0);
+            if (const auto error = record.find(record_key::kError); error != record.end() && error->is_object())
                 page.error = error->value("message", "the page was not read");
-            const Json& fields = member(record, "fields", Kind::Object, "");
+            const Json& fields = member(record, record_key::kFields, Kind::Object, "");
             page.firstField = results.fields_.size();
             std::vector<std::string> names;
             for (const auto& [name, field] : fields.items()) names.push_back(name);
@@ -227,9 +222,9 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
                 ReviewField field;
                 field.page = results.pages_.size();
                 field.name = name;
-                field.verified = fieldRecord.value("verified", false);
+                field.verified = fieldRecord.value(record_key::kVerified, false);
                 field.brokenRule = brokenRuleOf(fieldRecord);
-                for (const Json& boxRecord : member(fieldRecord, "boxes", Kind::List, where)) {
+                for (const Json& boxRecord : member(fieldRecord, record_key::kBoxes, Kind::List, where)) {
                     const std::string boxWhere = where + "box " + std::to_string(field.boxes.size()) + ": ";
                     ReviewBox box = boxOf(boxRecord, boxWhere, field.boxes.size());
                     if (check.imagesMustExist && (box.readValue == BoxValue::Character || box.readValue == BoxValue::Unreadable)) {
@@ -270,11 +265,11 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
 void ReviewResults::fieldChanged(std::size_t index) {
     const ReviewField& changed = fields_.at(index);
     Json& record = records_->records[changed.page];
-    Json& field = record["fields"][changed.name];
-    field["text"] = changed.text();
-    if (changed.verified) field["verified"] = true;
-    else field.erase("verified");
-    Json& boxes = field["boxes"];
+    Json& field = record[record_key::kFields][changed.name];
+    field[record_key::kText] = changed.text();
+    if (changed.verified) field[record_key::kVerified] = true;
+    else field.erase(record_key::kVerified);
+    Json& boxes = field[record_key::kBoxes];
     for (std::size_t i = 0; i < changed.boxes.size() && i < boxes.size(); ++i) {
         const ReviewBox& box = changed.boxes[i];
         const Json& was = boxes[i];

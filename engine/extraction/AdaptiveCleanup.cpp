@@ -34,8 +34,9 @@ struct Band {
     bool found() const { return first >= 0; }
 };
 
-struct Rect {
-    std::int32_t top, bottom, left, right;  // both ends included
+// Rows and columns of a pixel area, both ends included.
+struct Extent {
+    std::int32_t top, bottom, left, right;
     bool contains(std::int32_t r, std::int32_t c) const { return r >= top && r <= bottom && c >= left && c <= right; }
 };
 
@@ -276,7 +277,7 @@ private:
 
     struct Piece {
         std::vector<std::size_t> pixels;
-        Rect bounds{1 << 30, -1, 1 << 30, -1};
+        Extent bounds{1 << 30, -1, 1 << 30, -1};
         bool reachesBox = false;  // a pixel inside the frame's writing area
         bool offLines = false;    // a pixel away from every line
     };
@@ -329,7 +330,7 @@ private:
             const std::int32_t extent = std::max(p.bounds.bottom - p.bounds.top, p.bounds.right - p.bounds.left) + 1;
             return p.reachesBox && p.offLines && extent >= smallestExtent && p.pixels.size() >= smallestArea;
         };
-        Rect strokes{1 << 30, -1, 1 << 30, -1};
+        Extent strokes{1 << 30, -1, 1 << 30, -1};
         for (const Piece& p : pieces)
             if (isStroke(p))
                 strokes = {std::min(strokes.top, p.bounds.top), std::max(strokes.bottom, p.bounds.bottom),
@@ -337,7 +338,7 @@ private:
         const bool written = strokes.bottom >= 0;
         // Pieces of a broken stroke near the writing belong to it; anything else is not writing.
         const std::int32_t reach = smallestExtent;
-        const Rect nearWriting{strokes.top - reach, strokes.bottom + reach, strokes.left - reach, strokes.right + reach};
+        const Extent nearWriting{strokes.top - reach, strokes.bottom + reach, strokes.left - reach, strokes.right + reach};
         crop = {1 << 30, -1, 1 << 30, -1};
         for (const Piece& p : pieces) {
             const bool besideStroke = written && p.reachesBox && p.offLines && p.pixels.size() >= kSmallestKeptPiece &&
@@ -381,19 +382,19 @@ private:
     std::vector<std::uint8_t> bands_;  // 1 on the lines' bands
     Size size_;
     std::int32_t paper_ = 255, print_ = 0, inkLevel_ = 0, lineLevel_ = 0, reach_ = 2, lineWidth_ = 2;
-    Rect expected_{}, interior_{}, outline_{};
+    Extent expected_{}, interior_{}, outline_{};
     Band top_, bottom_, left_, right_;
 };
 
 }  // namespace
 
-BoxPlace placeBox(const RegistrationMark& mark, Point reference, const ReferenceGeometry& form) {
+BoxPlace placeBox(const RegistrationMark& mark, Rect reference, const ReferenceGeometry& form) {
     const double sx = static_cast<double>(mark.armH) / form.markArms.width;
     const double ownSy = static_cast<double>(mark.armV) / form.markArms.height;
     const double sy = std::abs(ownSy - sx) > kArmDisagreement * sx ? ownSy : sx;
     const auto at = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e9, 1e9))); };
-    return {{at(mark.x + (reference.x - form.mark.x) * sx), at(mark.y + (reference.y - form.mark.y) * sy)},
-            {at(form.box.width * sx), at(form.box.height * sy)}};
+    return {{at(mark.x + (reference.corner.x - form.mark.x) * sx), at(mark.y + (reference.corner.y - form.mark.y) * sy)},
+            {at(reference.size.width * sx), at(reference.size.height * sy)}};
 }
 
 AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, Size size, const PageLevels& levels) {

@@ -31,14 +31,14 @@ struct AdaptiveBox {
     SharedRows marks;      // a CleanupMark for every pixel of the examined area
 };
 
-// Where the mark puts a box of the reference page, and how large: scaled alike both ways by the
+// Where the mark puts a box of the reference page (`reference`), and how large: scaled alike both ways by the
 // mark's top arm, which is longer and so measured more closely than its left arm (a scanner
 // scales both ways alike), unless the two arms disagree by more than 3 %: then each way by its own.
 struct BoxPlace {
     Point corner;
     Size size;
 };
-BoxPlace placeBox(const RegistrationMark& mark, Point reference, const ReferenceGeometry& form = kForm0420);
+BoxPlace placeBox(const RegistrationMark& mark, Rect reference, const ReferenceGeometry& form = kForm0420);
 
 // Judges the box whose frame corner the mapping put at `corner` on `page`, `size` large. Its four
 // printed lines are found where they are, a fifth of the box around where the mapping put them,

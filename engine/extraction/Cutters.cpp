@@ -100,11 +100,11 @@ SharedRows copyCutOut(const InkPage& page, Point topLeft, Size size) {
     return cut;
 }
 
-BoxCut cutBox(const InkPage& page, const RegistrationMark& mark, Point reference, const ReferenceGeometry& form) {
+BoxCut cutBox(const InkPage& page, const RegistrationMark& mark, Rect reference, const ReferenceGeometry& form) {
     const ReferenceMapping mapping(mark, kBoxTolerance, kBoxExtraColumns, form);
     BoxCut box;
-    box.predicted = mapping.map(reference);
-    box.size = mapping.scale(form.box);
+    box.predicted = mapping.map(reference.corner);
+    box.size = mapping.scale(reference.size);
     box.corner = searchBoxCorner(page, box.predicted, box.size);
     box.image = copyCutOut(page, box.corner, box.size);
     return box;

@@ -21,8 +21,8 @@ struct BoxCut {
     Size size;     // the box size, scaled with the page
 };
 
-// Cuts one box whose top-left corner lies at `reference` on the reference page.
-BoxCut cutBox(const InkPage& page, const RegistrationMark& mark, Point reference, const ReferenceGeometry& form = kForm0420);
+// Cuts the box that lies at `reference` on the reference page.
+BoxCut cutBox(const InkPage& page, const RegistrationMark& mark, Rect reference, const ReferenceGeometry& form = kForm0420);
 
 // A region that holds a printed line: where the line starts, and the rectangle to copy.
 struct LineRegionPoints {

@@ -19,6 +19,7 @@ public:
     explicit DefinitionSetCheck(const FormDefinition& form) : form_(form) {}
 
     std::vector<std::string> run() {
+        if (!form_.formFileProblem().empty()) report(form_.formFileProblem());
         const std::optional<std::string>& regionList = read(kRegionListFile, form_.regionList());
         const std::optional<std::string>& boxFile = read(kBoxFile, form_.boxFile());
         const std::optional<std::string>& imageNames = read(kImageNameFile, form_.imageNames());
@@ -118,13 +119,13 @@ private:
                 return;
             }
             for (std::size_t i = 0; i < boxes.size(); ++i) {
-                const BoxRecord& box = boxes[i];
-                const ReferenceGeometry& reference = form_.geometry();
-                if (box.x < 0 || box.y < 0 || box.x > reference.page.width - reference.box.width ||
-                    box.y > reference.page.height - reference.box.height)
-                    report(where + ", box " + std::to_string(i + 1) + ": its corner " + std::to_string(box.x) + ", " +
-                           std::to_string(box.y) + " puts it outside the reference page (" +
-                           std::to_string(reference.page.width) + " x " + std::to_string(reference.page.height) + ")");
+                const Rect box = form_.referenceBox(boxes[i]);
+                const Size page = form_.geometry().page;
+                if (box.corner.x < 0 || box.corner.y < 0 || box.corner.x > page.width - box.size.width ||
+                    box.corner.y > page.height - box.size.height)
+                    report(where + ", box " + std::to_string(i + 1) + ": its corner " + std::to_string(box.corner.x) + ", " +
+                           std::to_string(box.corner.y) + " puts it outside the reference page (" +
+                           std::to_string(page.width) + " x " + std::to_string(page.height) + ")");
             }
         }
         if (reader.remainingBytes() > 0)

@@ -1,8 +1,65 @@
 #include "form/FormDefinition.h"
 
+#include <sstream>
+
 #include "common/WholeFile.h"
 
 namespace quillon {
+
+namespace {
+
+constexpr std::size_t kLongestCode = 7;
+constexpr std::int32_t kLargestPageSide = 32767;
+
+// The form file: lines "code CODE", "page WIDTH HEIGHT DPI", "mark X Y", "box WIDTH HEIGHT" and
+// "boxes own", in pixels of the reference page; a line left out keeps form 0420's value. False,
+// with `problem` naming the line, when a line is not understood or a value cannot be.
+bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& geometry, bool& ownBoxSizes,
+                   std::string& problem) {
+    std::istringstream in{std::string(text)};
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        std::istringstream words(line);
+        std::string key, rest;
+        if (!(words >> key) || key[0] == '#') continue;
+        const std::string where = std::string(kFormFile) + ", line " + std::to_string(number) + ": ";
+        bool read = false;
+        if (key == "code") read = static_cast<bool>(words >> code) && code.size() <= kLongestCode;
+        else if (key == "page")
+            read = static_cast<bool>(words >> geometry.page.width >> geometry.page.height >> geometry.dotsPerInch) &&
+                   geometry.page.width > 0 && geometry.page.height > 0 && geometry.page.width <= kLargestPageSide &&
+                   geometry.page.height <= kLargestPageSide && geometry.dotsPerInch >= 100 && geometry.dotsPerInch <= 1200;
+        else if (key == "mark") read = static_cast<bool>(words >> geometry.mark.x >> geometry.mark.y);
+        else if (key == "box")
+            read = static_cast<bool>(words >> geometry.box.width >> geometry.box.height) && geometry.box.width > 0 &&
+                   geometry.box.height > 0 && geometry.box.width <= kLargestPageSide && geometry.box.height <= kLargestPageSide;
+        else if (key == "boxes") read = static_cast<bool>(words >> rest) && rest == "own" && !(words >> rest);
+        if (key == "boxes") {
+            ownBoxSizes = read;
+        } else if (read && (words >> rest)) {
+            read = false;
+        }
+        if (!read) {
+            problem = where + "expected \"code CODE\" (at most " + std::to_string(kLongestCode) +
+                      " characters), \"page WIDTH HEIGHT DPI\", \"mark X Y\", \"box WIDTH HEIGHT\" or \"boxes own\"";
+            return false;
+        }
+    }
+    const Point far{geometry.mark.x + geometry.markArms.width, geometry.mark.y + geometry.markArms.height};
+    if (geometry.mark.x < 0 || geometry.mark.y < 0 || far.x > geometry.page.width || far.y > geometry.page.height) {
+        problem = std::string(kFormFile) + ": the registration mark at " + std::to_string(geometry.mark.x) + ", " +
+                  std::to_string(geometry.mark.y) + " does not lie wholly on the reference page";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+Rect FormDefinition::referenceBox(const BoxRecord& box) const {
+    const Size own{box.x2 - box.x, box.y2 - box.y};
+    return {{box.x, box.y}, ownBoxSizes_ && own.width > 0 && own.height > 0 ? own : geometry_.box};
+}
 
 FormDefinition FormDefinition::load(const std::filesystem::path& dataDir, const FormLoading& loading) {
     FormDefinition form;
@@ -10,6 +67,17 @@ FormDefinition FormDefinition::load(const std::filesystem::path& dataDir, const 
     form.code_ = kFormType;
     form.geometry_ = kForm0420;
     const auto read = [&](std::string_view file) { return readWholeFile(form.pathOf(file).string(), kLargestDefinitionFile); };
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(form.pathOf(kFormFile), error))) {
+        const std::optional<std::string> formFile = read(kFormFile);
+        std::string code = form.code_;
+        ReferenceGeometry geometry = form.geometry_;
+        if (!formFile)
+            form.formFileProblem_ = form.pathOf(kFormFile).string() + " cannot be read: it must be a regular file of at most " +
+                                    std::to_string(kLargestDefinitionFile >> 20) + " MB";
+        else if (parseFormFile(*formFile, code, geometry, form.ownBoxSizes_, form.formFileProblem_))
+            form.code_ = code, form.geometry_ = geometry;
+    }
     form.typeList_ = read(kTypeListFile);
     form.regionList_ = read(kRegionListFile);
     form.boxFile_ = read(kBoxFile);

@@ -34,9 +34,15 @@ public:
     const std::filesystem::path& dataDir() const { return dataDir_; }
     std::filesystem::path pathOf(std::string_view file) const { return dataDir_ / file; }
 
-    // The form's own code, checked against the type list, and its reference page.
+    // The form's own code, checked against the type list, and its reference page: form 0420's
+    // unless the form file gives its own.
     const std::string& code() const { return code_; }
     const ReferenceGeometry& geometry() const { return geometry_; }
+    // Why the form file cannot be used; empty when it can, or when there is none.
+    const std::string& formFileProblem() const { return formFileProblem_; }
+    // A box of the box file on the reference page: at its own size (from its second corner) when
+    // the form file says boxes have their own, else at the form's box size.
+    Rect referenceBox(const BoxRecord& box) const;
 
     // Each definition file's contents; nothing when it is missing or cannot be read.
     const std::optional<std::string>& typeList() const { return typeList_; }
@@ -65,6 +71,8 @@ private:
     std::filesystem::path dataDir_;
     std::string code_;
     ReferenceGeometry geometry_;
+    bool ownBoxSizes_ = false;
+    std::string formFileProblem_;
     std::optional<std::string> typeList_, regionList_, boxFile_, imageNames_, lineRegionFile_;
     bool typeAccepted_ = false;
     LineRegionDefinitions lineRegions_;

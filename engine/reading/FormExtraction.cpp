@@ -86,6 +86,10 @@ void FormExtraction::run(PageUnderExtraction& page, PageReading& reading, Extrac
 
 // The region list and box file are read record by record from the definition's copies.
 bool FormExtraction::readDefinitions() {
+    if (!form_.formFileProblem().empty()) {
+        report(ProblemKind::Definitions, form_.formFileProblem());
+        return false;
+    }
     if (!form_.regionList()) {
         report(ProblemKind::Definitions, "Region list not found: " + form_.pathOf(kRegionListFile).string());
         return false;
@@ -167,7 +171,9 @@ void FormExtraction::listUnreached(const std::string& field, std::size_t record,
         box.field = field;
         box.record = record;
         box.index = static_cast<std::int32_t>(i);
-        box.reference = {boxes[i].x, boxes[i].y};
+        const Rect reference = form_.referenceBox(boxes[i]);
+        box.reference = reference.corner;
+        box.referenceSize = reference.size;
     }
 }
 
@@ -240,19 +246,21 @@ SharedRows FormExtraction::cropReporting(const RowArray& cut) {
 }
 
 FormExtraction::Outcome FormExtraction::saveBox(std::size_t record, std::int32_t index, const BoxRecord& box) {
-    trail_->cut = form_.geometry().box;
+    const Rect reference = form_.referenceBox(box);
+    trail_->cut = reference.size;
     std::int32_t& count = fieldImageCount(record);
     BoxReading& reading = reading_->boxes.emplace_back();
     reading.field = trail_->fieldName;
     reading.record = record;
     reading.index = index;
-    reading.reference = {box.x, box.y};
+    reading.reference = reference.corner;
+    reading.referenceSize = reference.size;
     reading.status = BoxStatus::Empty;
     return mode_ == ExtractionMode::Adaptive ? saveAdaptiveBox(reading, count) : saveClassicBox(reading, count);
 }
 
 FormExtraction::Outcome FormExtraction::saveClassicBox(BoxReading& reading, std::int32_t& count) {
-    const BoxCut cut = cutBox(inkPage(), page_->marks.mark(), reading.reference, form_.geometry());
+    const BoxCut cut = cutBox(inkPage(), page_->marks.mark(), {reading.reference, reading.referenceSize}, form_.geometry());
     trail_->cut = cut.size;
     reading.predicted = cut.predicted;
     reading.corner = cut.corner;
@@ -268,7 +276,7 @@ FormExtraction::Outcome FormExtraction::saveAdaptiveBox(BoxReading& reading, std
     if (!levels_) levels_ = measurePageLevels(*page_->rows);
     // Where the mark puts the box, moved by as much as the frames before it lay off their places:
     // the error of a mark's measure grows smoothly across the page.
-    BoxPlace place = placeBox(page_->marks.mark(), reading.reference, form_.geometry());
+    BoxPlace place = placeBox(page_->marks.mark(), {reading.reference, reading.referenceSize}, form_.geometry());
     place.corner = {place.corner.x + frameDrift_.x, place.corner.y + frameDrift_.y};
     trail_->cut = place.size;
     reading.predicted = place.corner;

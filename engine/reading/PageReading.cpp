@@ -25,13 +25,12 @@ std::vector<std::string> PageReading::boxFields() const {
 
 std::vector<int> PageReading::fieldRows(const std::string& field) const {
     // Boxes of one row share their top edge on the reference page; half a box apart is a new row.
-    constexpr std::int32_t kNewRowDrop = kForm0420.box.height / 2;
     std::vector<int> rows;
     std::optional<std::int32_t> rowTop;
     int row = -1;
     for (const BoxReading& box : boxes) {
         if (box.field != field) continue;
-        if (!rowTop || std::abs(box.reference.y - *rowTop) > kNewRowDrop) {
+        if (!rowTop || std::abs(box.reference.y - *rowTop) > box.referenceSize.height / 2) {
             ++row;
             rowTop = box.reference.y;
         }

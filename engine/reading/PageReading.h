@@ -29,6 +29,7 @@ struct BoxReading {
     std::size_t record = 0;  // of the region list
     std::int32_t index = 0;  // its place in its group, from 0
     Point reference;         // its corner on the reference page
+    Size referenceSize;      // its size on the reference page
     Point predicted;         // where the mapping put its corner on the straightened page
     Point corner;            // where the corner search settled, on the straightened page
     Size size;               // the box as cut, scaled with the page

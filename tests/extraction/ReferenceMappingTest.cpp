@@ -62,7 +62,7 @@ TEST(CutBox, CornerSearchOrder) {
     for (const Case& c : cases) {
         RowArray page = test::blankPage(700, 600);
         test::drawBox(page, c.frame.x, c.frame.y, 49, 53, c.thickness);
-        const BoxCut cut = cutBox({page.rows(), page.height(), page.width(), 40}, mark, predicted);
+        const BoxCut cut = cutBox({page.rows(), page.height(), page.width(), 40}, mark, {predicted, kForm0420.box});
         EXPECT_EQ(cut.predicted, predicted) << c.what;
         EXPECT_EQ(cut.corner, c.expected) << c.what;
         ASSERT_TRUE(cut.image) << c.what;
@@ -75,7 +75,7 @@ TEST(CutBox, CellsOutsideThePageAreWhite) {
     RowArray page = test::blankPage(60, 60);
     test::fillRect(page, 0, 0, 60, 60, 100);
     const RegistrationMark mark{kForm0420.mark.x, kForm0420.mark.y, kForm0420.markArms.width, kForm0420.markArms.height};
-    const BoxCut cut = cutBox({page.rows(), 60, 60, 40}, mark, {-20, 30});
+    const BoxCut cut = cutBox({page.rows(), 60, 60, 40}, mark, {{-20, 30}, kForm0420.box});
     ASSERT_TRUE(cut.image);
     EXPECT_EQ((*cut.image)[0][0], 255);    // left of the page
     EXPECT_EQ((*cut.image)[0][25], 100);   // on it

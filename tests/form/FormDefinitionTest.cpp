@@ -80,6 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
                             std::ofstream(d / "TrainingOnly32x32_English_Num_v.dat") << "30 10 1024 0.05 0.5 1 0 0\n1024 300 10\n";
                         },
                         "input divisor"},
+        DefinitionFault{"form_file_line_not_understood",
+                        [](const fs::path& d) { std::ofstream(d / "Form.txt") << "code 0420\nbox 49\n"; },
+                        "Form.txt, line 2: expected"},
         DefinitionFault{"model_a_link_to_nothing",
                         [](const fs::path& d) {
                             fs::remove(d / "English_Abh.onnx");

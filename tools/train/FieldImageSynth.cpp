@@ -223,11 +223,11 @@ SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, s
                                 static_cast<std::int32_t>(static_cast<float>(kForm0420.markArms.width) * hand.scanScale),
                                 static_cast<std::int32_t>(static_cast<float>(kForm0420.markArms.height) * hand.scanScale), 0, 0};
     if (cleanup == BoxCleanupKind::Adaptive) {
-        const BoxPlace place = placeBox(mark, {kForm0420.mark.x - 3, kForm0420.mark.y});
+        const BoxPlace place = placeBox(mark, {{kForm0420.mark.x - 3, kForm0420.mark.y}, kForm0420.box});
         const AdaptiveBox box = cleanBoxAdaptive(scanned, place.corner, place.size, measurePageLevels(scanned));
         return box.written ? box.image : nullptr;
     }
-    const BoxCut cut = cutBox(page, mark, {kForm0420.mark.x - 3, kForm0420.mark.y});
+    const BoxCut cut = cutBox(page, mark, {{kForm0420.mark.x - 3, kForm0420.mark.y}, kForm0420.box});
     cleanBox(*cut.image, threshold);
     Notices ignored;  // a crop of a single row would only be reported
     InkBox box;

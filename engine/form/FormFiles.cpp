@@ -1,0 +1,129 @@
+#include "form/FormFiles.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include "extraction/FormDefinitions.h"
+#include "recognition/ConvolutionalModel.h"
+
+namespace quillon {
+
+namespace {
+
+// Where a line region's printed line starts within its rectangle, as on form 0420.
+constexpr Point kLineStartInset{20, 12};  // from the left edge, and up from the bottom edge
+
+FieldKind recognizerKind(TemplateField::Kind kind) {
+    return kind == TemplateField::Kind::Digits ? FieldKind::Numerals
+           : kind == TemplateField::Kind::Letters ? FieldKind::Letters
+                                                  : FieldKind::Alphanumeric;
+}
+
+void putLittleEndian32(std::string& bytes, std::int32_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(v >> shift));
+}
+
+}  // namespace
+
+std::string formFileText(const FormTemplate& form, Point mark) {
+    return "code " + form.code + "\npage " + std::to_string(form.page.width) + " " + std::to_string(form.page.height) +
+           " 300\nmark " + std::to_string(mark.x) + " " + std::to_string(mark.y) + "\nboxes own\n";
+}
+
+std::string regionListText(const FormTemplate& form) {
+    std::string text;
+    for (const TemplateField& field : form.fields) {
+        if (!text.empty()) text += '\n';
+        text += field.name + (field.kind == TemplateField::Kind::Line ? " 2" : field.kind == TemplateField::Kind::LongLine ? " 1" : " 3");
+    }
+    return text;
+}
+
+std::string boxFileBytes(const FormTemplate& form) {
+    std::string bytes;
+    for (const TemplateField& field : form.fields) {
+        if (field.isLine()) continue;
+        const std::vector<Rect> boxes = templateBoxes(field);
+        putLittleEndian32(bytes, static_cast<std::int32_t>(boxes.size()));
+        for (const Rect& box : boxes) {
+            putLittleEndian32(bytes, box.corner.x);
+            putLittleEndian32(bytes, box.corner.y);
+            putLittleEndian32(bytes, box.corner.x + box.size.width);
+            putLittleEndian32(bytes, box.corner.y + box.size.height);
+        }
+    }
+    return bytes;
+}
+
+std::string imageNameText(const FormTemplate& form) {
+    std::string text;
+    for (const TemplateField& field : form.fields)
+        if (!field.isLine())
+            text += field.name + " " + std::to_string(static_cast<int>(recognizerKind(field.kind))) + " " +
+                    std::to_string(static_cast<int>(field.script)) + "\n";
+    return text;
+}
+
+std::string lineRegionText(const FormTemplate& form) {
+    std::string text;
+    for (const TemplateField& field : form.fields) {
+        if (!field.isLine()) continue;
+        const Rect r = templateLineRegion(field);
+        const Point bottomRight{r.corner.x + r.size.width, r.corner.y + r.size.height};
+        text += std::string(field.kind == TemplateField::Kind::Line ? "line " : "longline ") +
+                std::to_string(r.corner.x + kLineStartInset.x) + " " + std::to_string(bottomRight.y - kLineStartInset.y) + " " +
+                std::to_string(r.corner.x) + " " + std::to_string(r.corner.y) + " " + std::to_string(bottomRight.x) + " " +
+                std::to_string(bottomRight.y) + "\n";
+    }
+    return text;
+}
+
+std::string fieldRulesText(const FormTemplate& form) {
+    std::string text = "# FIELD  AT-LEAST-SO-MANY-WRITTEN-BOXES  [PATTERN OVER THE WHOLE TEXT]\n";
+    for (const TemplateField& field : form.fields)
+        if (!field.isLine() && (field.atLeast > 0 || !field.rule.empty()))
+            text += field.name + " " + std::to_string(field.atLeast) + (field.rule.empty() ? "" : " " + field.rule) + "\n";
+    return text;
+}
+
+std::vector<std::string> recognizerFiles(const FormTemplate& form) {
+    std::vector<std::string> files;
+    for (const TemplateField& field : form.fields) {
+        if (field.isLine()) continue;
+        const FieldKind kind = recognizerKind(field.kind);
+        for (const std::string& file : {networkDescriptionPath({}, field.script, kind).string(),
+                                        networkWeightsPath({}, field.script, kind).string(),
+                                        ConvolutionalModel::fileName(field.script, kind)})
+            if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+    }
+    return files;
+}
+
+bool writeFormFiles(const FormTemplate& form, Point mark, const std::filesystem::path& dir,
+                    const std::filesystem::path& networksDir, std::string& problem) {
+    const std::pair<std::string_view, std::string> files[] = {
+        {kFormFile, formFileText(form, mark)},          {kTypeListFile, form.code + "\n"},
+        {kRegionListFile, regionListText(form)},        {kBoxFile, boxFileBytes(form)},
+        {kImageNameFile, imageNameText(form)},          {kLineRegionFile, lineRegionText(form)},
+        {"FieldRules.txt", fieldRulesText(form)}};
+    for (const auto& [name, contents] : files) {
+        std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+        out << contents;
+        if (!out.flush()) {
+            problem = (dir / name).string() + " cannot be written";
+            return false;
+        }
+    }
+    for (const std::string& file : recognizerFiles(form)) {
+        std::error_code error;
+        std::filesystem::copy_file(networksDir / file, dir / file, std::filesystem::copy_options::overwrite_existing, error);
+        if (error) {
+            problem = (networksDir / file).string() + " cannot be copied into " + dir.string() + ": " + error.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace quillon

@@ -1,0 +1,272 @@
+#include "form/FormTemplate.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "extraction/FormDefinitions.h"
+#include "extraction/ReferenceGeometry.h"
+
+namespace quillon {
+
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr double kMillimetresPerInch = 25.4;
+constexpr std::size_t kLongestCode = 7;
+// The kit's box and spacing, in millimetres: 49 x 53 pixels, 11 between boxes, 27 between rows.
+constexpr double kKitBoxWidth = 49 * kMillimetresPerInch / 300, kKitBoxHeight = 53 * kMillimetresPerInch / 300;
+constexpr double kKitGap = 11 * kMillimetresPerInch / 300, kKitRowGap = 27 * kMillimetresPerInch / 300;
+// How far the mark keeps from the paper's edges and from every field when placed.
+constexpr std::int32_t kMarkMargin = 120;
+
+// Reads a template's keys, each problem naming where it is.
+class TemplateReader {
+public:
+    explicit TemplateReader(std::vector<std::string>& problems) : problems_(problems) {}
+
+    std::optional<FormTemplate> read(const std::string& text) {
+        Json root;
+        try {
+            root = Json::parse(text);
+        } catch (const Json::parse_error& e) {
+            problems_.push_back(std::string("the template is not valid JSON (") + e.what() + ")");
+            return std::nullopt;
+        }
+        if (!root.is_object()) {
+            problems_.push_back("the template is not a JSON object");
+            return std::nullopt;
+        }
+        FormTemplate form;
+        known(root, "", {"code", "title", "paper", "style", "mark", "fields"});
+        form.code = text_(root, "", "code", true);
+        if (form.code.empty() || form.code.size() > kLongestCode ||
+            std::any_of(form.code.begin(), form.code.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; }))
+            problem("", "code", "must be 1 to " + std::to_string(kLongestCode) + " characters without spaces");
+        form.title = text_(root, "", "title", false);
+        const std::string paper = text_(root, "", "paper", false);
+        if (paper == "Letter") form.page = {2550, 3300};
+        else if (!paper.empty() && paper != "A4") problem("", "paper", "must be A4 or Letter");
+        const std::string style = text_(root, "", "style", false);
+        if (style == "corner") form.style = FormTemplate::Style::Corner;
+        else if (!style.empty() && style != "full") problem("", "style", "must be full or corner");
+        if (root.contains("mark")) {
+            const std::vector<double> at = pair(root, "", "mark");
+            if (at.size() == 2) form.markAt = Point{templatePixels(at[0]), templatePixels(at[1])};
+        }
+        const auto fields = root.find("fields");
+        if (fields == root.end() || !fields->is_array() || fields->empty()) {
+            problem("", "fields", "must be a list of at least one field");
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < fields->size(); ++i) readField((*fields)[i], i, form);
+        if (!problems_.empty()) return std::nullopt;
+        return form;
+    }
+
+private:
+    void problem(const std::string& field, const std::string& key, const std::string& what) {
+        problems_.push_back((field.empty() ? "" : "field " + field + ": ") + "\"" + key + "\" " + what);
+    }
+
+    void known(const Json& object, const std::string& field, std::initializer_list<const char*> keys) {
+        for (const auto& [key, value] : object.items())
+            if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
+                problem(field, key, "is not a key of a template" + std::string(field.empty() ? "" : "'s field"));
+    }
+
+    std::string text_(const Json& object, const std::string& field, const char* key, bool required) {
+        const auto found = object.find(key);
+        if (found == object.end()) {
+            if (required) problem(field, key, "is missing");
+            return {};
+        }
+        if (!found->is_string()) {
+            problem(field, key, "must be a string");
+            return {};
+        }
+        return found->get<std::string>();
+    }
+
+    std::optional<double> number(const Json& object, const std::string& field, const char* key, bool required) {
+        const auto found = object.find(key);
+        if (found == object.end()) {
+            if (required) problem(field, key, "is missing");
+            return std::nullopt;
+        }
+        if (!found->is_number() || !std::isfinite(found->get<double>()) || found->get<double>() < 0 || found->get<double>() > 10000) {
+            problem(field, key, "must be a number of millimetres from 0 to 10000");
+            return std::nullopt;
+        }
+        return found->get<double>();
+    }
+
+    int count(const Json& object, const std::string& field, const char* key, int least, int most) {
+        const auto found = object.find(key);
+        if (found == object.end()) return least;
+        if (!found->is_number_integer() || found->get<std::int64_t>() < least || found->get<std::int64_t>() > most) {
+            problem(field, key, "must be a whole number from " + std::to_string(least) + " to " + std::to_string(most));
+            return least;
+        }
+        return static_cast<int>(found->get<std::int64_t>());
+    }
+
+    std::vector<double> pair(const Json& object, const std::string& field, const char* key) {
+        const Json& value = object[key];
+        if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number() ||
+            value[0].get<double>() <= 0 || value[1].get<double>() <= 0 || value[0].get<double>() > 10000 ||
+            value[1].get<double>() > 10000) {
+            problem(field, key, "must be two numbers of millimetres above 0");
+            return {};
+        }
+        return {value[0].get<double>(), value[1].get<double>()};
+    }
+
+    void readField(const Json& object, std::size_t index, FormTemplate& form) {
+        const std::string where = "field " + std::to_string(index + 1);
+        if (!object.is_object()) {
+            problems_.push_back(where + " is not a JSON object");
+            return;
+        }
+        TemplateField field;
+        field.name = text_(object, where, "name", true);
+        const std::string name = field.name.empty() ? where : field.name;
+        known(object, name, {"name", "kind", "script", "label", "x", "y", "boxes", "rows", "box", "gap", "rowGap", "width",
+                             "height", "rule", "atLeast"});
+        if (const std::optional<std::string> why = field.name.empty() ? std::nullopt : fieldNameProblem(field.name))
+            problem(name, "name", "cannot name a field image: " + *why);
+        if (!field.name.empty() && !names_.insert(field.name).second) problem(name, "name", "is given to two fields");
+        const std::string kind = text_(object, name, "kind", true);
+        static const std::pair<const char*, TemplateField::Kind> kKinds[] = {
+            {"digits", TemplateField::Kind::Digits}, {"letters", TemplateField::Kind::Letters},
+            {"alphanumeric", TemplateField::Kind::Alphanumeric}, {"line", TemplateField::Kind::Line},
+            {"longline", TemplateField::Kind::LongLine}};
+        const auto found = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return kind == k.first; });
+        if (found != std::end(kKinds)) field.kind = found->second;
+        else if (!kind.empty()) problem(name, "kind", "must be digits, letters, alphanumeric, line or longline");
+        const std::string script = text_(object, name, "script", false);
+        if (script == "bangla") field.script = Script::Bangla;
+        else if (script == "devanagari") field.script = Script::Devanagari;
+        else if (!script.empty() && script != "english") problem(name, "script", "must be english, bangla or devanagari");
+        if (field.script != Script::English && field.kind != TemplateField::Kind::Digits)
+            problem(name, "script", "is for digits only: letters are English");
+        field.label = object.contains("label") ? text_(object, name, "label", false) : field.name;
+        field.x = number(object, name, "x", true).value_or(0);
+        field.y = number(object, name, "y", true).value_or(0);
+        if (field.isLine()) {
+            field.width = number(object, name, "width", true).value_or(0);
+            field.height = number(object, name, "height", true).value_or(0);
+        } else {
+            field.boxes = count(object, name, "boxes", 1, 200);
+            field.rows = count(object, name, "rows", 1, 50);
+            field.boxWidth = kKitBoxWidth, field.boxHeight = kKitBoxHeight;
+            if (object.contains("box"))
+                if (const std::vector<double> box = pair(object, name, "box"); box.size() == 2)
+                    field.boxWidth = box[0], field.boxHeight = box[1];
+            field.gap = number(object, name, "gap", false).value_or(kKitGap);
+            field.rowGap = number(object, name, "rowGap", false).value_or(kKitRowGap);
+            field.rule = text_(object, name, "rule", false);
+            field.atLeast = count(object, name, "atLeast", 0, field.boxes * field.rows);
+        }
+        form.fields.push_back(std::move(field));
+    }
+
+    std::vector<std::string>& problems_;
+    std::set<std::string> names_;
+};
+
+bool overlap(const Rect& a, const Rect& b) {
+    return a.corner.x < b.corner.x + b.size.width && b.corner.x < a.corner.x + a.size.width &&
+           a.corner.y < b.corner.y + b.size.height && b.corner.y < a.corner.y + a.size.height;
+}
+
+bool onPage(const Rect& r, Size page) {
+    return r.corner.x >= 0 && r.corner.y >= 0 && r.corner.x + r.size.width <= page.width && r.corner.y + r.size.height <= page.height;
+}
+
+Rect grown(const Rect& r, std::int32_t by) {
+    return {{r.corner.x - by, r.corner.y - by}, {r.size.width + 2 * by, r.size.height + 2 * by}};
+}
+
+// Every rectangle a field takes on the page.
+std::vector<Rect> fieldArea(const TemplateField& field) {
+    return field.isLine() ? std::vector<Rect>{templateLineRegion(field)} : templateBoxes(field);
+}
+
+Rect markArea(Point corner) { return {corner, kForm0420.markArms}; }
+
+}  // namespace
+
+std::int32_t templatePixels(double millimetres) {
+    return static_cast<std::int32_t>(std::lround(millimetres * kForm0420.dotsPerInch / kMillimetresPerInch));
+}
+
+std::vector<Rect> templateBoxes(const TemplateField& field) {
+    std::vector<Rect> boxes;
+    const Size size{templatePixels(field.boxWidth), templatePixels(field.boxHeight)};
+    for (int row = 0; row < field.rows; ++row)
+        for (int i = 0; i < field.boxes; ++i)
+            boxes.push_back({{templatePixels(field.x + i * (field.boxWidth + field.gap)),
+                              templatePixels(field.y + row * (field.boxHeight + field.rowGap))},
+                             size});
+    return boxes;
+}
+
+Rect templateLineRegion(const TemplateField& field) {
+    return {{templatePixels(field.x), templatePixels(field.y)}, {templatePixels(field.width), templatePixels(field.height)}};
+}
+
+std::optional<Point> templateMark(const FormTemplate& form) {
+    const auto clear = [&](Point corner) {
+        const Rect mark = grown(markArea(corner), kMarkMargin);
+        for (const TemplateField& field : form.fields)
+            for (const Rect& area : fieldArea(field))
+                if (overlap(mark, area)) return false;
+        return true;
+    };
+    if (form.markAt) return clear(*form.markAt) ? form.markAt : std::nullopt;
+    // The mark search takes the rightmost corner of the top fifth: the mark goes as far right as
+    // the paper's margin lets it, and as high as the fields let it.
+    const Point right{form.page.width - kMarkMargin - kForm0420.markArms.width, kMarkMargin};
+    for (Point corner = right; corner.y + kForm0420.markArms.height < form.page.height / 5; corner.y += 10)
+        if (clear(corner)) return corner;
+    return std::nullopt;
+}
+
+std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<std::string>& problems) {
+    std::optional<FormTemplate> form = TemplateReader(problems).read(json);
+    if (!form) return std::nullopt;
+    for (std::size_t i = 0; i < form->fields.size(); ++i) {
+        const TemplateField& field = form->fields[i];
+        const std::vector<Rect> area = fieldArea(field);
+        for (const Rect& r : area)
+            if (!onPage(r, form->page) || r.size.width <= 0 || r.size.height <= 0) {
+                problems.push_back("field " + field.name + ": its " + (field.isLine() ? "region" : "boxes") +
+                                   " run off the paper (\"x\", \"y\" and the sizes)");
+                break;
+            }
+        for (std::size_t j = 0; j < i; ++j) {
+            const std::vector<Rect> other = fieldArea(form->fields[j]);
+            const bool clash = std::any_of(area.begin(), area.end(), [&](const Rect& a) {
+                return std::any_of(other.begin(), other.end(), [&](const Rect& b) { return overlap(a, b); });
+            });
+            if (clash) problems.push_back("field " + field.name + ": it overlaps the field " + form->fields[j].name + " (\"x\", \"y\")");
+        }
+    }
+    // The line-region file holds one region of each kind.
+    for (const TemplateField::Kind kind : {TemplateField::Kind::Line, TemplateField::Kind::LongLine})
+        if (std::count_if(form->fields.begin(), form->fields.end(), [&](const TemplateField& f) { return f.kind == kind; }) > 1)
+            problems.push_back(std::string("\"kind\": a form has at most one ") +
+                               (kind == TemplateField::Kind::Line ? "line" : "longline") + " field");
+    if (form->markAt && !onPage(markArea(*form->markAt), form->page))
+        problems.push_back("\"mark\" puts the registration mark off the paper");
+    else if (!templateMark(*form))
+        problems.push_back(form->markAt ? "\"mark\": the registration mark overlaps a field"
+                                        : "the registration mark finds no place in the page's top fifth clear of every field");
+    if (!problems.empty()) return std::nullopt;
+    return form;
+}
+
+}  // namespace quillon

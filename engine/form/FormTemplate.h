@@ -1,0 +1,61 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/Geometry.h"
+#include "recognition/NetworkFiles.h"
+
+namespace quillon {
+
+// A form as its designer describes it: JSON, lengths in millimetres from the paper's top-left
+// corner. `form make` turns it into a printable page and the data directory that reads it.
+struct TemplateField {
+    enum class Kind { Digits, Letters, Alphanumeric, Line, LongLine };
+
+    std::string name;
+    Kind kind = Kind::Alphanumeric;
+    Script script = Script::English;  // of digits; letters and alphanumerics are English
+    std::string label;                // printed above the field; the name when not given
+    double x = 0.0, y = 0.0;          // the first box's (or the line region's) top-left corner
+    int boxes = 1;                    // a row's boxes
+    int rows = 1;
+    double boxWidth = 0.0, boxHeight = 0.0;  // the kit's box unless given
+    double gap = 0.0;     // between boxes of a row; 0: a comb, boxes sharing their sides
+    double rowGap = 0.0;  // between rows
+    double width = 0.0, height = 0.0;  // a line region's rectangle
+    std::string rule;     // an RE2 pattern the field's text must match; empty: any
+    int atLeast = 0;      // written boxes the field must have
+
+    bool isLine() const { return kind == Kind::Line || kind == Kind::LongLine; }
+};
+
+struct FormTemplate {
+    enum class Style { Full, Corner };  // a closed frame a box, or only its top and left sides
+
+    std::string code;
+    std::string title;
+    Size page{2480, 3508};  // the paper at 300 dpi: A4 unless "paper" is "Letter"
+    Style style = Style::Full;
+    std::optional<Point> markAt;  // the mark's corner in pixels at 300 dpi, when the template places it
+    std::vector<TemplateField> fields;
+};
+
+// Pixels at the reference resolution of a length in millimetres.
+std::int32_t templatePixels(double millimetres);
+// Where a field's boxes lie on the reference page, row by row.
+std::vector<Rect> templateBoxes(const TemplateField& field);
+// A line region's rectangle on the reference page.
+Rect templateLineRegion(const TemplateField& field);
+// The registration mark's corner: where the template puts it, or the rightmost place in the
+// page's top fifth that clears every field.
+std::optional<Point> templateMark(const FormTemplate& form);
+
+// Reads a template; nothing, with each problem naming the field and key, when it is not one:
+// a key missing or of the wrong type, an unknown kind, script, paper or style, a code longer
+// than 7 characters, a name twice or unusable as a file name, boxes overlapping each other or
+// the mark, or running off the paper.
+std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<std::string>& problems);
+
+}  // namespace quillon

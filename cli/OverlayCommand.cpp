@@ -10,6 +10,7 @@
 #include <ostream>
 
 #include "ExitStatus.h"
+#include "GuiApplication.h"
 #include "extraction/AdaptiveCleanup.h"
 #include "extraction/Deskew.h"
 #include "reading/PageReader.h"
@@ -22,17 +23,6 @@ namespace {
 
 // Text needs a GUI application; one without a display is enough, and its notices about the
 // desktop session it does not have are not the operator's concern.
-void ensureGuiApplication() {
-    if (QGuiApplication::instance()) return;
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
-        if (type == QtCriticalMsg || type == QtFatalMsg) std::fputs((text.toStdString() + "\n").c_str(), stderr);
-    });
-    static int argc = 3;
-    static char program[] = "quillon", option[] = "-platform", platform[] = "offscreen";
-    static char* argv[] = {program, option, platform, nullptr};
-    static QGuiApplication application(argc, argv);
-}
-
 QImage pageImage(const RowArray& page) {
     QImage gray(page.width(), page.height(), QImage::Format_Grayscale8);
     for (std::int32_t y = 0; y < page.height(); ++y) std::copy(page[y], page[y] + page.width(), gray.scanLine(y));

@@ -13,6 +13,7 @@
 #include "InspectCommand.h"
 #include "ReadCommand.h"
 #ifdef QUILLON_WITH_OVERLAY
+#include "FormMakeCommand.h"
 #include "OverlayCommand.h"
 #endif
 #include "RecognizeCommand.h"
@@ -167,6 +168,16 @@ int run(int argc, char** argv) {
     overlay->add_option("--page", overlayPageNumber, "Which page of a file of several, from 1")->check(CLI::PositiveNumber);
     ExtractionMode overlayMode = kDefaultExtraction;
     addExtractionOption(overlay, overlayMode);
+
+    CLI::App* form = app.add_subcommand("form", "Make a form of your own");
+    form->require_subcommand(1);
+    std::string formTemplate, formOut, formNetworks = "data/form-0420";
+    CLI::App* formMake =
+        form->add_subcommand("make", "Make a form's data directory, printable PDF and reference page from a template");
+    formMake->add_option("TEMPLATE", formTemplate, "The form's template (JSON; README tells its keys)")->required();
+    formMake->add_option("--out", formOut, "Folder to make the form in")->required();
+    formMake->add_option("--networks", formNetworks, "Folder whose networks and models the fields are read with")
+        ->check(CLI::ExistingDirectory);
 #endif
 
     // A first word that is no command is named as such, rather than as an unexpected argument.
@@ -199,6 +210,7 @@ int run(int argc, char** argv) {
         const std::filesystem::path dir = overlayData.empty() ? std::filesystem::current_path() : std::filesystem::path(overlayData);
         return quillon::cli::runOverlay(overlayPage, overlayPageNumber, std::filesystem::absolute(dir), overlayMode, overlayOutput, std::cerr);
     }
+    if (formMake->parsed()) return quillon::cli::runFormMake(formTemplate, formOut, formNetworks, std::cout, std::cerr);
 #endif
     if (read->parsed()) {
         quillon::cli::ReadCommandOptions options;

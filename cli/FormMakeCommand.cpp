@@ -1,0 +1,86 @@
+#include "FormMakeCommand.h"
+
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <ostream>
+
+#include "ExitStatus.h"
+#include "FormPrint.h"
+#include "GuiApplication.h"
+#include "common/WholeFile.h"
+#include "form/FormFiles.h"
+#include "image/RowArray.h"
+#include "image/Tiff.h"
+
+namespace quillon::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool writeReferencePage(const FormTemplate& form, Point mark, const fs::path& file) {
+    QImage image(form.page.width, form.page.height, QImage::Format_Grayscale8);
+    {
+        QPainter painter(&image);
+        paintForm(painter, form, mark);
+    }
+    RowArray page(form.page.height, form.page.width);
+    for (std::int32_t y = 0; y < page.height(); ++y) {
+        const uchar* line = image.constScanLine(y);
+        std::copy(line, line + page.width(), page[y]);
+    }
+    Tiff writer;
+    return writer.WriteImage(file.string(), page.rows(), page.width(), page.height());
+}
+
+bool writePrintablePage(const FormTemplate& form, Point mark, const fs::path& file) {
+    QPdfWriter pdf(QString::fromStdString(file.string()));
+    pdf.setPageSize(QPageSize(form.page.width == 2550 ? QPageSize::Letter : QPageSize::A4));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setResolution(300);  // one unit a pixel of the reference page
+    pdf.setTitle(QString::fromStdString(form.title.empty() ? "Form " + form.code : form.title));
+    QPainter painter;
+    if (!painter.begin(&pdf)) return false;
+    paintForm(painter, form, mark);
+    return painter.end();
+}
+
+}  // namespace
+
+int runFormMake(const fs::path& templateFile, const fs::path& outDir, const fs::path& networksDir, std::ostream& out,
+                std::ostream& errors) {
+    const std::optional<std::string> text = readWholeFile(templateFile.string(), kLargestDefinitionFile);
+    if (!text) {
+        errors << "quillon form make: " << templateFile.string() << " cannot be read\n";
+        return kUsageError;
+    }
+    std::vector<std::string> problems;
+    const std::optional<FormTemplate> form = readTemplate(*text, problems);
+    if (!form) {
+        for (const std::string& problem : problems) errors << "quillon form make: " << templateFile.string() << ": " << problem << "\n";
+        return kUsageError;
+    }
+    const Point mark = *templateMark(*form);
+    std::error_code error;
+    fs::create_directories(outDir, error);
+    if (!fs::is_directory(outDir, error)) {
+        errors << "quillon form make: " << outDir.string() << " is not a folder that can be made\n";
+        return kUsageError;
+    }
+    std::string problem;
+    if (!writeFormFiles(*form, mark, outDir, networksDir, problem)) {
+        errors << "quillon form make: " << problem << "\n";
+        return kUsageError;
+    }
+    ensureGuiApplication();
+    if (!writeReferencePage(*form, mark, outDir / "reference-page.tif") || !writePrintablePage(*form, mark, outDir / "form.pdf")) {
+        errors << "quillon form make: the pages cannot be written into " << outDir.string() << "\n";
+        return kUsageError;
+    }
+    out << "form " << form->code << ": " << form->fields.size() << " fields, made in " << outDir.string() << "\n";
+    return afterFlushing(out, errors, "form make", kAllRead);
+}
+
+}  // namespace quillon::cli

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+
+namespace quillon::cli {
+
+// Checks a form template and makes its data directory in `outDir`: the definition files, the
+// networks and models of its fields (copied from `networksDir`), form.pdf ready to print and
+// reference-page.tif, the same page at 300 dpi. Exit 2 when the template is wrong (each problem
+// names the field and key) or a folder cannot be used.
+int runFormMake(const std::filesystem::path& templateFile, const std::filesystem::path& outDir,
+                const std::filesystem::path& networksDir, std::ostream& out, std::ostream& errors);
+
+}  // namespace quillon::cli

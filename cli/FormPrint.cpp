@@ -1,0 +1,74 @@
+#include "FormPrint.h"
+
+#include <QFont>
+#include <QFontMetrics>
+
+#include "extraction/ReferenceGeometry.h"
+
+namespace quillon::cli {
+
+namespace {
+
+// As form 0420 is printed: lines two pixels wide, labels from 150 pixels in.
+constexpr std::int32_t kLine = 2;
+constexpr std::int32_t kLabelLeft = 150;
+constexpr std::int32_t kLabelGap = 30;
+constexpr int kTitlePixels = 64, kLabelPixels = 40, kFooterPixels = 28;
+
+QFont sized(int pixels) {
+    QFont font("DejaVu Sans");
+    font.setPixelSize(pixels);
+    return font;
+}
+
+void drawFrame(QPainter& painter, const Rect& box, FormTemplate::Style style) {
+    const QColor ink(Qt::black);
+    painter.fillRect(box.corner.x, box.corner.y, box.size.width, kLine, ink);
+    painter.fillRect(box.corner.x, box.corner.y, kLine, box.size.height, ink);
+    if (style == FormTemplate::Style::Corner) return;
+    painter.fillRect(box.corner.x, box.corner.y + box.size.height - kLine, box.size.width, kLine, ink);
+    painter.fillRect(box.corner.x + box.size.width - kLine, box.corner.y, kLine, box.size.height, ink);
+}
+
+// Left of the field when there is room, as the sample form has it; else just above it.
+void drawLabel(QPainter& painter, const std::string& label, const Rect& first) {
+    painter.setFont(sized(kLabelPixels));
+    const QString text = QString::fromStdString(label);
+    const QFontMetrics metrics(painter.font());
+    if (kLabelLeft + metrics.horizontalAdvance(text) + kLabelGap <= first.corner.x)
+        painter.drawText(kLabelLeft, first.corner.y + first.size.height / 2 + metrics.ascent() / 2 - metrics.descent() / 2, text);
+    else
+        painter.drawText(first.corner.x, first.corner.y - metrics.descent() - 8, text);
+}
+
+}  // namespace
+
+void paintForm(QPainter& painter, const FormTemplate& form, Point mark) {
+    painter.fillRect(0, 0, form.page.width, form.page.height, Qt::white);
+    // The mark's left edge lies just left of its corner column: the locator measures the corner
+    // from the column right of the edge.
+    painter.fillRect(mark.x - kLine, mark.y, kForm0420.markArms.width + kLine, kLine, Qt::black);
+    painter.fillRect(mark.x - kLine, mark.y, kLine, kForm0420.markArms.height, Qt::black);
+
+    painter.setPen(Qt::black);
+    if (!form.title.empty()) {
+        painter.setFont(sized(kTitlePixels));
+        painter.drawText(kLabelLeft, 300 + kTitlePixels / 3, QString::fromStdString(form.title));
+    }
+    for (const TemplateField& field : form.fields) {
+        if (field.isLine()) {
+            const Rect region = templateLineRegion(field);
+            const std::int32_t lineY = region.corner.y + region.size.height - 12;
+            painter.fillRect(region.corner.x + 20, lineY, region.size.width - 40, kLine, Qt::black);
+            drawLabel(painter, field.label, {{region.corner.x, lineY - 40}, {region.size.width, 40}});
+            continue;
+        }
+        const std::vector<Rect> boxes = templateBoxes(field);
+        for (const Rect& box : boxes) drawFrame(painter, box, form.style);
+        drawLabel(painter, field.label, boxes.front());
+    }
+    painter.setFont(sized(kFooterPixels));
+    painter.drawText(kLabelLeft, form.page.height - 150, QString::fromStdString("Form " + form.code));
+}
+
+}  // namespace quillon::cli

@@ -1,0 +1,96 @@
+// quillon form make: a template becomes a form that prints and reads.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "FormMakeCommand.h"
+#include "PageDrawing.h"
+#include "ShippedKit.h"
+#include "TempDir.h"
+#include "image/Tiff.h"
+#include "form/FormTemplate.h"
+#include "reading/PageReader.h"
+
+namespace quillon::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A form not designed for these tests' fixtures: bigger boxes, a comb, a digits field and a line.
+constexpr const char* kMembership = R"({
+  "code": "0733", "title": "MEMBERSHIP FORM", "paper": "A4",
+  "fields": [
+    { "name": "Surname", "kind": "letters", "x": 40, "y": 80, "boxes": 12, "box": [5.0, 5.6], "gap": 0.9,
+      "rule": "[A-Z]+", "atLeast": 2 },
+    { "name": "Born", "kind": "digits", "label": "Date of birth", "x": 40, "y": 100, "boxes": 8 },
+    { "name": "Notes", "kind": "alphanumeric", "x": 40, "y": 120, "boxes": 10, "rows": 2, "gap": 0, "rowGap": 2.5 },
+    { "name": "Signature", "kind": "line", "x": 30, "y": 150, "width": 90, "height": 14 } ] })";
+
+class FormMakeTest : public ::testing::Test {
+protected:
+    int make(const std::string& json) {
+        std::ofstream(work.file("form.json")) << json;
+        out.str({}), errors.str({});
+        return runFormMake(work.file("form.json"), made, test::kKit, out, errors);
+    }
+
+    test::TempDir work;
+    fs::path made = work.path() / "made";
+    std::ostringstream out, errors;
+};
+
+// The reference page the form makes, written on, reads with the data directory made beside it:
+// each box where the template put it, at its own size, whichever extraction.
+TEST_F(FormMakeTest, TheMadeFormReadsItsOwnFilledPage) {
+    ASSERT_EQ(make(kMembership), 0) << errors.str();
+    for (const char* file : {"form.pdf", "reference-page.tif", "Form.txt", "Boxes_0420.txt", "English_Abh.onnx", "FieldRules.txt"})
+        EXPECT_TRUE(fs::is_regular_file(made / file)) << file;
+
+    std::string problem;
+    const auto source = openPageSource((made / "reference-page.tif").string(), problem);
+    ASSERT_TRUE(source) << problem;
+    std::optional<ScannedPage> page = source->readPage(0, problem);
+    ASSERT_TRUE(page) << problem;
+    RowArray& rows = *page->rows;
+    EXPECT_EQ(rows.width(), 2480);
+    // Writing in Surname's boxes 1 and 3 and in the second row of Notes (a comb: boxes share sides).
+    std::vector<std::string> problems;
+    const FormTemplate designed = *readTemplate(kMembership, problems);
+    const std::vector<Rect> surname = templateBoxes(designed.fields[0]);
+    for (const int i : {1, 3}) test::drawInk(rows, surname[i].corner.x + 18, surname[i].corner.y + 16, 22, 34);
+    const std::vector<Rect> notes = templateBoxes(designed.fields[2]);
+    test::drawInk(rows, notes[12].corner.x + 14, notes[12].corner.y + 14, 20, 25);
+    Tiff writer;
+    ASSERT_TRUE(writer.WriteImage(work.file("filled.tif"), rows.rows(), rows.width(), rows.height()));
+
+    const FormDefinition form = FormDefinition::load(made, {RecognizerChoice::Wavelet, {}, true});
+    EXPECT_EQ(definitionProblems(form), std::vector<std::string>{});
+    for (const ExtractionMode extraction : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {
+        ReadOptions options;
+        options.form = &form;
+        options.extraction = extraction;
+        const PageReading reading = readPage(work.file("filled.tif"), options);
+        ASSERT_EQ(reading.error(), nullptr) << reading.error()->message;
+        EXPECT_EQ(reading.formType, "0733");
+        std::vector<std::string> written;
+        for (const BoxReading& box : reading.boxes)
+            if (box.status == BoxStatus::Written) written.push_back(box.field + " " + std::to_string(box.index));
+            else EXPECT_EQ(box.status, BoxStatus::Empty) << box.field << " " << box.index;
+        EXPECT_EQ(written, (std::vector<std::string>{"Surname 1", "Surname 3", "Notes 12"})) << extractionModeName(extraction);
+        EXPECT_EQ(reading.fieldRows("Notes"), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+        ASSERT_EQ(reading.lineRegions.size(), 1u) << "the region list names its line region once";
+    }
+}
+
+TEST_F(FormMakeTest, AWrongTemplateIsRefusedWithEveryProblemAndNothingMade) {
+    EXPECT_EQ(make(R"({"code": "0733", "fields": [{"name": "A", "kind": "dates", "x": 20, "y": 80},
+                                                   {"name": "B", "kind": "digits", "script": "greek", "x": 20, "y": 100}]})"),
+              2);
+    EXPECT_NE(errors.str().find("field A: \"kind\" must be"), std::string::npos) << errors.str();
+    EXPECT_NE(errors.str().find("field B: \"script\" must be"), std::string::npos) << errors.str();
+    EXPECT_FALSE(fs::exists(made));
+}
+
+}  // namespace
+}  // namespace quillon::cli

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 
 #include "extraction/ReferenceGeometry.h"
+#include "form/FormIdentity.h"
 
 namespace quillon::cli {
 
@@ -69,6 +70,15 @@ void paintForm(QPainter& painter, const FormTemplate& form, Point mark) {
     }
     painter.setFont(sized(kFooterPixels));
     painter.drawText(kLabelLeft, form.page.height - 150, QString::fromStdString("Form " + form.code));
+    // The code again as a QR code, centred in its place, for the reader to take the form from.
+    const std::vector<std::vector<bool>> modules = identityModules(form.code);
+    const Rect place = identityPlace(form.page);
+    const auto side = static_cast<std::int32_t>(modules.size());
+    const std::int32_t module = place.size.width / (side + 8);
+    const Point at{place.corner.x + (place.size.width - side * module) / 2, place.corner.y + (place.size.height - side * module) / 2};
+    for (std::int32_t r = 0; r < side; ++r)
+        for (std::int32_t c = 0; c < side; ++c)
+            if (modules[r][c]) painter.fillRect(at.x + c * module, at.y + r * module, module, module, Qt::black);
 }
 
 }  // namespace quillon::cli

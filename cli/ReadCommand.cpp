@@ -1,5 +1,6 @@
 #include "ReadCommand.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -86,6 +87,12 @@ std::string prepareImageFolder(const fs::path& folder) {
     return "the image folder " + folder.string() + " cannot be made: " + error.message();
 }
 
+std::vector<fs::path> dataDirsOf(const ReadCommandOptions& options) {
+    std::vector<fs::path> dirs{options.dataDir};
+    dirs.insert(dirs.end(), options.otherDataDirs.begin(), options.otherDataDirs.end());
+    return dirs;
+}
+
 // Reads one page; whatever goes wrong is the page's problem, never the batch's.
 PageReading readOnePage(OpenFile& opened, const std::string& file, const PageOfBatch& place, const ReadOptions& options,
                         const std::string& folderProblem) {
@@ -140,14 +147,34 @@ private:
 
 int runRead(const std::vector<std::string>& files, const ReadCommandOptions& options, std::ostream& out, std::ostream& errors) {
     const auto start = std::chrono::steady_clock::now();
-    // The form is read once, checked whole, and shared by every worker.
-    const FormDefinition form = FormDefinition::load(options.dataDir, {options.recognizer, {}, true});
-    const std::vector<std::string> fieldNames = form.boxFieldNames();
-    if (const std::vector<std::string> problems = definitionProblems(form); !problems.empty()) {
+    // Each form is read once, checked whole, and shared by every worker.
+    std::vector<FormDefinition> forms;
+    for (const fs::path& dir : dataDirsOf(options)) forms.push_back(FormDefinition::load(dir, {options.recognizer, {}, true}));
+    std::vector<std::string> problems;
+    for (const FormDefinition& form : forms) {
+        for (const std::string& problem : definitionProblems(form)) problems.push_back(problem);
+        for (const FormDefinition& other : forms)
+            if (&other < &form && other.code() == form.code())
+                problems.push_back(form.dataDir().string() + " and " + other.dataDir().string() + " are both form " + form.code() +
+                                   ": a page's code could not tell them apart");
+    }
+    if (!problems.empty()) {
         for (const std::string& problem : problems) errors << "quillon read: " << problem << "\n";
         return kUsageError;
     }
-    const RecordSettings recordSettings{options.minConfidence, options.keepImages.has_value(), &form.rules()};
+    // The box fields of every form, the first's first: the CSV's columns.
+    std::vector<std::string> fieldNames;
+    for (const FormDefinition& form : forms)
+        for (const std::string& name : form.boxFieldNames())
+            if (std::find(fieldNames.begin(), fieldNames.end(), name) == fieldNames.end()) fieldNames.push_back(name);
+    std::vector<const FormDefinition*> otherForms;
+    for (std::size_t i = 1; i < forms.size(); ++i) otherForms.push_back(&forms[i]);
+    // A page's record judges its fields by the rules of the form it was read with.
+    const auto recordSettingsOf = [&](const PageReading& page) {
+        const auto named = std::find_if(forms.begin(), forms.end(), [&](const FormDefinition& f) { return page.pageCode == f.code(); });
+        const FormDefinition& form = named != forms.end() ? *named : forms.front();
+        return RecordSettings{options.minConfidence, options.keepImages.has_value(), &form.rules()};
+    };
 
     // Field images are saved only when kept; else they stay in memory while their page is read.
     const std::vector<PageOfBatch> pages = pagesOfBatch(files);
@@ -176,10 +203,11 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
                 i = next++;
             }
             ReadOptions pageOptions;
-            pageOptions.form = &form;
+            pageOptions.form = &forms.front();
+            pageOptions.otherForms = otherForms;
             pageOptions.deskew = options.deskew;
             pageOptions.extraction = options.extraction;
-            pageOptions.networks = &form.networks();
+            pageOptions.recognize = true;
             std::string folderProblem;
             if (options.keepImages) {
                 folderProblem = prepareImageFolder(imageFolders[i]);
@@ -218,11 +246,11 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         if (options.csv)
             writeCsvRow(page, fieldNames, out);
         else
-            writeJsonLine(page, recordSettings, out);
+            writeJsonLine(page, recordSettingsOf(page), out);
         ++written;
         characters += static_cast<std::size_t>(recognisedCharacters(page));
-        uncertain += static_cast<std::size_t>(uncertainCharacters(page, recordSettings));
-        breakingRules += static_cast<std::size_t>(fieldsBreakingRules(page, recordSettings));
+        uncertain += static_cast<std::size_t>(uncertainCharacters(page, recordSettingsOf(page)));
+        breakingRules += static_cast<std::size_t>(fieldsBreakingRules(page, recordSettingsOf(page)));
         // A page that was not read, or whose field was not (its record says which, and why), fails.
         std::vector<std::string> whyFailed;
         if (const Problem* error = page.error()) whyFailed.push_back(error->message);

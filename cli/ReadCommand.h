@@ -17,6 +17,7 @@ constexpr RecognizerChoice kDefaultRecognizer = RecognizerChoice::Convolutional;
 
 struct ReadCommandOptions {
     std::filesystem::path dataDir;
+    std::vector<std::filesystem::path> otherDataDirs;  // forms a page's QR code may name instead
     bool csv = false;
     unsigned jobs = 1;
     bool deskew = false;

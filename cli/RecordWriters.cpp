@@ -63,6 +63,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     record["height"] = page.height;
     record["dpi"] = {{"x", rounded(page.xDotsPerInch)}, {"y", rounded(page.yDotsPerInch)}};
     record["formType"] = page.formType ? Json(*page.formType) : Json(nullptr);
+    if (page.pageCode) record["pageCode"] = *page.pageCode;  // the form the page's QR code names
     record["mark"] = page.mark ? Json{{"x", page.mark->x}, {"y", page.mark->y}, {"armH", page.mark->armH},
                                       {"armV", page.mark->armV}}
                                : Json(nullptr);

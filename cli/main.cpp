@@ -110,12 +110,16 @@ int run(int argc, char** argv) {
     addRecognizerOption(recognize, recognizeWith);
 
     std::vector<std::string> readPages;
-    std::string readData, readFormat = "jsonl", keepImages;
+    std::vector<std::string> readData;
+    std::string readFormat = "jsonl", keepImages;
     unsigned readJobs = std::max(1u, std::thread::hardware_concurrency());
     bool readDeskew = false;
     float minConfidence = 0.0f;
     CLI::App* read = app.add_subcommand("read", "Read whole forms: extract every field and recognise it");
-    read->add_option("--data", readData, "Data directory: form definitions and networks (default: the working directory)")
+    read->add_option("--data", readData,
+                     "Data directory: form definitions and networks (default: the working directory); given more than once, "
+                     "each page is read with the form its QR code names, a page without one with the first")
+        ->allow_extra_args(false)  // one folder each time it is given: the pages follow
         ->check(CLI::ExistingDirectory);
     read->add_option("--format", readFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
     read->add_option("--jobs", readJobs, "Pages read at once (default: the number of cores)")->check(CLI::Range(1u, 1024u));
@@ -214,7 +218,8 @@ int run(int argc, char** argv) {
 #endif
     if (read->parsed()) {
         quillon::cli::ReadCommandOptions options;
-        options.dataDir = std::filesystem::absolute(readData.empty() ? std::filesystem::current_path() : std::filesystem::path(readData));
+        options.dataDir = std::filesystem::absolute(readData.empty() ? std::filesystem::current_path() : std::filesystem::path(readData[0]));
+        for (std::size_t i = 1; i < readData.size(); ++i) options.otherDataDirs.push_back(std::filesystem::absolute(readData[i]));
         options.csv = readFormat == "csv";
         options.jobs = readJobs;
         options.deskew = readDeskew;

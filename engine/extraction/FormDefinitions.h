@@ -20,6 +20,7 @@ constexpr std::string_view kImageNameFile = "ImageFile.txt";
 constexpr std::string_view kLineRegionFile = "Regions_0420.txt";
 // A form's own code and geometry; without it the form is 0420.
 constexpr std::string_view kFormFile = "Form.txt";
+constexpr std::size_t kLongestFormCode = 7;
 
 // True when a word of the type list occurs within the form type code (the code is searched for
 // the word: 0420, 042 and 20 all accept form 0420).

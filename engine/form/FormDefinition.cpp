@@ -8,7 +8,6 @@ namespace quillon {
 
 namespace {
 
-constexpr std::size_t kLongestCode = 7;
 constexpr std::int32_t kLargestPageSide = 32767;
 
 // The form file: lines "code CODE", "page WIDTH HEIGHT DPI", "mark X Y", "box WIDTH HEIGHT" and
@@ -24,7 +23,7 @@ bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& 
         if (!(words >> key) || key[0] == '#') continue;
         const std::string where = std::string(kFormFile) + ", line " + std::to_string(number) + ": ";
         bool read = false;
-        if (key == "code") read = static_cast<bool>(words >> code) && code.size() <= kLongestCode;
+        if (key == "code") read = static_cast<bool>(words >> code) && code.size() <= kLongestFormCode;
         else if (key == "page")
             read = static_cast<bool>(words >> geometry.page.width >> geometry.page.height >> geometry.dotsPerInch) &&
                    geometry.page.width > 0 && geometry.page.height > 0 && geometry.page.width <= kLargestPageSide &&
@@ -40,7 +39,7 @@ bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& 
             read = false;
         }
         if (!read) {
-            problem = where + "expected \"code CODE\" (at most " + std::to_string(kLongestCode) +
+            problem = where + "expected \"code CODE\" (at most " + std::to_string(kLongestFormCode) +
                       " characters), \"page WIDTH HEIGHT DPI\", \"mark X Y\", \"box WIDTH HEIGHT\" or \"boxes own\"";
             return false;
         }

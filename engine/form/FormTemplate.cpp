@@ -7,6 +7,7 @@
 
 #include "extraction/FormDefinitions.h"
 #include "extraction/ReferenceGeometry.h"
+#include "form/FormIdentity.h"
 
 namespace quillon {
 
@@ -15,7 +16,6 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr double kMillimetresPerInch = 25.4;
-constexpr std::size_t kLongestCode = 7;
 // The kit's box and spacing, in millimetres: 49 x 53 pixels, 11 between boxes, 27 between rows.
 constexpr double kKitBoxWidth = 49 * kMillimetresPerInch / 300, kKitBoxHeight = 53 * kMillimetresPerInch / 300;
 constexpr double kKitGap = 11 * kMillimetresPerInch / 300, kKitRowGap = 27 * kMillimetresPerInch / 300;
@@ -42,9 +42,9 @@ public:
         FormTemplate form;
         known(root, "", {"code", "title", "paper", "style", "mark", "fields"});
         form.code = text_(root, "", "code", true);
-        if (form.code.empty() || form.code.size() > kLongestCode ||
+        if (form.code.empty() || form.code.size() > kLongestFormCode ||
             std::any_of(form.code.begin(), form.code.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; }))
-            problem("", "code", "must be 1 to " + std::to_string(kLongestCode) + " characters without spaces");
+            problem("", "code", "must be 1 to " + std::to_string(kLongestFormCode) + " characters without spaces");
         form.title = text_(root, "", "title", false);
         const std::string paper = text_(root, "", "paper", false);
         if (paper == "Letter") form.page = {2550, 3300};
@@ -72,9 +72,11 @@ private:
     }
 
     void known(const Json& object, const std::string& field, std::initializer_list<const char*> keys) {
-        for (const auto& [key, value] : object.items())
-            if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; }))
+        for (const auto& item : object.items()) {
+            const std::string& key = item.key();
+            if (std::none_of(keys.begin(), keys.end(), [&key](const char* k) { return key == k; }))
                 problem(field, key, "is not a key of a template" + std::string(field.empty() ? "" : "'s field"));
+        }
     }
 
     std::string text_(const Json& object, const std::string& field, const char* key, bool required) {
@@ -247,6 +249,8 @@ std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<st
                                    " run off the paper (\"x\", \"y\" and the sizes)");
                 break;
             }
+        if (std::any_of(area.begin(), area.end(), [&](const Rect& r) { return overlap(r, identityPlace(form->page)); }))
+            problems.push_back("field " + field.name + ": it covers the form's QR code in the bottom-right corner (\"x\", \"y\")");
         for (std::size_t j = 0; j < i; ++j) {
             const std::vector<Rect> other = fieldArea(form->fields[j]);
             const bool clash = std::any_of(area.begin(), area.end(), [&](const Rect& a) {

@@ -54,9 +54,9 @@ void FormExtraction::run(PageUnderExtraction& page, PageReading& reading, Extrac
     reading_ = &reading;
     trail_ = trailKept ? trailKept : &ownTrail_;
     ExtractionTrail& trail = *trail_;
-    trail.formType = form_.code();
+    trail.formType = page.formCode.value_or(form_.code());
     reading.extraction = mode_;
-    const bool typeAccepted = form_.typeAccepted();
+    const bool typeAccepted = form_.typeList() && typeListAccepts(*form_.typeList(), trail.formType);
     if (typeAccepted) reading.formType = trail.formType;
     if (!readDefinitions()) return;
 

@@ -33,6 +33,7 @@ struct PageUnderExtraction {
     SharedRows rows;
     std::int32_t threshold = 0;
     MarkSearch& marks;
+    std::optional<std::string> formCode;  // what the page's QR code says it is; else it is taken as the form's
 };
 
 // What one run leaves behind beside its reading: the form reader keeps these until the next run.

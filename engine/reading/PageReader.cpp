@@ -8,6 +8,7 @@
 #include "extraction/FormDefinitions.h"
 #include "extraction/Threshold.h"
 #include "image/Tiff.h"
+#include "form/FormIdentity.h"
 #include "reading/FormExtraction.h"
 #include "scan/ReferenceResolution.h"
 
@@ -61,6 +62,20 @@ std::optional<PreparedPage> preparePage(PageSource& source, int index, const For
     return page;
 }
 
+const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const FormDefinition*>& forms, PageReading& reading) {
+    page.formCode = pageFormCode(*page.rows);
+    reading.pageCode = page.formCode;
+    if (!page.formCode) return forms.front();
+    for (const FormDefinition* form : forms)
+        if (form->code() == *page.formCode) return form;
+    std::string given;
+    for (const FormDefinition* form : forms) given += (given.empty() ? "" : ", ") + form->code();
+    reading.problems.push_back({ProblemKind::WrongFormType,
+                                "The page's code says it is form " + *page.formCode + ", which is not the form read (" + given + ")",
+                                {}});
+    return nullptr;
+}
+
 bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading) {
     // The mark every box is mapped with; a line region later in the run may move the threshold.
     const RegistrationMark& mark = page.marks.locate(inkPageOf(page));
@@ -82,7 +97,7 @@ void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMod
                    PageReading& reading) {
     FormExtraction extraction(form, sink);
     extraction.useExtraction(mode);
-    PageUnderExtraction underExtraction{page.rows, page.threshold, page.marks};
+    PageUnderExtraction underExtraction{page.rows, page.threshold, page.marks, page.formCode};
     extraction.run(underExtraction, reading);
 }
 
@@ -94,12 +109,15 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
     reading.extraction = options.extraction;  // a page that fails before extraction says so too
     const bool straighten = options.deskew || options.extraction == ExtractionMode::Adaptive;
     std::optional<PreparedPage> page = preparePage(source, index, *options.form, straighten, reading);
-    if (page && registerPage(*page, *options.form, reading)) {
+    std::vector<const FormDefinition*> forms{options.form};
+    forms.insert(forms.end(), options.otherForms.begin(), options.otherForms.end());
+    const FormDefinition* form = page ? identifyPage(*page, forms, reading) : nullptr;
+    if (form && registerPage(*page, *form, reading)) {
         std::optional<FieldImageFolder> folder;
         Tiff writer;
         if (options.fieldImageDir) folder.emplace(*options.fieldImageDir, writer, options.replaceEarlierImages);
-        extractFields(*page, *options.form, options.extraction, folder ? &*folder : nullptr, reading);
-        if (options.networks && !reading.error()) recognizeBoxes(reading, *options.networks);
+        extractFields(*page, *form, options.extraction, folder ? &*folder : nullptr, reading);
+        if (options.recognize && !reading.error()) recognizeBoxes(reading, form->networks());
     }
     reading.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return reading;

@@ -13,9 +13,10 @@
 
 namespace quillon {
 
-// A page is read in four stages, each adding to its PageReading:
+// A page is read in five stages, each adding to its PageReading:
 //
 //   prepare    decoded, gray, at the reference resolution, straightened when asked
+//   identify   the form its QR code names, among those given
 //   register   its registration mark located, and in the form's shape
 //   extract    every box and line region by the form's definition: statuses, images in memory,
 //              and saved to a sink when one is given
@@ -28,10 +29,14 @@ struct PreparedPage {
     SharedRows rows;  // the straightened page
     std::int32_t threshold = 0;
     MarkSearch marks;
+    std::optional<std::string> formCode;  // what its QR code says it is
 };
 
 std::optional<PreparedPage> preparePage(PageSource& source, int index, const FormDefinition& form, bool straighten,
                                         PageReading& reading);
+// Which of `forms` the page is: the one its QR code names, or the first when it has none; nothing,
+// with a WrongFormType problem, when the code names none of them.
+const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const FormDefinition*>& forms, PageReading& reading);
 bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading);
 void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink,
                    PageReading& reading);
@@ -41,11 +46,12 @@ void recognizeBoxes(PageReading& reading, const FormNetworks& networks);
 
 struct ReadOptions {
     const FormDefinition* form = nullptr;  // the form the page is read as; it must be given
+    std::vector<const FormDefinition*> otherForms;  // forms a page's QR code may name instead
     std::optional<std::filesystem::path> fieldImageDir;  // where field images are saved (it must exist); nothing: nowhere
     bool deskew = false;                  // straighten the page by its mark first (adaptive extraction always does)
     bool replaceEarlierImages = false;    // remove a field's earlier images before writing its first
     ExtractionMode extraction = ExtractionMode::Classic;
-    const FormNetworks* networks = nullptr;  // nothing: the boxes are not recognised; else with their recogniser
+    bool recognize = false;                  // the written boxes with the networks or models loaded with their form
 };
 
 // Reads page `index` (from 0) of a file (TIFF, PNG, JPEG or PDF) through the four stages. Never

@@ -62,6 +62,7 @@ struct PageReading {
     double yDotsPerInch = 0.0;
     std::optional<RegistrationMark> mark;   // nothing when it was not found
     std::optional<std::string> formType;    // the form type the type list accepted
+    std::optional<std::string> pageCode;    // the form code the page's QR code names, if it has one
     ExtractionMode extraction = ExtractionMode::Classic;
     Angle straightenedBy;                   // the page was turned by (straightenImage) before extraction
     std::vector<BoxReading> boxes;          // in box-file order

@@ -1,4 +1,5 @@
 // Extract Data in the form reader: the run over the page, shown to the operator as it goes.
+#include "form/FormIdentity.h"
 #include "view/QuillonView.h"
 
 namespace quillon {
@@ -44,7 +45,8 @@ void CQuillonView::OnExtractData() {
     FormExtraction extraction(form, &folder, &showing);
     extraction.countImagesIn(m_fieldImageCounts);
     extraction.useExtraction(m_extraction);
-    PageUnderExtraction page{m_pageRows, m_threshold, m_markSearch};
+    // A page that names its form by a QR code is checked against the type list as that form.
+    PageUnderExtraction page{m_pageRows, m_threshold, m_markSearch, pageFormCode(*m_pageRows)};
     extraction.run(page, m_lastReading, &trail);
 
     m_threshold = page.threshold;  // a line region puts its own in place of the page's

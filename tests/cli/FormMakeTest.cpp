@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "FormMakeCommand.h"
+#include "ReadCommand.h"
+#include "extraction/Deskew.h"
+#include "form/FormIdentity.h"
 #include "PageDrawing.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
+#include "common/WholeFile.h"
 #include "image/Tiff.h"
 #include "form/FormTemplate.h"
 #include "reading/PageReader.h"
@@ -29,10 +34,25 @@ constexpr const char* kMembership = R"({
 
 class FormMakeTest : public ::testing::Test {
 protected:
-    int make(const std::string& json) {
+    int make(const std::string& json, const fs::path& into) {
         std::ofstream(work.file("form.json")) << json;
         out.str({}), errors.str({});
-        return runFormMake(work.file("form.json"), made, test::kKit, out, errors);
+        return runFormMake(work.file("form.json"), into, test::kKit, out, errors);
+    }
+    int make(const std::string& json) { return make(json, made); }
+
+    // A made form's blank page as its reference page has it.
+    static SharedRows blankPage(const fs::path& form) {
+        std::string problem;
+        const auto source = openPageSource((form / "reference-page.tif").string(), problem);
+        EXPECT_TRUE(source) << problem;
+        std::optional<ScannedPage> page = source ? source->readPage(0, problem) : std::nullopt;
+        EXPECT_TRUE(page) << problem;
+        return page ? page->rows : std::make_shared<RowArray>(1, 1);
+    }
+    void save(const RowArray& page, const std::string& name) const {
+        Tiff writer;
+        ASSERT_TRUE(writer.WriteImage(work.file(name), page.rows(), page.width(), page.height()));
     }
 
     test::TempDir work;
@@ -47,12 +67,8 @@ TEST_F(FormMakeTest, TheMadeFormReadsItsOwnFilledPage) {
     for (const char* file : {"form.pdf", "reference-page.tif", "Form.txt", "Boxes_0420.txt", "English_Abh.onnx", "FieldRules.txt"})
         EXPECT_TRUE(fs::is_regular_file(made / file)) << file;
 
-    std::string problem;
-    const auto source = openPageSource((made / "reference-page.tif").string(), problem);
-    ASSERT_TRUE(source) << problem;
-    std::optional<ScannedPage> page = source->readPage(0, problem);
-    ASSERT_TRUE(page) << problem;
-    RowArray& rows = *page->rows;
+    const SharedRows blank = blankPage(made);
+    RowArray& rows = *blank;
     EXPECT_EQ(rows.width(), 2480);
     // Writing in Surname's boxes 1 and 3 and in the second row of Notes (a comb: boxes share sides).
     std::vector<std::string> problems;
@@ -61,8 +77,7 @@ TEST_F(FormMakeTest, TheMadeFormReadsItsOwnFilledPage) {
     for (const int i : {1, 3}) test::drawInk(rows, surname[i].corner.x + 18, surname[i].corner.y + 16, 22, 34);
     const std::vector<Rect> notes = templateBoxes(designed.fields[2]);
     test::drawInk(rows, notes[12].corner.x + 14, notes[12].corner.y + 14, 20, 25);
-    Tiff writer;
-    ASSERT_TRUE(writer.WriteImage(work.file("filled.tif"), rows.rows(), rows.width(), rows.height()));
+    save(rows, "filled.tif");
 
     const FormDefinition form = FormDefinition::load(made, {RecognizerChoice::Wavelet, {}, true});
     EXPECT_EQ(definitionProblems(form), std::vector<std::string>{});
@@ -81,6 +96,47 @@ TEST_F(FormMakeTest, TheMadeFormReadsItsOwnFilledPage) {
         EXPECT_EQ(reading.fieldRows("Notes"), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
         ASSERT_EQ(reading.lineRegions.size(), 1u) << "the region list names its line region once";
     }
+}
+
+// The QR code says which form a page is, on the page as printed and as scanned askew.
+TEST_F(FormMakeTest, APageSaysWhichFormItIsEvenTilted) {
+    ASSERT_EQ(make(kMembership), 0) << errors.str();
+    const SharedRows page = blankPage(made);
+    EXPECT_EQ(pageFormCode(*page), "0733");
+    straightenImage(*page, Angle::degrees(0.6));
+    EXPECT_EQ(pageFormCode(*page), "0733") << "tilted";
+    EXPECT_EQ(pageFormCode(*blankPage(test::kKit)), std::nullopt) << "the sample form carries no code";
+}
+
+// A pile of two forms, each page read with its own; a page of a form not given fails as such.
+TEST_F(FormMakeTest, AMixedPileIsReadEachPageWithTheFormItNames) {
+    const fs::path sample = work.path() / "sample", other = work.path() / "other";
+    ASSERT_EQ(make(kMembership), 0) << errors.str();
+    std::ofstream(work.file("kit.json")) << readWholeFile((test::kKit / "template.json").string()).value_or("");
+    ASSERT_EQ(runFormMake(work.file("kit.json"), sample, test::kKit, out, errors), 0) << errors.str();
+    ASSERT_EQ(make(R"({"code": "0999", "fields": [{"name": "Id", "kind": "digits", "x": 40, "y": 90, "boxes": 4}]})", other), 0);
+    save(*blankPage(made), "membership.tif");
+    save(*blankPage(sample), "sample.tif");
+    save(*blankPage(other), "other.tif");
+
+    ReadCommandOptions options;
+    options.dataDir = sample;
+    options.otherDataDirs = {made};
+    options.recognizer = RecognizerChoice::Wavelet;
+    options.quiet = true;
+    std::ostringstream records;
+    EXPECT_EQ(runRead({work.file("membership.tif"), work.file("sample.tif"), work.file("other.tif")}, options, records, errors), 1);
+    std::istringstream lines(records.str());
+    std::vector<nlohmann::json> pages;
+    for (std::string line; std::getline(lines, line);) pages.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0]["formType"], "0733");
+    EXPECT_TRUE(pages[0]["fields"].contains("Surname"));
+    EXPECT_EQ(pages[1]["formType"], "0420");
+    EXPECT_TRUE(pages[1]["fields"].contains("Name"));
+    EXPECT_FALSE(pages[1].contains("error"));
+    EXPECT_EQ(pages[2]["error"]["kind"], "wrong-form-type");
+    EXPECT_EQ(pages[2]["pageCode"], "0999");
 }
 
 TEST_F(FormMakeTest, AWrongTemplateIsRefusedWithEveryProblemAndNothingMade) {

@@ -28,7 +28,7 @@ protected:
         ReadOptions options;
         options.form = &*definition;
         options.fieldImageDir = form.dir().path();
-        options.networks = &definition->networks();
+        options.recognize = true;
         return readPage(form.savePage(), options);
     }
 

@@ -55,4 +55,6 @@ grep -q '"Name":{"text":"' "$work/forms.jsonl" || fail "forms.jsonl holds no Nam
 (( $(wc -l < "$work/two-pages.jsonl") == 2 )) || fail "two-pages.jsonl should hold a record for each page of the file"
 (( $(grep -c '"error"' "$work/some.jsonl") == 1 )) || fail "some.jsonl should hold one page that failed"
 ls "$work"/images/01-blue-ball-point-01/*.tif > /dev/null || fail "the kept images are not in images/01-blue-ball-point-01"
+[[ $(grep -o '"formType":"[0-9]*"' "$work/pile.jsonl" | tr '\n' ' ') == '"formType":"0733" "formType":"0420" "formType":"0420" ' ]] ||
+  fail "pile.jsonl should hold form 0733's page, then two of form 0420"
 echo "README.md: $ran blocks run, $skipped marked as run elsewhere or not runnable"

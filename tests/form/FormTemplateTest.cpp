@@ -20,7 +20,7 @@ TEST(FormTemplate, TheKitsTemplateMakesTheKitsDefinitionFiles) {
     EXPECT_EQ(imageNameText(*form), kitFile("ImageFile.txt"));
     EXPECT_EQ(lineRegionText(*form), kitFile("Regions_0420.txt"));
     EXPECT_EQ(fieldRulesText(*form), kitFile("FieldRules.txt"));
-    EXPECT_EQ(regionListText(*form), "Name 3\nAddress 3\nPin 3\nSignature 2") << "no white space after the last record";
+    EXPECT_EQ(regionListText(*form), kitFile("roifile.txt")) << "nothing after the last record";
     ASSERT_TRUE(templateMark(*form));
     EXPECT_EQ(*templateMark(*form), kForm0420.mark);
 }

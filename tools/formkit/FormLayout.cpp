@@ -69,7 +69,7 @@ void writeDefinitionFiles(const FormLayout& layout, const std::filesystem::path&
         }
     }
     // The line region comes last: its cutter replaces the page threshold for every later field.
-    regions += layout.lineField.name + " 2\n";
+    regions += layout.lineField.name + " 2";  // nothing after the last record: the reader would read it twice
     const LineRegionPoints& p = layout.lineField.points;
     const std::string line = "line " + std::to_string(p.start.x) + " " + std::to_string(p.start.y) + " " +
                              std::to_string(p.topLeft.x) + " " + std::to_string(p.topLeft.y) + " " +

@@ -13,12 +13,41 @@
 #include "form/FormFiles.h"
 #include "image/RowArray.h"
 #include "image/Tiff.h"
+#include "extraction/RegistrationMark.h"
+#include "extraction/Threshold.h"
+#include "reading/PageReader.h"
 
 namespace quillon::cli {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+bool writePage(const RowArray& page, const fs::path& file) {
+    Tiff writer;
+    return writer.WriteImage(file.string(), page.rows(), page.width(), page.height());
+}
+
+// The blank scan as the reader will see a filled one: gray, at 300 dpi, and its mark.
+std::optional<ScannedPage> openReference(const fs::path& scan, Point& mark, std::string& problem) {
+    const std::unique_ptr<PageSource> source = openPageSource(scan.string(), problem);
+    std::vector<Problem> problems;
+    std::optional<ScannedPage> page = source ? openScannedPage(*source, 0, problems) : std::nullopt;
+    if (!page) {
+        if (source) problem = problems.back().message;
+        return std::nullopt;
+    }
+    RowArray& rows = *page->rows;
+    const RegistrationMark found = locateMark({rows.rows(), rows.height(), rows.width(), readingPageThreshold(rows)}, {});
+    if (!found.found() || !hasReferenceShape(found)) {
+        problem = "no registration mark is found on it: a form's mark is a corner of a top edge of " +
+                  std::to_string(kForm0420.markArms.width) + " and a left edge of " + std::to_string(kForm0420.markArms.height) +
+                  " pixels at 300 dpi in the page's top fifth";
+        return std::nullopt;
+    }
+    mark = {found.x, found.y};
+    return page;
+}
 
 bool writeReferencePage(const FormTemplate& form, Point mark, const fs::path& file) {
     QImage image(form.page.width, form.page.height, QImage::Format_Grayscale8);
@@ -31,8 +60,7 @@ bool writeReferencePage(const FormTemplate& form, Point mark, const fs::path& fi
         const uchar* line = image.constScanLine(y);
         std::copy(line, line + page.width(), page[y]);
     }
-    Tiff writer;
-    return writer.WriteImage(file.string(), page.rows(), page.width(), page.height());
+    return writePage(page, file);
 }
 
 bool writePrintablePage(const FormTemplate& form, Point mark, const fs::path& file) {
@@ -50,14 +78,25 @@ bool writePrintablePage(const FormTemplate& form, Point mark, const fs::path& fi
 }  // namespace
 
 int runFormMake(const fs::path& templateFile, const fs::path& outDir, const fs::path& networksDir, std::ostream& out,
-                std::ostream& errors) {
+                std::ostream& errors, const fs::path& referenceScan) {
     const std::optional<std::string> text = readWholeFile(templateFile.string(), kLargestDefinitionFile);
     if (!text) {
         errors << "quillon form make: " << templateFile.string() << " cannot be read\n";
         return kUsageError;
     }
+    std::optional<ScannedPage> reference;
+    TemplatePage scanned;
+    if (!referenceScan.empty()) {
+        std::string problem;
+        reference = openReference(referenceScan, scanned.mark, problem);
+        if (!reference) {
+            errors << "quillon form make: " << referenceScan.string() << ": " << problem << "\n";
+            return kUsageError;
+        }
+        scanned.size = {reference->rows->width(), reference->rows->height()};
+    }
     std::vector<std::string> problems;
-    const std::optional<FormTemplate> form = readTemplate(*text, problems);
+    const std::optional<FormTemplate> form = readTemplate(*text, problems, reference ? &scanned : nullptr);
     if (!form) {
         for (const std::string& problem : problems) errors << "quillon form make: " << templateFile.string() << ": " << problem << "\n";
         return kUsageError;
@@ -74,8 +113,10 @@ int runFormMake(const fs::path& templateFile, const fs::path& outDir, const fs::
         errors << "quillon form make: " << problem << "\n";
         return kUsageError;
     }
-    ensureGuiApplication();
-    if (!writeReferencePage(*form, mark, outDir / "reference-page.tif") || !writePrintablePage(*form, mark, outDir / "form.pdf")) {
+    const bool written = reference ? writePage(*reference->rows, outDir / "reference-page.tif")
+                                   : (ensureGuiApplication(), writeReferencePage(*form, mark, outDir / "reference-page.tif") &&
+                                                                  writePrintablePage(*form, mark, outDir / "form.pdf"));
+    if (!written) {
         errors << "quillon form make: the pages cannot be written into " << outDir.string() << "\n";
         return kUsageError;
     }

@@ -182,6 +182,10 @@ int run(int argc, char** argv) {
     formMake->add_option("--out", formOut, "Folder to make the form in")->required();
     formMake->add_option("--networks", formNetworks, "Folder whose networks and models the fields are read with")
         ->check(CLI::ExistingDirectory);
+    std::string formReference;
+    formMake->add_option("--reference", formReference,
+                         "A blank scan of the form printed elsewhere: positions are taken on it, and no PDF is made")
+        ->check(CLI::ExistingFile);
 #endif
 
     // A first word that is no command is named as such, rather than as an unexpected argument.
@@ -214,7 +218,8 @@ int run(int argc, char** argv) {
         const std::filesystem::path dir = overlayData.empty() ? std::filesystem::current_path() : std::filesystem::path(overlayData);
         return quillon::cli::runOverlay(overlayPage, overlayPageNumber, std::filesystem::absolute(dir), overlayMode, overlayOutput, std::cerr);
     }
-    if (formMake->parsed()) return quillon::cli::runFormMake(formTemplate, formOut, formNetworks, std::cout, std::cerr);
+    if (formMake->parsed())
+        return quillon::cli::runFormMake(formTemplate, formOut, formNetworks, std::cout, std::cerr, formReference);
 #endif
     if (read->parsed()) {
         quillon::cli::ReadCommandOptions options;

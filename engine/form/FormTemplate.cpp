@@ -237,9 +237,14 @@ std::optional<Point> templateMark(const FormTemplate& form) {
     return std::nullopt;
 }
 
-std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<std::string>& problems) {
+std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<std::string>& problems, const TemplatePage* page) {
     std::optional<FormTemplate> form = TemplateReader(problems).read(json);
     if (!form) return std::nullopt;
+    if (page) {
+        form->page = page->size;
+        form->markAt = page->mark;
+        form->printsCode = false;
+    }
     for (std::size_t i = 0; i < form->fields.size(); ++i) {
         const TemplateField& field = form->fields[i];
         const std::vector<Rect> area = fieldArea(field);
@@ -249,7 +254,8 @@ std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<st
                                    " run off the paper (\"x\", \"y\" and the sizes)");
                 break;
             }
-        if (std::any_of(area.begin(), area.end(), [&](const Rect& r) { return overlap(r, identityPlace(form->page)); }))
+        if (form->printsCode &&
+            std::any_of(area.begin(), area.end(), [&](const Rect& r) { return overlap(r, identityPlace(form->page)); }))
             problems.push_back("field " + field.name + ": it covers the form's QR code in the bottom-right corner (\"x\", \"y\")");
         for (std::size_t j = 0; j < i; ++j) {
             const std::vector<Rect> other = fieldArea(form->fields[j]);

@@ -39,6 +39,7 @@ struct FormTemplate {
     Size page{2480, 3508};  // the paper at 300 dpi: A4 unless "paper" is "Letter"
     Style style = Style::Full;
     std::optional<Point> markAt;  // the mark's corner in pixels at 300 dpi, when the template places it
+    bool printsCode = true;       // the form's code is printed as a QR code (not on a form printed elsewhere)
     std::vector<TemplateField> fields;
 };
 
@@ -52,10 +53,18 @@ Rect templateLineRegion(const TemplateField& field);
 // page's top fifth that clears every field.
 std::optional<Point> templateMark(const FormTemplate& form);
 
+// A blank scan of a form printed elsewhere, which a template's positions are measured on.
+struct TemplatePage {
+    Size size;   // at 300 dpi
+    Point mark;  // the registration mark found on it
+};
+
 // Reads a template; nothing, with each problem naming the field and key, when it is not one:
 // a key missing or of the wrong type, an unknown kind, script, paper or style, a code longer
 // than 7 characters, a name twice or unusable as a file name, boxes overlapping each other or
-// the mark, or running off the paper.
-std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<std::string>& problems);
+// the mark, or running off the paper. With `page`, the template describes that scan: its size and
+// mark are the scan's, and no code is printed.
+std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<std::string>& problems,
+                                         const TemplatePage* page = nullptr);
 
 }  // namespace quillon

@@ -57,6 +57,7 @@ protected:
 
     test::TempDir work;
     fs::path made = work.path() / "made";
+    std::vector<std::string> errorsSeen;
     std::ostringstream out, errors;
 };
 
@@ -137,6 +138,30 @@ TEST_F(FormMakeTest, AMixedPileIsReadEachPageWithTheFormItNames) {
     EXPECT_FALSE(pages[1].contains("error"));
     EXPECT_EQ(pages[2]["error"]["kind"], "wrong-form-type");
     EXPECT_EQ(pages[2]["pageCode"], "0999");
+}
+
+// A form printed elsewhere: its blank scan is the reference page, its mark the one found on it.
+TEST_F(FormMakeTest, ABlankScanOfAFormPrintedElsewhereIsItsReference) {
+    ASSERT_EQ(make(kMembership), 0) << errors.str();
+    // Printed elsewhere with the mark further down: the scan's own place is the one that counts.
+    const SharedRows printed = blankPage(made);
+    RowArray scan(printed->height(), printed->width());
+    for (std::int32_t y = 0; y < scan.height(); ++y)
+        for (std::int32_t x = 0; x < scan.width(); ++x) scan[y][x] = y >= 40 ? (*printed)[y - 40][x] : 255;
+    save(scan, "blank-scan.tif");
+    const fs::path reference = work.path() / "reference";
+    std::ofstream(work.file("form.json")) << kMembership;
+    ASSERT_EQ(runFormMake(work.file("form.json"), reference, test::kKit, out, errors, work.file("blank-scan.tif")), 0) << errors.str();
+    EXPECT_FALSE(fs::exists(reference / "form.pdf"));
+    const FormDefinition form = FormDefinition::load(reference);
+    EXPECT_EQ(definitionProblems(form), std::vector<std::string>{});
+    EXPECT_EQ(form.geometry().mark.y, templateMark(*readTemplate(kMembership, errorsSeen))->y + 40);
+
+    RowArray white(3508, 2480);
+    test::fillRect(white, 0, 0, 2480, 3508, 255);
+    save(white, "white.tif");
+    EXPECT_EQ(runFormMake(work.file("form.json"), work.path() / "none", test::kKit, out, errors, work.file("white.tif")), 2);
+    EXPECT_NE(errors.str().find("no registration mark is found on it"), std::string::npos) << errors.str();
 }
 
 TEST_F(FormMakeTest, AWrongTemplateIsRefusedWithEveryProblemAndNothingMade) {

@@ -10,6 +10,7 @@
 #include "ExitStatus.h"
 #include "ExportCommand.h"
 #include "ExtractCommand.h"
+#include "FormLearnCommand.h"
 #include "InspectCommand.h"
 #include "ReadCommand.h"
 #ifdef QUILLON_WITH_OVERLAY
@@ -175,6 +176,10 @@ int run(int argc, char** argv) {
 
     CLI::App* form = app.add_subcommand("form", "Make a form of your own");
     form->require_subcommand(1);
+    std::string learnScan, learnTemplate;
+    CLI::App* formLearn = form->add_subcommand("learn", "Learn a template from a blank scan of a form made elsewhere");
+    formLearn->add_option("BLANK_SCAN", learnScan, "A blank scan of the form at 300 dpi")->required()->check(CLI::ExistingFile);
+    formLearn->add_option("-o,--output", learnTemplate, "The template to write")->required();
     std::string formTemplate, formOut, formNetworks = "data/form-0420";
     CLI::App* formMake =
         form->add_subcommand("make", "Make a form's data directory, printable PDF and reference page from a template");
@@ -218,6 +223,7 @@ int run(int argc, char** argv) {
         const std::filesystem::path dir = overlayData.empty() ? std::filesystem::current_path() : std::filesystem::path(overlayData);
         return quillon::cli::runOverlay(overlayPage, overlayPageNumber, std::filesystem::absolute(dir), overlayMode, overlayOutput, std::cerr);
     }
+    if (formLearn->parsed()) return quillon::cli::runFormLearn(learnScan, learnTemplate, std::cout, std::cerr);
     if (formMake->parsed())
         return quillon::cli::runFormMake(formTemplate, formOut, formNetworks, std::cout, std::cerr, formReference);
 #endif

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "FormLearnCommand.h"
 #include "FormMakeCommand.h"
 #include "ReadCommand.h"
 #include "extraction/Deskew.h"
@@ -161,6 +162,60 @@ TEST_F(FormMakeTest, ABlankScanOfAFormPrintedElsewhereIsItsReference) {
     test::fillRect(white, 0, 0, 2480, 3508, 255);
     save(white, "white.tif");
     EXPECT_EQ(runFormMake(work.file("form.json"), work.path() / "none", test::kKit, out, errors, work.file("white.tif")), 2);
+    EXPECT_NE(errors.str().find("no registration mark is found on it"), std::string::npos) << errors.str();
+}
+
+// A blank form made elsewhere is learnt: every group of boxes, its counts and rows exact, its
+// place within 1.5 mm and its box within 0.5 mm; the learnt template then makes a form that
+// reads the filled scan.
+TEST_F(FormMakeTest, ABlankFormIsLearntAndItsLearntTemplateReadsItsFilledPage) {
+    ASSERT_EQ(make(kMembership), 0) << errors.str();
+    std::vector<std::string> problems;
+    const FormTemplate designed = *readTemplate(kMembership, problems);
+    const fs::path learnt = work.path() / "learnt.json";
+    ASSERT_EQ(runFormLearn(made / "reference-page.tif", learnt, out, errors), 0) << errors.str();
+    const std::optional<FormTemplate> learned = readTemplate(readWholeFile(learnt.string()).value_or(""), problems);
+    ASSERT_TRUE(learned) << ::testing::PrintToString(problems);
+    ASSERT_EQ(learned->fields.size(), 3u) << "the three box fields; the line is no group of boxes";
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TemplateField &want = designed.fields[i], &got = learned->fields[i];
+        EXPECT_EQ(got.name, "Field" + std::to_string(i + 1));
+        EXPECT_EQ(got.boxes, want.boxes) << want.name;
+        EXPECT_EQ(got.rows, want.rows) << want.name;
+        EXPECT_NEAR(got.x, want.x, 1.5) << want.name;
+        EXPECT_NEAR(got.y, want.y, 1.5) << want.name;
+        EXPECT_NEAR(got.boxWidth, want.boxWidth, 0.5) << want.name;
+        EXPECT_NEAR(got.boxHeight, want.boxHeight, 0.5) << want.name;
+    }
+
+    // The designer gives the form its code: this scan carries 0733's QR code.
+    std::string text = readWholeFile(learnt.string()).value_or("");
+    text.replace(text.find("LEARNED"), 7, "0733");
+    std::ofstream(learnt, std::ios::trunc) << text;
+    const fs::path reference = work.path() / "from-learnt";
+    ASSERT_EQ(runFormMake(learnt, reference, test::kKit, out, errors, made / "reference-page.tif"), 0) << errors.str();
+    const SharedRows filled = blankPage(made);
+    const std::vector<Rect> born = templateBoxes(designed.fields[1]);
+    test::drawInk(*filled, born[2].corner.x + 14, born[2].corner.y + 14, 20, 25);
+    save(*filled, "filled.tif");
+    const FormDefinition form = FormDefinition::load(reference);
+    ReadOptions options;
+    options.form = &form;
+    options.extraction = ExtractionMode::Adaptive;
+    const PageReading reading = readPage(work.file("filled.tif"), options);
+    ASSERT_EQ(reading.error(), nullptr) << reading.error()->message;
+    std::vector<std::string> written;
+    for (const BoxReading& box : reading.boxes)
+        if (box.status == BoxStatus::Written) written.push_back(box.field + " " + std::to_string(box.index));
+    EXPECT_EQ(written, std::vector<std::string>{"Field2 2"});
+}
+
+TEST_F(FormMakeTest, APageWithoutARegistrationMarkTeachesNothing) {
+    RowArray white(3508, 2480);
+    test::fillRect(white, 0, 0, 2480, 3508, 255);
+    test::drawBox(white, 400, 900, 60, 66);
+    save(white, "marked-not.tif");
+    EXPECT_EQ(runFormLearn(work.file("marked-not.tif"), work.path() / "t.json", out, errors), 2);
     EXPECT_NE(errors.str().find("no registration mark is found on it"), std::string::npos) << errors.str();
 }
 

@@ -1,0 +1,38 @@
+#include "FormLearnCommand.h"
+
+#include <fstream>
+#include <ostream>
+
+#include "ExitStatus.h"
+#include "form/FormLearning.h"
+#include "reading/PageReader.h"
+
+namespace quillon::cli {
+
+int runFormLearn(const std::filesystem::path& scan, const std::filesystem::path& templateFile, std::ostream& out,
+                 std::ostream& errors) {
+    std::string problem;
+    const std::unique_ptr<PageSource> source = openPageSource(scan.string(), problem);
+    std::vector<Problem> problems;
+    const std::optional<ScannedPage> page = source ? openScannedPage(*source, 0, problems) : std::nullopt;
+    if (!page) {
+        errors << "quillon form learn: " << scan.string() << ": " << (source ? problems.back().message : problem) << "\n";
+        return kUsageError;
+    }
+    const std::optional<FormTemplate> form = learnTemplate(*page->rows, problem);
+    if (!form) {
+        errors << "quillon form learn: " << scan.string() << ": " << problem << "\n";
+        return kUsageError;
+    }
+    std::ofstream file(templateFile, std::ios::binary | std::ios::trunc);
+    file << templateJson(*form);
+    if (!file.flush()) {
+        errors << "quillon form learn: " << templateFile.string() << " cannot be written\n";
+        return kUsageError;
+    }
+    out << form->fields.size() << " fields found; name them, give their kinds and code, then make the form with "
+        << "quillon form make " << templateFile.string() << " --reference " << scan.string() << " --out DIR\n";
+    return afterFlushing(out, errors, "form learn", kAllRead);
+}
+
+}  // namespace quillon::cli

@@ -1,0 +1,243 @@
+#include "form/FormLearning.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "extraction/RegistrationMark.h"
+#include "extraction/Threshold.h"
+
+namespace quillon {
+
+namespace {
+
+constexpr double kPixelsPerMillimetre = 300 / 25.4;
+constexpr std::int32_t kSmallestBox = 35;   // 3 mm
+constexpr std::int32_t kLargestBox = 142;   // 12 mm
+constexpr std::int32_t kThickestLine = 8;
+constexpr double kStraightSide = 0.9;       // of a side's pixels dark: a printed line, not a letter's bowl
+
+double millimetres(std::int32_t pixels) { return std::round(pixels / kPixelsPerMillimetre * 100) / 100; }
+
+// A box found: its frame's outer rectangle.
+struct FoundBox {
+    Rect outer;
+    std::int32_t right() const { return outer.corner.x + outer.size.width; }
+};
+
+struct FoundRow {
+    std::vector<FoundBox> boxes;
+    std::int32_t pitch = 0;  // from one box's left edge to the next one's; 0 for a single box
+};
+
+bool similar(std::int32_t a, std::int32_t b, std::int32_t within) { return std::abs(a - b) <= within; }
+
+// How many dark pixels the line from (x, y) running `length` along (dx, dy) holds.
+std::int32_t darkAlong(const cv::Mat& ink, std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy, std::int32_t length) {
+    std::int32_t dark = 0;
+    for (std::int32_t i = 0; i < length; ++i) {
+        const std::int32_t px = x + i * dx, py = y + i * dy;
+        if (px >= 0 && py >= 0 && px < ink.cols && py < ink.rows && ink.at<uchar>(py, px)) ++dark;
+    }
+    return dark;
+}
+
+// How thick the frame is beyond an interior side: dark pixels outward from it along its middle.
+std::int32_t thickness(const cv::Mat& ink, std::int32_t x, std::int32_t y, std::int32_t dx, std::int32_t dy) {
+    std::int32_t t = 0;
+    while (t < kThickestLine && x + (t + 1) * dx >= 0 && y + (t + 1) * dy >= 0 && x + (t + 1) * dx < ink.cols &&
+           y + (t + 1) * dy < ink.rows && ink.at<uchar>(y + (t + 1) * dy, x + (t + 1) * dx))
+        ++t;
+    return t;
+}
+
+// Every closed box: a white area of box size, nearly rectangular, enclosed by four straight lines.
+std::vector<FoundBox> findBoxes(const cv::Mat& ink) {
+    cv::Mat paper = ink == 0;
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(paper, labels, stats, centroids, 4);
+    std::vector<FoundBox> boxes;
+    for (int i = 1; i < count; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const int area = stats.at<int>(i, cv::CC_STAT_AREA);
+        if (w < kSmallestBox - 4 || h < kSmallestBox - 4 || w > kLargestBox || h > kLargestBox) continue;
+        if (area < 0.85 * w * h) continue;
+        const auto straight = [&](std::int32_t sx, std::int32_t sy, std::int32_t dx, std::int32_t dy, std::int32_t length) {
+            return darkAlong(ink, sx, sy, dx, dy, length) >= kStraightSide * length;
+        };
+        if (!straight(x, y - 1, 1, 0, w) || !straight(x, y + h, 1, 0, w) || !straight(x - 1, y, 0, 1, h) || !straight(x + w, y, 0, 1, h))
+            continue;
+        const std::int32_t left = thickness(ink, x, y + h / 2, -1, 0), right = thickness(ink, x + w - 1, y + h / 2, 1, 0);
+        const std::int32_t top = thickness(ink, x + w / 2, y, 0, -1), bottom = thickness(ink, x + w / 2, y + h - 1, 0, 1);
+        boxes.push_back({{{x - left, y - top}, {w + left + right, h + top + bottom}}});
+    }
+    return boxes;
+}
+
+// Boxes side by side at one height, of one size and at one pitch, make a row.
+std::vector<FoundRow> rowsOf(std::vector<FoundBox> boxes) {
+    std::sort(boxes.begin(), boxes.end(), [](const FoundBox& a, const FoundBox& b) {
+        return a.outer.corner.y / 10 != b.outer.corner.y / 10 ? a.outer.corner.y < b.outer.corner.y : a.outer.corner.x < b.outer.corner.x;
+    });
+    std::vector<bool> taken(boxes.size(), false);
+    std::vector<FoundRow> rows;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (taken[i]) continue;
+        FoundRow row{{boxes[i]}, 0};
+        taken[i] = true;
+        for (bool grew = true; grew;) {
+            grew = false;
+            const FoundBox& last = row.boxes.back();
+            for (std::size_t j = 0; j < boxes.size(); ++j) {
+                const FoundBox& next = boxes[j];
+                if (taken[j] || !similar(next.outer.corner.y, last.outer.corner.y, last.outer.size.height / 4) ||
+                    !similar(next.outer.size.width, last.outer.size.width, 4) || !similar(next.outer.size.height, last.outer.size.height, 4))
+                    continue;
+                const std::int32_t pitch = next.outer.corner.x - last.outer.corner.x;
+                // The next box lies within a box's width of this one's right edge, at the row's pitch.
+                if (pitch <= 0 || next.outer.corner.x - last.right() > last.outer.size.width) continue;
+                if (row.pitch != 0 && !similar(pitch, row.pitch, 3)) continue;
+                row.pitch = row.pitch == 0 ? pitch : row.pitch;
+                row.boxes.push_back(next);
+                taken[j] = true;
+                grew = true;
+                break;
+            }
+        }
+        // The pitch over the whole row: the first box's frame may be thinner than the shared ones.
+        if (row.boxes.size() > 1)
+            row.pitch = static_cast<std::int32_t>(std::lround(
+                double(row.boxes.back().outer.corner.x - row.boxes.front().outer.corner.x) / double(row.boxes.size() - 1)));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+}  // namespace
+
+std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) {
+    const std::int32_t threshold = readingPageThreshold(page);
+    const RegistrationMark mark = locateMark({page.rows(), page.height(), page.width(), threshold}, {});
+    if (!mark.found() || !hasReferenceShape(mark)) {
+        problem = "no registration mark is found on it: a form's mark is a corner of a top edge of " +
+                  std::to_string(kForm0420.markArms.width) + " and a left edge of " + std::to_string(kForm0420.markArms.height) +
+                  " pixels at 300 dpi in the page's top fifth";
+        return std::nullopt;
+    }
+    cv::Mat ink(page.height(), page.width(), CV_8U);
+    for (std::int32_t y = 0; y < page.height(); ++y)
+        for (std::int32_t x = 0; x < page.width(); ++x) ink.at<uchar>(y, x) = page[y][x] < threshold ? 255 : 0;
+
+    std::vector<FoundRow> rows = rowsOf(findBoxes(ink));
+    std::sort(rows.begin(), rows.end(), [](const FoundRow& a, const FoundRow& b) {
+        return a.boxes.front().outer.corner.y < b.boxes.front().outer.corner.y;
+    });
+    FormTemplate form;
+    form.code = "LEARNED";
+    form.page = {page.width(), page.height()};
+    form.markAt = Point{mark.x, mark.y};
+    std::vector<bool> used(rows.size(), false);
+    struct Group {
+        std::vector<const FoundRow*> rows;
+    };
+    std::vector<Group> groups;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (used[i]) continue;
+        Group group{{&rows[i]}};
+        used[i] = true;
+        // Rows below of the same boxes, at one row pitch, join the field.
+        std::int32_t rowPitch = 0;
+        for (std::size_t j = i + 1; j < rows.size(); ++j) {
+            const FoundRow& last = *group.rows.back();
+            const FoundRow& next = rows[j];
+            const FoundBox &a = last.boxes.front(), &b = next.boxes.front();
+            const std::int32_t pitch = b.outer.corner.y - a.outer.corner.y;
+            if (used[j] || next.boxes.size() != last.boxes.size() || !similar(a.outer.corner.x, b.outer.corner.x, 3) ||
+                !similar(a.outer.size.height, b.outer.size.height, 4) || !similar(next.pitch, last.pitch, 3) ||
+                pitch > 2 * a.outer.size.height || (rowPitch != 0 && !similar(pitch, rowPitch, 3)))
+                continue;
+            rowPitch = pitch;
+            group.rows.push_back(&next);
+            used[j] = true;
+        }
+        groups.push_back(std::move(group));
+    }
+    // Reading order: top to bottom, and left to right among fields that start at one height.
+    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
+        const Point pa = a.rows.front()->boxes.front().outer.corner, pb = b.rows.front()->boxes.front().outer.corner;
+        return std::abs(pa.y - pb.y) > 20 ? pa.y < pb.y : pa.x < pb.x;
+    });
+    for (const Group& group : groups) {
+        const FoundRow& first = *group.rows.front();
+        const Rect box = first.boxes.front().outer;
+        TemplateField field;
+        field.name = "Field" + std::to_string(form.fields.size() + 1);
+        field.kind = TemplateField::Kind::Alphanumeric;
+        field.label = field.name;
+        field.x = millimetres(box.corner.x);
+        field.y = millimetres(box.corner.y);
+        field.boxes = static_cast<int>(first.boxes.size());
+        field.rows = static_cast<int>(group.rows.size());
+        // Boxes that share their sides (a comb) lie a pitch apart with no paper between them.
+        const std::int32_t pitch = first.pitch != 0 ? first.pitch : box.size.width;
+        const std::int32_t width = std::min(box.size.width, pitch);
+        field.boxWidth = millimetres(width);
+        field.boxHeight = millimetres(box.size.height);
+        field.gap = millimetres(pitch - width);
+        const std::int32_t rowPitch =
+            group.rows.size() > 1 ? group.rows[1]->boxes.front().outer.corner.y - box.corner.y : box.size.height;
+        const std::int32_t height = std::min(box.size.height, rowPitch);
+        field.boxHeight = millimetres(height);
+        field.rowGap = millimetres(rowPitch - height);
+        form.fields.push_back(std::move(field));
+    }
+    if (form.fields.empty()) {
+        problem = "no box of 3 to 12 mm with a closed frame is found on it";
+        return std::nullopt;
+    }
+    return form;
+}
+
+std::string templateJson(const FormTemplate& form) {
+    nlohmann::ordered_json json;
+    json["code"] = form.code;
+    if (!form.title.empty()) json["title"] = form.title;
+    json["paper"] = form.page.width == 2550 ? "Letter" : "A4";
+    json["style"] = form.style == FormTemplate::Style::Corner ? "corner" : "full";
+    if (form.markAt) json["mark"] = {millimetres(form.markAt->x), millimetres(form.markAt->y)};
+    nlohmann::ordered_json fields = nlohmann::ordered_json::array();
+    for (const TemplateField& field : form.fields) {
+        nlohmann::ordered_json f{{"name", field.name},
+                                 {"kind", "alphanumeric"},
+                                 {"x", field.x},
+                                 {"y", field.y},
+                                 {"boxes", field.boxes},
+                                 {"rows", field.rows},
+                                 {"box", {field.boxWidth, field.boxHeight}},
+                                 {"gap", field.gap},
+                                 {"rowGap", field.rowGap}};
+        fields.push_back(std::move(f));
+    }
+    json["fields"] = std::move(fields);
+    std::string text = "{\n";
+    std::size_t i = 0;
+    for (const auto& item : json.items()) {
+        text += "  \"" + item.key() + "\": ";
+        if (item.key() == "fields") {
+            text += "[\n";
+            for (std::size_t f = 0; f < item.value().size(); ++f)
+                text += "    " + item.value()[f].dump() + (f + 1 < item.value().size() ? ",\n" : "\n");
+            text += "  ]";
+        } else {
+            text += item.value().dump();
+        }
+        text += ++i < json.size() ? ",\n" : "\n";
+    }
+    return text + "}\n";
+}
+
+}  // namespace quillon

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "form/FormTemplate.h"
+#include "image/RowArray.h"
+
+namespace quillon {
+
+// Learns a form made elsewhere from a blank scan of it at 300 dpi: its registration mark, and
+// every group of closed boxes from 3 to 12 mm (boxes in a row, combs of boxes sharing their sides,
+// several rows) as a field, in reading order, named Field1, Field2, ... and of kind alphanumeric,
+// for the designer to name and give kinds. Nothing, with `problem` saying why, when the page has
+// no mark or no box.
+std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem);
+
+// A template as JSON, in the keys `readTemplate` reads.
+std::string templateJson(const FormTemplate& form);
+
+}  // namespace quillon

@@ -7,6 +7,8 @@
 #include "PageDrawing.h"
 #include "TempDir.h"
 #include "image/Tiff.h"
+#include "platform/HeadlessPlatform.h"
+#include "view/QuillonView.h"
 #include "reading/PageReader.h"
 
 namespace quillon {
@@ -72,6 +74,22 @@ TEST_F(OwnFormTest, ItsBoxesAreFoundAndCutAtTheirOwnSizeByEitherExtraction) {
         }
         EXPECT_EQ(reading.fieldRows("Surname"), (std::vector<int>{0, 0, 0}));
     }
+}
+
+// The window reads the form as the command line does: Extract Data saves its written boxes, cut
+// at their own size.
+TEST_F(OwnFormTest, ExtractDataInTheWindowSavesItsBoxesAtTheirOwnSize) {
+    HeadlessPlatform platform;
+    FieldImageCounts counts;
+    CQuillonView view(platform, counts, dir.path());
+    ASSERT_TRUE(view.loadPage(dir.file("page.tif")));
+    view.OnExtractData();
+    for (const std::string& message : platform.messages()) EXPECT_NE(message, "Form type not found");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Surname_0.tif")));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Surname_1.tif")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("Surname_2.tif"))) << "the first box is empty";
+    ASSERT_EQ(view.lastReading().boxes.size(), 3u);
+    EXPECT_EQ(view.lastReading().boxes[1].referenceSize, kBox);
 }
 
 TEST_F(OwnFormTest, WithoutItsFormFileThePageIsNotReadAsForm0420) {

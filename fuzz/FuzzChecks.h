@@ -59,4 +59,8 @@ std::string checkFieldRules(std::string_view bytes);
 // accepted is verified in the reviewed copy at the end.
 std::string checkReviewedCopy(std::string_view bytes);
 
+// A form template: refused with its problems, or made into definition files that load as a form
+// with no problem and the template's code and mark.
+std::string checkFormTemplate(std::string_view bytes);
+
 }  // namespace quillon

@@ -21,7 +21,7 @@ cmake --build --preset "$preset"
 
 all=(tiff-reader type-list region-list box-file image-names line-regions extract-data network-description
      network-weights definition-set model-file scanned-tiff scanned-png scanned-jpeg scanned-pdf results-file field-rules
-     reviewed-copy)
+     reviewed-copy form-template)
 targets=("${@:-${all[@]}}")
 (( $# > 0 )) || targets=("${all[@]}")
 

@@ -54,6 +54,7 @@ TEST(FuzzFindings, HoldTheirTargetsProperty) {
         {"results-file", onText(checkResultsFile)},
         {"field-rules", onText(checkFieldRules)},
         {"reviewed-copy", onText(checkReviewedCopy)},
+        {"form-template", onText(checkFormTemplate)},
     };
     for (const auto& entry : std::filesystem::directory_iterator(test::testDataDir() / "fuzz-findings")) {
         const auto check = checks.find(entry.path().filename().string());
@@ -84,6 +85,7 @@ TEST(FuzzFindings, TheResultsFileSeedsHoldTheirProperty) {
 TEST(FuzzFindings, TheFieldRulesAndReviewSeedsHoldTheirProperties) {
     EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "field-rules", onText(checkFieldRules)), 1);
     EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "reviewed-copy", onText(checkReviewedCopy)), 1);
+    EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "form-template", onText(checkFormTemplate)), 1);
 }
 
 TEST(FuzzFindings, TiffSamplesHoldTheRoundTrip) {

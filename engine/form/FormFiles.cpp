@@ -58,6 +58,9 @@ std::string boxFileBytes(const FormTemplate& form) {
 
 std::string imageNameText(const FormTemplate& form) {
     std::string text;
+    // The reader names a long-line region's images by the file's first name: its own comes first.
+    for (const TemplateField& field : form.fields)
+        if (field.kind == TemplateField::Kind::LongLine) text += field.name + " 2 0\n";
     for (const TemplateField& field : form.fields)
         if (!field.isLine())
             text += field.name + " " + std::to_string(static_cast<int>(recognizerKind(field.kind))) + " " +

@@ -9,7 +9,8 @@
 namespace quillon {
 
 // The definition files of a form made from a template, as the reader reads them. The region list
-// ends right after its last record, so that no record is read twice.
+// ends right after its last record, so that no record is read twice; a long-line region's name
+// heads the image-name file, which names its images.
 std::string formFileText(const FormTemplate& form, Point mark);
 std::string regionListText(const FormTemplate& form);
 std::string boxFileBytes(const FormTemplate& form);

@@ -5,6 +5,8 @@
 #include "common/WholeFile.h"
 #include "extraction/ReferenceGeometry.h"
 #include "form/FormFiles.h"
+#include "form/FormLearning.h"
+#include "scan/PageSource.h"
 
 namespace quillon {
 namespace {
@@ -23,6 +25,31 @@ TEST(FormTemplate, TheKitsTemplateMakesTheKitsDefinitionFiles) {
     EXPECT_EQ(regionListText(*form), kitFile("roifile.txt")) << "nothing after the last record";
     ASSERT_TRUE(templateMark(*form));
     EXPECT_EQ(*templateMark(*form), kForm0420.mark);
+}
+
+// The sample form's blank page, printed by the kit's own printer rather than by form make, is
+// learnt as its template describes it: every group, its boxes and rows, its place and box size.
+TEST(FormTemplate, TheSampleFormsBlankPageIsLearntAsItsTemplateSays) {
+    std::string problem;
+    const auto source = openPageSource((test::kKit / "reference-page.tif").string(), problem);
+    ASSERT_TRUE(source) << problem;
+    std::optional<ScannedPage> page = source->readPage(0, problem);
+    ASSERT_TRUE(page) << problem;
+    const std::optional<FormTemplate> learnt = learnTemplate(*page->rows, problem);
+    ASSERT_TRUE(learnt) << problem;
+    std::vector<std::string> problems;
+    const FormTemplate kit = *readTemplate(kitFile("template.json"), problems);
+    ASSERT_EQ(learnt->fields.size(), 3u) << "Name, Address and Pin; the signature line is no group of boxes";
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TemplateField &want = kit.fields[i], &got = learnt->fields[i];
+        EXPECT_EQ(got.boxes, want.boxes) << want.name;
+        EXPECT_EQ(got.rows, want.rows) << want.name;
+        EXPECT_NEAR(got.x, want.x, 0.2) << want.name;
+        EXPECT_NEAR(got.y, want.y, 0.2) << want.name;
+        EXPECT_NEAR(got.boxWidth, want.boxWidth, 0.2) << want.name;
+        EXPECT_NEAR(got.boxHeight, want.boxHeight, 0.2) << want.name;
+    }
+    EXPECT_EQ(learnt->markAt, kForm0420.mark);
 }
 
 struct TemplateFault {

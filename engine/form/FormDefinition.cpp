@@ -44,8 +44,9 @@ bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& 
             return false;
         }
     }
-    const Point far{geometry.mark.x + geometry.markArms.width, geometry.mark.y + geometry.markArms.height};
-    if (geometry.mark.x < 0 || geometry.mark.y < 0 || far.x > geometry.page.width || far.y > geometry.page.height) {
+    const std::int64_t farX = std::int64_t{geometry.mark.x} + geometry.markArms.width;
+    const std::int64_t farY = std::int64_t{geometry.mark.y} + geometry.markArms.height;
+    if (geometry.mark.x < 0 || geometry.mark.y < 0 || farX > geometry.page.width || farY > geometry.page.height) {
         problem = std::string(kFormFile) + ": the registration mark at " + std::to_string(geometry.mark.x) + ", " +
                   std::to_string(geometry.mark.y) + " does not lie wholly on the reference page";
         return false;
@@ -56,8 +57,11 @@ bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& 
 }  // namespace
 
 Rect FormDefinition::referenceBox(const BoxRecord& box) const {
-    const Size own{box.x2 - box.x, box.y2 - box.y};
-    return {{box.x, box.y}, ownBoxSizes_ && own.width > 0 && own.height > 0 ? own : geometry_.box};
+    if (!ownBoxSizes_) return {{box.x, box.y}, geometry_.box};
+    // A box file holds any numbers: a corner that gives no box of a page's size gives the form's.
+    const std::int64_t width = std::int64_t{box.x2} - box.x, height = std::int64_t{box.y2} - box.y;
+    const bool usable = width > 0 && height > 0 && width <= kLargestPageSide && height <= kLargestPageSide;
+    return {{box.x, box.y}, usable ? Size{static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)} : geometry_.box};
 }
 
 FormDefinition FormDefinition::load(const std::filesystem::path& dataDir, const FormLoading& loading) {

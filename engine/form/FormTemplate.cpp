@@ -21,6 +21,7 @@ constexpr double kKitBoxWidth = 49 * kMillimetresPerInch / 300, kKitBoxHeight = 
 constexpr double kKitGap = 11 * kMillimetresPerInch / 300, kKitRowGap = 27 * kMillimetresPerInch / 300;
 // How far the mark keeps from the paper's edges and from every field when placed.
 constexpr std::int32_t kMarkMargin = 120;
+constexpr std::size_t kMostBoxes = 5000;
 
 // Reads a template's keys, each problem naming where it is.
 class TemplateReader {
@@ -199,6 +200,15 @@ std::vector<Rect> fieldArea(const TemplateField& field) {
 
 Rect markArea(Point corner) { return {corner, kForm0420.markArms}; }
 
+Rect bounds(const std::vector<Rect>& rects) {
+    Point low = rects.front().corner, high = low;
+    for (const Rect& r : rects) {
+        low = {std::min(low.x, r.corner.x), std::min(low.y, r.corner.y)};
+        high = {std::max(high.x, r.corner.x + r.size.width), std::max(high.y, r.corner.y + r.size.height)};
+    }
+    return {low, {high.x - low.x, high.y - low.y}};
+}
+
 }  // namespace
 
 std::int32_t templatePixels(double millimetres) {
@@ -245,6 +255,14 @@ std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<st
         form->markAt = page->mark;
         form->printsCode = false;
     }
+    // Each box is weighed against every other: a form of more boxes than any paper holds is refused first.
+    std::size_t boxes = 0;
+    for (const TemplateField& field : form->fields) boxes += field.isLine() ? 1 : static_cast<std::size_t>(field.boxes * field.rows);
+    if (boxes > kMostBoxes) {
+        problems.push_back("\"fields\": the form has " + std::to_string(boxes) + " boxes; a form has at most " +
+                           std::to_string(kMostBoxes));
+        return std::nullopt;
+    }
     for (std::size_t i = 0; i < form->fields.size(); ++i) {
         const TemplateField& field = form->fields[i];
         const std::vector<Rect> area = fieldArea(field);
@@ -259,6 +277,7 @@ std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<st
             problems.push_back("field " + field.name + ": it covers the form's QR code in the bottom-right corner (\"x\", \"y\")");
         for (std::size_t j = 0; j < i; ++j) {
             const std::vector<Rect> other = fieldArea(form->fields[j]);
+            if (!overlap(bounds(area), bounds(other))) continue;
             const bool clash = std::any_of(area.begin(), area.end(), [&](const Rect& a) {
                 return std::any_of(other.begin(), other.end(), [&](const Rect& b) { return overlap(a, b); });
             });

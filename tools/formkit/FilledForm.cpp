@@ -53,8 +53,8 @@ public:
 
     Pixel pen() const { return pen_; }
 
-    // Writes one character into the box whose frame corner is at `box`.
-    void writeInBox(RowArray& page, RowArray& writing, Point box, char character) {
+    // Writes one character into the box whose frame corner is at `box`, `size` large.
+    void writeInBox(RowArray& page, RowArray& writing, Point box, Size size, char character) {
         const bool digit = character >= '0' && character <= '9';
         train::Handwriting hand = digit ? train::randomHandwriting(random_) : train::unseenHandwriting(random_);
         const float* ink = nullptr;
@@ -89,7 +89,7 @@ public:
         train::StrokeImage strokes = train::writeCharacter(ink, side, hand, random_);
         if (penKind_ == Pen::Pencil)  // graphite leaves grain: the stroke is unevenly dark
             for (float& c : strokes.coverage) c *= std::uniform_real_distribution<float>(0.55f, 1.0f)(random_);
-        lay(strokes, place(strokes, placement));
+        lay(strokes, place(strokes, placement, size));
     }
 
 private:
@@ -132,19 +132,19 @@ private:
 
     // Where the character's top-left goes from the box's frame corner: inside the frame, against
     // its top or bottom line, or across one of its four lines by a few pixels.
-    train::Offset place(const train::StrokeImage& strokes, const Placement& placement) {
+    train::Offset place(const train::StrokeImage& strokes, const Placement& placement, Size box) {
         const auto between = [&](int low, int high) { return uniformInt(low, std::max(low, high), random_); };
         const int across = between(2, 5);
-        const int insideX = between(kFrame + 1, kForm0420.box.width - kFrame - 1 - strokes.width);
-        const int insideY = between(kFrame + 1, kForm0420.box.height - kFrame - 1 - strokes.height);
+        const int insideX = between(kFrame + 1, box.width - kFrame - 1 - strokes.width);
+        const int insideY = between(kFrame + 1, box.height - kFrame - 1 - strokes.height);
         switch (placement.where) {
             case Where::Inside: return {insideX, insideY};
             case Where::High: return {insideX, kFrame - 1};
-            case Where::Low: return {insideX, kForm0420.box.height - kFrame + 1 - strokes.height};
+            case Where::Low: return {insideX, box.height - kFrame + 1 - strokes.height};
             case Where::CrossTop: return {insideX, -across};
-            case Where::CrossBottom: return {insideX, kForm0420.box.height - strokes.height + across};
+            case Where::CrossBottom: return {insideX, box.height - strokes.height + across};
             case Where::CrossLeft: return {-across, insideY};
-            case Where::CrossRight: return {kForm0420.box.width - strokes.width + across, insideY};
+            case Where::CrossRight: return {box.width - strokes.width + across, insideY};
         }
         return {insideX, insideY};
     }
@@ -216,10 +216,11 @@ FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const Handw
             characters.insert(characters.end(), second.begin(), second.end());
         }
         for (std::size_t i = 0; i < field.boxes.size(); ++i)
-            if (!characters[i].empty()) writer.writeInBox(form.page, form.writing, field.boxes[i], characters[i][0]);
+            if (!characters[i].empty()) writer.writeInBox(form.page, form.writing, field.boxes[i], field.box, characters[i][0]);
         form.fields.push_back({field.name, characters});
     }
 
+    if (layout.lineField.name.empty()) return form;
     form.signature = titleCase(name);
     const train::GlyphRenderer font(sources.signatureFont);
     const auto signature = font.renderLine(std::u32string(form.signature.begin(), form.signature.end()), 90);

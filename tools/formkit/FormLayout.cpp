@@ -45,6 +45,34 @@ FormLayout form0420() {
     return layout;
 }
 
+FormLayout layoutOfTemplate(const FormTemplate& form) {
+    FormLayout layout;
+    layout.mark = templateMark(form).value_or(kForm0420.mark);
+    for (const TemplateField& field : form.fields) {
+        if (field.isLine()) {
+            const Rect r = templateLineRegion(field);
+            // As form make prints it: the line 20 pixels in from the left and 12 up from the bottom.
+            layout.lineField = {field.name, field.label,
+                                {{r.corner.x + 20, r.corner.y + r.size.height - 12}, r.corner,
+                                 {r.corner.x + r.size.width, r.corner.y + r.size.height}}};
+            continue;
+        }
+        BoxField boxes;
+        boxes.name = field.name;
+        boxes.label = field.label;
+        boxes.kind = field.kind == TemplateField::Kind::Digits    ? FieldKind::Numerals
+                     : field.kind == TemplateField::Kind::Letters ? FieldKind::Letters
+                                                                  : FieldKind::Alphanumeric;
+        boxes.script = field.script;
+        const std::vector<Rect> rects = templateBoxes(field);
+        for (const Rect& r : rects) boxes.boxes.push_back(r.corner);
+        boxes.boxesPerRow = field.boxes;
+        boxes.box = rects.front().size;
+        layout.boxFields.push_back(std::move(boxes));
+    }
+    return layout;
+}
+
 std::int32_t fieldTypeCode(FieldKind kind) {
     switch (kind) {
     case FieldKind::Numerals: return 0;
@@ -64,8 +92,8 @@ void writeDefinitionFiles(const FormLayout& layout, const std::filesystem::path&
         for (const Point& box : field.boxes) {
             putLittleEndian32(boxes, box.x);
             putLittleEndian32(boxes, box.y);
-            putLittleEndian32(boxes, box.x + kForm0420.box.width);
-            putLittleEndian32(boxes, box.y + kForm0420.box.height);
+            putLittleEndian32(boxes, box.x + field.box.width);
+            putLittleEndian32(boxes, box.y + field.box.height);
         }
     }
     // The line region comes last: its cutter replaces the page threshold for every later field.

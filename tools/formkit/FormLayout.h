@@ -6,6 +6,7 @@
 
 #include "FieldImageSynth.h"
 #include "extraction/Cutters.h"
+#include "form/FormTemplate.h"
 #include "recognition/NetworkFiles.h"
 
 namespace quillon::formkit {
@@ -25,11 +26,12 @@ struct BoxField {
     Script script;
     std::vector<Point> boxes;  // top-left corners of the frames, in writing order
     std::int32_t boxesPerRow = 0;
+    Size box = kForm0420.box;  // every box's frame
 };
 
 // A field written on a printed line, cut as a line region.
 struct LineField {
-    std::string name;
+    std::string name;  // empty: the form has none
     std::string label;
     LineRegionPoints points;
 };
@@ -37,9 +39,12 @@ struct LineField {
 struct FormLayout {
     std::vector<BoxField> boxFields;
     LineField lineField;
+    Point mark = kForm0420.mark;  // the registration mark's corner
 };
 
 FormLayout form0420();
+// A form made from a template, as `quillon form make` lays it out.
+FormLayout layoutOfTemplate(const FormTemplate& form);
 
 // The field-type code of the layout dialog: 0 numeric, 1 alphabetic, 2 anything else.
 std::int32_t fieldTypeCode(FieldKind kind);

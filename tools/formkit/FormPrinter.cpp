@@ -17,12 +17,12 @@ void printText(RowArray& page, const train::GlyphRenderer& font, const std::u32s
     layInk(page, image.ink, image.width, image.height, left, centreRow - image.height / 2, kPrint);
 }
 
-void frameBox(RowArray& page, Point corner) {
+void frameBox(RowArray& page, Point corner, Size box) {
     const std::int32_t t = kLineThickness;
-    fillRect(page, corner.x, corner.y, kForm0420.box.width, t, kPrint);
-    fillRect(page, corner.x, corner.y + kForm0420.box.height - t, kForm0420.box.width, t, kPrint);
-    fillRect(page, corner.x, corner.y, t, kForm0420.box.height, kPrint);
-    fillRect(page, corner.x + kForm0420.box.width - t, corner.y, t, kForm0420.box.height, kPrint);
+    fillRect(page, corner.x, corner.y, box.width, t, kPrint);
+    fillRect(page, corner.x, corner.y + box.height - t, box.width, t, kPrint);
+    fillRect(page, corner.x, corner.y, t, box.height, kPrint);
+    fillRect(page, corner.x + box.width - t, corner.y, t, box.height, kPrint);
 }
 
 }  // namespace
@@ -55,16 +55,16 @@ RowArray printBlankForm(const FormLayout& layout) {
     // The locator measures the corner from the column right of the left edge and from the top
     // row of the top edge, so the left edge is drawn just left of the reference column.
     const std::int32_t t = kLineThickness;
-    fillRect(page, kForm0420.mark.x - t, kForm0420.mark.y, kForm0420.markArms.width + t, t, kPrint);
-    fillRect(page, kForm0420.mark.x - t, kForm0420.mark.y, t, kForm0420.markArms.height, kPrint);
+    fillRect(page, layout.mark.x - t, layout.mark.y, kForm0420.markArms.width + t, t, kPrint);
+    fillRect(page, layout.mark.x - t, layout.mark.y, t, kForm0420.markArms.height, kPrint);
 
     const train::GlyphRenderer font(labelFont());
     printText(page, font, U"APPLICATION FORM 0420", 64, 150, 300);
     printText(page, font, U"Write one capital letter or digit in each box, in dark ink.", 34, 150, 700 + 80);
     for (const BoxField& field : layout.boxFields) {
-        for (const Point& box : field.boxes) frameBox(page, box);
+        for (const Point& box : field.boxes) frameBox(page, box, field.box);
         const Point first = field.boxes.front();
-        printText(page, font, std::u32string(field.label.begin(), field.label.end()), 40, 150, first.y + kForm0420.box.height / 2);
+        printText(page, font, std::u32string(field.label.begin(), field.label.end()), 40, 150, first.y + field.box.height / 2);
     }
     const LineRegionPoints& line = layout.lineField.points;
     fillRect(page, line.start.x, line.start.y, line.bottomRight.x - 20 - line.start.x, t, kPrint);

@@ -27,10 +27,22 @@ train::ScanSettings scanSettingsFor(int number, Pen pen, std::mt19937& random) {
     return scan;
 }
 
+train::ScanSettings feederSettings(std::mt19937& random) {
+    train::ScanSettings scan;
+    scan.scale = uniform(0.96f, 1.0f, random);
+    scan.shiftX = uniform(-30.0f, 30.0f, random);
+    scan.shiftY = uniform(-30.0f, 30.0f, random);
+    scan.tiltDegrees = uniform(-0.6f, 0.6f, random);
+    scan.paper = std::uniform_int_distribution<int>(215, 245)(random);
+    scan.black = std::uniform_int_distribution<int>(8, 25)(random);
+    scan.noise = uniform(1.5f, 4.0f, random);
+    return scan;
+}
+
 }  // namespace
 
 KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
-                    unsigned seed, Pen pen) {
+                    unsigned seed, Pen pen, Feeding feeding) {
     // The black ball-point's pages keep the seeds they were first made with.
     std::vector<unsigned> seeds{seed, static_cast<unsigned>(number)};
     if (pen != Pen::BlackBallPoint) seeds.push_back(static_cast<unsigned>(pen));
@@ -41,7 +53,7 @@ KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank,
     page.pen = pen;
     const std::string stem = pen == Pen::BlackBallPoint ? "filled" : penName(pen);
     page.fileName = stem + (number < 10 ? "-0" : "-") + std::to_string(number) + ".tif";
-    page.scan = scanSettingsFor(number, pen, random);
+    page.scan = feeding == Feeding::Kit ? scanSettingsFor(number, pen, random) : feederSettings(random);
     page.storage.bigEndian = number % 3 == 2;
     page.storage.rowsPerStrip = number == 3 ? 64 : 0;
     FilledForm form = fillForm(layout, blank, sources, random, pen);
@@ -50,7 +62,7 @@ KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank,
     page.writing = std::move(form.writing);
     page.signature = std::move(form.signature);
     train::ScanGeometry(page.scan, blank.width(), blank.height())
-        .toScan(static_cast<float>(kForm0420.mark.x), static_cast<float>(kForm0420.mark.y), page.markX, page.markY);
+        .toScan(static_cast<float>(layout.mark.x), static_cast<float>(layout.mark.y), page.markX, page.markY);
     return page;
 }
 

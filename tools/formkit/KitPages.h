@@ -33,8 +33,12 @@ struct KitPage {
 // Page `number` (from 1) of the kit in `pen`; the same page for the same number, pen and seed,
 // however many pages are made. Every third page of a pen other than the black ball-point, from
 // the second, is tilted by half a degree to two.
+// How a page is fed to the scanner: as the kit's pages were (some visibly crooked), or as a
+// feeder holds it (shift, scale 0.96 to 1 and tilt up to 0.6 degrees).
+enum class Feeding { Kit, Feeder };
+
 KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
-                    unsigned seed = kKitSeed, Pen pen = Pen::BlackBallPoint);
+                    unsigned seed = kKitSeed, Pen pen = Pen::BlackBallPoint, Feeding feeding = Feeding::Kit);
 
 // The truth file of a page: the characters of every box of every field ("" for an empty box),
 // the signature, how the page was scanned and where the mark corner landed.

@@ -32,8 +32,8 @@ BoxTally& BoxTally::operator+=(const BoxTally& other) {
 
 PageReading KitReader::extract(const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
                                ExtractionMode extraction) const {
-    writeDefinitionFiles(layout_, workDir);
-    const FormDefinition form = FormDefinition::load(workDir);
+    if (formDir_.empty()) writeDefinitionFiles(layout_, workDir);
+    const FormDefinition form = FormDefinition::load(formDir_.empty() ? workDir : formDir_);
     ReadOptions options;
     options.form = &form;
     options.extraction = extraction;
@@ -83,10 +83,11 @@ bool keepsFrameRemnant(const BoxReading& box, const KitPage& page, Angle straigh
     const train::ScanGeometry geometry(scan, kPageWidth, kPageHeight);
     const int dark = scan.paper - (scan.paper - scan.black) / 4;
     const float t = static_cast<float>(kLineThickness);
-    const float w = static_cast<float>(kForm0420.box.width), h = static_cast<float>(kForm0420.box.height);
+    const Size size = box.referenceSize;
+    const float w = static_cast<float>(size.width), h = static_cast<float>(size.height);
     // Along each line (top, bottom, left, right), the reference pixels found dark on it.
-    std::vector<std::vector<bool>> onLine{std::vector<bool>(kForm0420.box.width), std::vector<bool>(kForm0420.box.width),
-                                          std::vector<bool>(kForm0420.box.height), std::vector<bool>(kForm0420.box.height)};
+    const auto cells = [](std::int32_t n) { return std::vector<bool>(static_cast<std::size_t>(std::max(n, 1))); };
+    std::vector<std::vector<bool>> onLine{cells(size.width), cells(size.width), cells(size.height), cells(size.height)};
     const RowArray& picture = *box.picture;
     const auto turn = static_cast<float>(straightenedBy.inRadians());  // the float the batch turned by
     const float cosine = std::cos(turn), sine = std::sin(turn);

@@ -52,6 +52,9 @@ public:
     // Throws when a network (or model) of the layout's fields cannot be read from `networksDir`.
     KitReader(const FormLayout& layout, const std::filesystem::path& networksDir,
               RecognizerChoice recognizer = RecognizerChoice::Wavelet);
+    // Reads with the data directory `quillon form make` made for the layout's template, rather
+    // than with definition files written from the layout.
+    void useMadeForm(const std::filesystem::path& formDir) { formDir_ = formDir; }
 
     // `workDir` becomes the data directory: the definition files are written there and the field
     // images land there.
@@ -74,6 +77,7 @@ private:
 
     FormLayout layout_;
     FormNetworks networks_;
+    std::filesystem::path formDir_;
 };
 
 // Aligns what was read with what was written (fewest insertions, deletions and substitutions)

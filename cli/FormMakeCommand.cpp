@@ -13,8 +13,7 @@
 #include "form/FormFiles.h"
 #include "image/RowArray.h"
 #include "image/Tiff.h"
-#include "extraction/RegistrationMark.h"
-#include "extraction/Threshold.h"
+#include "form/FormLearning.h"
 #include "reading/PageReader.h"
 
 namespace quillon::cli {
@@ -37,15 +36,9 @@ std::optional<ScannedPage> openReference(const fs::path& scan, Point& mark, std:
         if (source) problem = problems.back().message;
         return std::nullopt;
     }
-    RowArray& rows = *page->rows;
-    const RegistrationMark found = locateMark({rows.rows(), rows.height(), rows.width(), readingPageThreshold(rows)}, {});
-    if (!found.found() || !hasReferenceShape(found)) {
-        problem = "no registration mark is found on it: a form's mark is a corner of a top edge of " +
-                  std::to_string(kForm0420.markArms.width) + " and a left edge of " + std::to_string(kForm0420.markArms.height) +
-                  " pixels at 300 dpi in the page's top fifth";
-        return std::nullopt;
-    }
-    mark = {found.x, found.y};
+    const std::optional<Point> found = findFormMark(*page->rows, problem);
+    if (!found) return std::nullopt;
+    mark = *found;
     return page;
 }
 

@@ -24,6 +24,21 @@ constexpr std::int32_t kLargestRegionSide = 32767;
 
 }  // namespace
 
+namespace {
+
+void putLittleEndian32(std::string& bytes, std::int32_t value) {
+    const auto v = static_cast<std::uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(v >> shift));
+}
+
+}  // namespace
+
+void appendBoxCount(std::string& boxFile, std::int32_t count) { putLittleEndian32(boxFile, count); }
+
+void appendBoxRecord(std::string& boxFile, const BoxRecord& box) {
+    for (const std::int32_t value : {box.x, box.y, box.x2, box.y2}) putLittleEndian32(boxFile, value);
+}
+
 bool typeListAccepts(std::string_view typeList, std::string_view formType) {
     std::size_t pos = 0;
     while (pos < typeList.size()) {

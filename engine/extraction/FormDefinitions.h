@@ -61,6 +61,10 @@ struct BoxRecord {
     std::int32_t y2 = 0;
 };
 
+// Writes a box file's parts: a group's count, and a box.
+void appendBoxCount(std::string& boxFile, std::int32_t count);
+void appendBoxRecord(std::string& boxFile, const BoxRecord& box);
+
 // The binary box file, read strictly in order: a group is a little-endian 32-bit count followed by
 // that many 16-byte records.
 class BoxFileReader {

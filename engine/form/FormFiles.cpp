@@ -19,11 +19,6 @@ FieldKind recognizerKind(TemplateField::Kind kind) {
                                                   : FieldKind::Alphanumeric;
 }
 
-void putLittleEndian32(std::string& bytes, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(v >> shift));
-}
-
 }  // namespace
 
 std::string formFileText(const FormTemplate& form, Point mark) {
@@ -45,13 +40,9 @@ std::string boxFileBytes(const FormTemplate& form) {
     for (const TemplateField& field : form.fields) {
         if (field.isLine()) continue;
         const std::vector<Rect> boxes = templateBoxes(field);
-        putLittleEndian32(bytes, static_cast<std::int32_t>(boxes.size()));
-        for (const Rect& box : boxes) {
-            putLittleEndian32(bytes, box.corner.x);
-            putLittleEndian32(bytes, box.corner.y);
-            putLittleEndian32(bytes, box.corner.x + box.size.width);
-            putLittleEndian32(bytes, box.corner.y + box.size.height);
-        }
+        appendBoxCount(bytes, static_cast<std::int32_t>(boxes.size()));
+        for (const Rect& box : boxes)
+            appendBoxRecord(bytes, {box.corner.x, box.corner.y, box.corner.x + box.size.width, box.corner.y + box.size.height});
     }
     return bytes;
 }

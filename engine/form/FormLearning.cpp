@@ -119,15 +119,19 @@ std::vector<FoundRow> rowsOf(std::vector<FoundBox> boxes) {
 
 }  // namespace
 
+std::optional<Point> findFormMark(RowArray& page, std::string& problem) {
+    const RegistrationMark mark = locateMark({page.rows(), page.height(), page.width(), readingPageThreshold(page)}, {});
+    if (mark.found() && hasReferenceShape(mark)) return Point{mark.x, mark.y};
+    problem = "no registration mark is found on it: a form's mark is a corner of a top edge of " +
+              std::to_string(kForm0420.markArms.width) + " and a left edge of " + std::to_string(kForm0420.markArms.height) +
+              " pixels at 300 dpi in the page's top fifth";
+    return std::nullopt;
+}
+
 std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) {
+    const std::optional<Point> mark = findFormMark(page, problem);
+    if (!mark) return std::nullopt;
     const std::int32_t threshold = readingPageThreshold(page);
-    const RegistrationMark mark = locateMark({page.rows(), page.height(), page.width(), threshold}, {});
-    if (!mark.found() || !hasReferenceShape(mark)) {
-        problem = "no registration mark is found on it: a form's mark is a corner of a top edge of " +
-                  std::to_string(kForm0420.markArms.width) + " and a left edge of " + std::to_string(kForm0420.markArms.height) +
-                  " pixels at 300 dpi in the page's top fifth";
-        return std::nullopt;
-    }
     cv::Mat ink(page.height(), page.width(), CV_8U);
     for (std::int32_t y = 0; y < page.height(); ++y)
         for (std::int32_t x = 0; x < page.width(); ++x) ink.at<uchar>(y, x) = page[y][x] < threshold ? 255 : 0;
@@ -139,7 +143,7 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
     FormTemplate form;
     form.code = "LEARNED";
     form.page = {page.width(), page.height()};
-    form.markAt = Point{mark.x, mark.y};
+    form.markAt = *mark;
     std::vector<bool> used(rows.size(), false);
     struct Group {
         std::vector<const FoundRow*> rows;

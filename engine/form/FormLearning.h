@@ -15,6 +15,10 @@ namespace quillon {
 // no mark or no box.
 std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem);
 
+// The registration mark's corner on a blank scan of a form; nothing, with `problem` saying what a
+// mark is, when there is none.
+std::optional<Point> findFormMark(RowArray& page, std::string& problem);
+
 // A template as JSON, in the keys `readTemplate` reads.
 std::string templateJson(const FormTemplate& form);
 

@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::int32_t kMarkThickness = 3;
 
-void putLittleEndian32(std::string& bytes, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(v >> shift));
-}
 
 }  // namespace
 
@@ -61,13 +57,8 @@ void FormFixture::writeBoxFile(const std::vector<std::vector<Box>>& groups,
                                const std::vector<std::int32_t>& counts) const {
     std::string bytes;
     for (std::size_t g = 0; g < groups.size(); ++g) {
-        putLittleEndian32(bytes, g < counts.size() ? counts[g] : static_cast<std::int32_t>(groups[g].size()));
-        for (const Box& box : groups[g]) {
-            putLittleEndian32(bytes, box.x);
-            putLittleEndian32(bytes, box.y);
-            putLittleEndian32(bytes, box.x + 49);
-            putLittleEndian32(bytes, box.y + 53);
-        }
+        appendBoxCount(bytes, g < counts.size() ? counts[g] : static_cast<std::int32_t>(groups[g].size()));
+        for (const Box& box : groups[g]) appendBoxRecord(bytes, {box.x, box.y, box.x + 49, box.y + 53});
     }
     writeFile(std::string(kBoxFile), bytes);
 }

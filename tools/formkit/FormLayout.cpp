@@ -20,11 +20,6 @@ std::vector<Point> boxRows(std::int32_t top, std::int32_t rows, std::int32_t per
     return boxes;
 }
 
-void putLittleEndian32(std::string& bytes, std::int32_t value) {
-    const auto v = static_cast<std::uint32_t>(value);
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>(v >> shift));
-}
-
 void writeText(const std::filesystem::path& file, const std::string& contents) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << contents;
@@ -88,13 +83,8 @@ void writeDefinitionFiles(const FormLayout& layout, const std::filesystem::path&
         regions += field.name + " 3\n";
         names += field.name + " " + std::to_string(fieldTypeCode(field.kind)) + " " +
                  std::to_string(static_cast<int>(field.script)) + "\n";
-        putLittleEndian32(boxes, static_cast<std::int32_t>(field.boxes.size()));
-        for (const Point& box : field.boxes) {
-            putLittleEndian32(boxes, box.x);
-            putLittleEndian32(boxes, box.y);
-            putLittleEndian32(boxes, box.x + field.box.width);
-            putLittleEndian32(boxes, box.y + field.box.height);
-        }
+        appendBoxCount(boxes, static_cast<std::int32_t>(field.boxes.size()));
+        for (const Point& box : field.boxes) appendBoxRecord(boxes, {box.x, box.y, box.x + field.box.width, box.y + field.box.height});
     }
     // The line region comes last: its cutter replaces the page threshold for every later field.
     regions += layout.lineField.name + " 2";  // nothing after the last record: the reader would read it twice

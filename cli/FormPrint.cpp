@@ -22,13 +22,15 @@ QFont sized(int pixels) {
     return font;
 }
 
-void drawFrame(QPainter& painter, const Rect& box, FormTemplate::Style style) {
+// A box's frame. Boxes of a comb share their sides: a box whose right neighbour touches it leaves
+// that side to the neighbour's left one, so that every line is printed once, as wide as any.
+void drawFrame(QPainter& painter, const Rect& box, FormTemplate::Style style, bool sharesRightSide) {
     const QColor ink(Qt::black);
     painter.fillRect(box.corner.x, box.corner.y, box.size.width, kLine, ink);
     painter.fillRect(box.corner.x, box.corner.y, kLine, box.size.height, ink);
     if (style == FormTemplate::Style::Corner) return;
     painter.fillRect(box.corner.x, box.corner.y + box.size.height - kLine, box.size.width, kLine, ink);
-    painter.fillRect(box.corner.x + box.size.width - kLine, box.corner.y, kLine, box.size.height, ink);
+    if (!sharesRightSide) painter.fillRect(box.corner.x + box.size.width - kLine, box.corner.y, kLine, box.size.height, ink);
 }
 
 // Left of the field when there is room, as the sample form has it; else just above it.
@@ -65,7 +67,11 @@ void paintForm(QPainter& painter, const FormTemplate& form, Point mark) {
             continue;
         }
         const std::vector<Rect> boxes = templateBoxes(field);
-        for (const Rect& box : boxes) drawFrame(painter, box, form.style);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const bool sharesRightSide = i + 1 < boxes.size() && boxes[i + 1].corner.y == boxes[i].corner.y &&
+                                         boxes[i + 1].corner.x <= boxes[i].corner.x + boxes[i].size.width;
+            drawFrame(painter, boxes[i], form.style, sharesRightSide);
+        }
         drawLabel(painter, field.label, boxes.front());
     }
     painter.setFont(sized(kFooterPixels));

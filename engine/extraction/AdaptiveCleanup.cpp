@@ -280,6 +280,7 @@ private:
         Extent bounds{1 << 30, -1, 1 << 30, -1};
         bool reachesBox = false;  // a pixel inside the frame's writing area
         bool offLines = false;    // a pixel away from every line
+        std::size_t withinFrame = 0;  // pixels within the frame's outline
     };
 
     bool nearLine(std::int32_t r, std::int32_t c) const {
@@ -307,6 +308,7 @@ private:
                     piece.bounds = {std::min(piece.bounds.top, y), std::max(piece.bounds.bottom, y), std::min(piece.bounds.left, x),
                                     std::max(piece.bounds.right, x)};
                     piece.reachesBox = piece.reachesBox || interior_.contains(y, x);
+                    piece.withinFrame += outline_.contains(y, x) ? 1 : 0;
                     piece.offLines = piece.offLines || !nearLine(y, x);
                     for (std::int32_t dy = -1; dy <= 1; ++dy)
                         for (std::int32_t dx = -1; dx <= 1; ++dx)
@@ -326,9 +328,12 @@ private:
         const auto smallestExtent = static_cast<std::int32_t>(std::lround(kStrokeExtentShare * boxHeight));
         const auto smallestArea = static_cast<std::size_t>(std::lround(kStrokeAreaShare * boxHeight * static_cast<float>(size_.width)));
         const std::vector<Piece> pieces = inkPieces();
+        // A stroke that lies mostly beyond the frame is a neighbour's reaching in across a side the
+        // two boxes share (a comb), not this box's writing.
         const auto isStroke = [&](const Piece& p) {
             const std::int32_t extent = std::max(p.bounds.bottom - p.bounds.top, p.bounds.right - p.bounds.left) + 1;
-            return p.reachesBox && p.offLines && extent >= smallestExtent && p.pixels.size() >= smallestArea;
+            return p.reachesBox && p.offLines && extent >= smallestExtent && p.pixels.size() >= smallestArea &&
+                   2 * p.withinFrame > p.pixels.size();
         };
         Extent strokes{1 << 30, -1, 1 << 30, -1};
         for (const Piece& p : pieces)

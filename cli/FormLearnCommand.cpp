@@ -12,11 +12,9 @@ namespace quillon::cli {
 int runFormLearn(const std::filesystem::path& scan, const std::filesystem::path& templateFile, std::ostream& out,
                  std::ostream& errors) {
     std::string problem;
-    const std::unique_ptr<PageSource> source = openPageSource(scan.string(), problem);
-    std::vector<Problem> problems;
-    const std::optional<ScannedPage> page = source ? openScannedPage(*source, 0, problems) : std::nullopt;
+    const std::optional<ScannedPage> page = openScannedPage(scan.string(), 0, problem);
     if (!page) {
-        errors << "quillon form learn: " << scan.string() << ": " << (source ? problems.back().message : problem) << "\n";
+        errors << "quillon form learn: " << scan.string() << ": " << problem << "\n";
         return kUsageError;
     }
     const std::optional<FormTemplate> form = learnTemplate(*page->rows, problem);

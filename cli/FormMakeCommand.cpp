@@ -29,13 +29,8 @@ bool writePage(const RowArray& page, const fs::path& file) {
 
 // The blank scan as the reader will see a filled one: gray, at 300 dpi, and its mark.
 std::optional<ScannedPage> openReference(const fs::path& scan, Point& mark, std::string& problem) {
-    const std::unique_ptr<PageSource> source = openPageSource(scan.string(), problem);
-    std::vector<Problem> problems;
-    std::optional<ScannedPage> page = source ? openScannedPage(*source, 0, problems) : std::nullopt;
-    if (!page) {
-        if (source) problem = problems.back().message;
-        return std::nullopt;
-    }
+    std::optional<ScannedPage> page = openScannedPage(scan.string(), 0, problem);
+    if (!page) return std::nullopt;
     const std::optional<Point> found = findFormMark(*page->rows, problem);
     if (!found) return std::nullopt;
     mark = *found;

@@ -60,10 +60,9 @@ void paintForm(QPainter& painter, const FormTemplate& form, Point mark) {
     }
     for (const TemplateField& field : form.fields) {
         if (field.isLine()) {
-            const Rect region = templateLineRegion(field);
-            const std::int32_t lineY = region.corner.y + region.size.height - 12;
-            painter.fillRect(region.corner.x + 20, lineY, region.size.width - 40, kLine, Qt::black);
-            drawLabel(painter, field.label, {{region.corner.x, lineY - 40}, {region.size.width, 40}});
+            const LineRegionPoints line = templateLinePoints(field);
+            painter.fillRect(line.start.x, line.start.y, line.bottomRight.x - 20 - line.start.x, kLine, Qt::black);
+            drawLabel(painter, field.label, {{line.topLeft.x, line.start.y - 40}, {line.bottomRight.x - line.topLeft.x, 40}});
             continue;
         }
         const std::vector<Rect> boxes = templateBoxes(field);
@@ -77,14 +76,8 @@ void paintForm(QPainter& painter, const FormTemplate& form, Point mark) {
     painter.setFont(sized(kFooterPixels));
     painter.drawText(kLabelLeft, form.page.height - 150, QString::fromStdString("Form " + form.code));
     // The code again as a QR code, centred in its place, for the reader to take the form from.
-    const std::vector<std::vector<bool>> modules = identityModules(form.code);
-    const Rect place = identityPlace(form.page);
-    const auto side = static_cast<std::int32_t>(modules.size());
-    const std::int32_t module = place.size.width / (side + 8);
-    const Point at{place.corner.x + (place.size.width - side * module) / 2, place.corner.y + (place.size.height - side * module) / 2};
-    for (std::int32_t r = 0; r < side; ++r)
-        for (std::int32_t c = 0; c < side; ++c)
-            if (modules[r][c]) painter.fillRect(at.x + c * module, at.y + r * module, module, module, Qt::black);
+    for (const Rect& square : identityPrint(form.code, form.page))
+        painter.fillRect(square.corner.x, square.corner.y, square.size.width, square.size.height, Qt::black);
 }
 
 }  // namespace quillon::cli

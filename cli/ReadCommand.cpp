@@ -243,14 +243,15 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         taken = i + 1;
         lock.unlock();
         ready.notify_all();
+        const RecordSettings settings = recordSettingsOf(page);
         if (options.csv)
             writeCsvRow(page, fieldNames, out);
         else
-            writeJsonLine(page, recordSettingsOf(page), out);
+            writeJsonLine(page, settings, out);
         ++written;
         characters += static_cast<std::size_t>(recognisedCharacters(page));
-        uncertain += static_cast<std::size_t>(uncertainCharacters(page, recordSettingsOf(page)));
-        breakingRules += static_cast<std::size_t>(fieldsBreakingRules(page, recordSettingsOf(page)));
+        uncertain += static_cast<std::size_t>(uncertainCharacters(page, settings));
+        breakingRules += static_cast<std::size_t>(fieldsBreakingRules(page, settings));
         // A page that was not read, or whose field was not (its record says which, and why), fails.
         std::vector<std::string> whyFailed;
         if (const Problem* error = page.error()) whyFailed.push_back(error->message);

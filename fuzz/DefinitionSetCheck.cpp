@@ -58,7 +58,7 @@ std::string checkDefinitionSet(std::string_view bytes) {
     const std::set<std::string> before{"Boxes_0420.txt", "ImageFile.txt", "Regions_0420.txt", "Type.txt", "images",
                                        "page.tif", "roifile.txt"};
 
-    const FormDefinition form = FormDefinition::load(dir, {RecognizerChoice::Wavelet});
+    const FormDefinition form = FormDefinition::load(dir, {RecognizerChoice::Wavelet, {}, false});
     (void)definitionProblems(form);
     ReadOptions options;
     options.form = &form;

@@ -8,19 +8,6 @@
 
 namespace quillon {
 
-namespace {
-
-// Where a line region's printed line starts within its rectangle, as on form 0420.
-constexpr Point kLineStartInset{20, 12};  // from the left edge, and up from the bottom edge
-
-FieldKind recognizerKind(TemplateField::Kind kind) {
-    return kind == TemplateField::Kind::Digits ? FieldKind::Numerals
-           : kind == TemplateField::Kind::Letters ? FieldKind::Letters
-                                                  : FieldKind::Alphanumeric;
-}
-
-}  // namespace
-
 std::string formFileText(const FormTemplate& form, Point mark) {
     return "code " + form.code + "\npage " + std::to_string(form.page.width) + " " + std::to_string(form.page.height) +
            " 300\nmark " + std::to_string(mark.x) + " " + std::to_string(mark.y) + "\nboxes own\n";
@@ -63,12 +50,10 @@ std::string lineRegionText(const FormTemplate& form) {
     std::string text;
     for (const TemplateField& field : form.fields) {
         if (!field.isLine()) continue;
-        const Rect r = templateLineRegion(field);
-        const Point bottomRight{r.corner.x + r.size.width, r.corner.y + r.size.height};
-        text += std::string(field.kind == TemplateField::Kind::Line ? "line " : "longline ") +
-                std::to_string(r.corner.x + kLineStartInset.x) + " " + std::to_string(bottomRight.y - kLineStartInset.y) + " " +
-                std::to_string(r.corner.x) + " " + std::to_string(r.corner.y) + " " + std::to_string(bottomRight.x) + " " +
-                std::to_string(bottomRight.y) + "\n";
+        const LineRegionPoints p = templateLinePoints(field);
+        text += std::string(field.kind == TemplateField::Kind::Line ? "line " : "longline ") + std::to_string(p.start.x) + " " +
+                std::to_string(p.start.y) + " " + std::to_string(p.topLeft.x) + " " + std::to_string(p.topLeft.y) + " " +
+                std::to_string(p.bottomRight.x) + " " + std::to_string(p.bottomRight.y) + "\n";
     }
     return text;
 }

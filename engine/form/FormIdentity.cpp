@@ -21,21 +21,26 @@ constexpr std::int32_t kSearchReach = 300;
 
 }  // namespace
 
-std::vector<std::vector<bool>> identityModules(const std::string& code) {
-    cv::Mat encoded;
-    cv::QRCodeEncoder::create()->encode(kIdentityPrefix + code, encoded);
-    // The encoder leaves a white border of its own: the modules are what lies within the dark ones.
-    cv::Mat dark = encoded < 128;
-    const cv::Rect inside = cv::boundingRect(dark);
-    std::vector<std::vector<bool>> modules(static_cast<std::size_t>(inside.height), std::vector<bool>(static_cast<std::size_t>(inside.width)));
-    for (int r = 0; r < inside.height; ++r)
-        for (int c = 0; c < inside.width; ++c) modules[r][c] = dark.at<uchar>(inside.y + r, inside.x + c) != 0;
-    return modules;
-}
-
 Rect identityPlace(Size page) {
     const std::int32_t side = (kLargestModules + 2 * kQuietModules) * kModulePixels;
     return {{page.width - kPlaceMargin - side, page.height - kPlaceMargin - side}, {side, side}};
+}
+
+std::vector<Rect> identityPrint(const std::string& code, Size page) {
+    cv::Mat encoded;
+    cv::QRCodeEncoder::create()->encode(kIdentityPrefix + code, encoded);
+    // The encoder leaves a white border of its own: the modules are what lies within the dark ones.
+    const cv::Mat dark = encoded < 128;
+    const cv::Rect inside = cv::boundingRect(dark);
+    const Rect place = identityPlace(page);
+    const std::int32_t module = place.size.width / (inside.width + 2 * kQuietModules);
+    const Point at{place.corner.x + (place.size.width - inside.width * module) / 2,
+                   place.corner.y + (place.size.height - inside.height * module) / 2};
+    std::vector<Rect> squares;
+    for (int r = 0; r < inside.height; ++r)
+        for (int c = 0; c < inside.width; ++c)
+            if (dark.at<uchar>(inside.y + r, inside.x + c)) squares.push_back({{at.x + c * module, at.y + r * module}, {module, module}});
+    return squares;
 }
 
 std::optional<std::string> pageFormCode(const RowArray& page) {

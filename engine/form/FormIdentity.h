@@ -13,11 +13,11 @@ namespace quillon {
 // page says which form it is. Only a code that says it is a quillon form's counts: any other QR
 // code on the page is the writer's business.
 
-// The QR code's modules for a form code, row by row from the top, dark ones true, with no quiet
-// zone around them.
-std::vector<std::vector<bool>> identityModules(const std::string& code);
 // Where the code is printed on a reference page of `page`'s size, its quiet zone included.
 Rect identityPlace(Size page);
+// The dark squares of a form code's QR code as printed on a reference page of `page`'s size: as
+// large as its place allows with a quiet zone around, centred in it.
+std::vector<Rect> identityPrint(const std::string& code, Size page);
 // The form code the page's QR code names, looked for around where forms print it; nothing when
 // there is none.
 std::optional<std::string> pageFormCode(const RowArray& page);

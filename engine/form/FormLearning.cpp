@@ -190,7 +190,6 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
         const std::int32_t pitch = first.pitch != 0 ? first.pitch : box.size.width;
         const std::int32_t width = std::min(box.size.width, pitch);
         field.boxWidth = millimetres(width);
-        field.boxHeight = millimetres(box.size.height);
         field.gap = millimetres(pitch - width);
         const std::int32_t rowPitch =
             group.rows.size() > 1 ? group.rows[1]->boxes.front().outer.corner.y - box.corner.y : box.size.height;

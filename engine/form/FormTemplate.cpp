@@ -42,15 +42,15 @@ public:
         }
         FormTemplate form;
         known(root, "", {"code", "title", "paper", "style", "mark", "fields"});
-        form.code = text_(root, "", "code", true);
+        form.code = textOf(root, "", "code", true);
         if (form.code.empty() || form.code.size() > kLongestFormCode ||
             std::any_of(form.code.begin(), form.code.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; }))
             problem("", "code", "must be 1 to " + std::to_string(kLongestFormCode) + " characters without spaces");
-        form.title = text_(root, "", "title", false);
-        const std::string paper = text_(root, "", "paper", false);
+        form.title = textOf(root, "", "title", false);
+        const std::string paper = textOf(root, "", "paper", false);
         if (paper == "Letter") form.page = {2550, 3300};
         else if (!paper.empty() && paper != "A4") problem("", "paper", "must be A4 or Letter");
-        const std::string style = text_(root, "", "style", false);
+        const std::string style = textOf(root, "", "style", false);
         if (style == "corner") form.style = FormTemplate::Style::Corner;
         else if (!style.empty() && style != "full") problem("", "style", "must be full or corner");
         if (root.contains("mark")) {
@@ -80,7 +80,7 @@ private:
         }
     }
 
-    std::string text_(const Json& object, const std::string& field, const char* key, bool required) {
+    std::string textOf(const Json& object, const std::string& field, const char* key, bool required) {
         const auto found = object.find(key);
         if (found == object.end()) {
             if (required) problem(field, key, "is missing");
@@ -134,14 +134,14 @@ private:
             return;
         }
         TemplateField field;
-        field.name = text_(object, where, "name", true);
+        field.name = textOf(object, where, "name", true);
         const std::string name = field.name.empty() ? where : field.name;
         known(object, name, {"name", "kind", "script", "label", "x", "y", "boxes", "rows", "box", "gap", "rowGap", "width",
                              "height", "rule", "atLeast"});
         if (const std::optional<std::string> why = field.name.empty() ? std::nullopt : fieldNameProblem(field.name))
             problem(name, "name", "cannot name a field image: " + *why);
         if (!field.name.empty() && !names_.insert(field.name).second) problem(name, "name", "is given to two fields");
-        const std::string kind = text_(object, name, "kind", true);
+        const std::string kind = textOf(object, name, "kind", true);
         static const std::pair<const char*, TemplateField::Kind> kKinds[] = {
             {"digits", TemplateField::Kind::Digits}, {"letters", TemplateField::Kind::Letters},
             {"alphanumeric", TemplateField::Kind::Alphanumeric}, {"line", TemplateField::Kind::Line},
@@ -149,13 +149,13 @@ private:
         const auto found = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return kind == k.first; });
         if (found != std::end(kKinds)) field.kind = found->second;
         else if (!kind.empty()) problem(name, "kind", "must be digits, letters, alphanumeric, line or longline");
-        const std::string script = text_(object, name, "script", false);
+        const std::string script = textOf(object, name, "script", false);
         if (script == "bangla") field.script = Script::Bangla;
         else if (script == "devanagari") field.script = Script::Devanagari;
         else if (!script.empty() && script != "english") problem(name, "script", "must be english, bangla or devanagari");
         if (field.script != Script::English && field.kind != TemplateField::Kind::Digits)
             problem(name, "script", "is for digits only: letters are English");
-        field.label = object.contains("label") ? text_(object, name, "label", false) : field.name;
+        field.label = object.contains("label") ? textOf(object, name, "label", false) : field.name;
         field.x = number(object, name, "x", true).value_or(0);
         field.y = number(object, name, "y", true).value_or(0);
         if (field.isLine()) {
@@ -170,7 +170,7 @@ private:
                     field.boxWidth = box[0], field.boxHeight = box[1];
             field.gap = number(object, name, "gap", false).value_or(kKitGap);
             field.rowGap = number(object, name, "rowGap", false).value_or(kKitRowGap);
-            field.rule = text_(object, name, "rule", false);
+            field.rule = textOf(object, name, "rule", false);
             field.atLeast = count(object, name, "atLeast", 0, field.boxes * field.rows);
         }
         form.fields.push_back(std::move(field));
@@ -228,6 +228,18 @@ std::vector<Rect> templateBoxes(const TemplateField& field) {
 
 Rect templateLineRegion(const TemplateField& field) {
     return {{templatePixels(field.x), templatePixels(field.y)}, {templatePixels(field.width), templatePixels(field.height)}};
+}
+
+LineRegionPoints templateLinePoints(const TemplateField& field) {
+    const Rect r = templateLineRegion(field);
+    const Point bottomRight{r.corner.x + r.size.width, r.corner.y + r.size.height};
+    return {{r.corner.x + 20, bottomRight.y - 12}, r.corner, bottomRight};
+}
+
+FieldKind recognizerKind(TemplateField::Kind kind) {
+    return kind == TemplateField::Kind::Digits    ? FieldKind::Numerals
+           : kind == TemplateField::Kind::Letters ? FieldKind::Letters
+                                                  : FieldKind::Alphanumeric;
 }
 
 std::optional<Point> templateMark(const FormTemplate& form) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/Geometry.h"
+#include "extraction/Cutters.h"
 #include "recognition/NetworkFiles.h"
 
 namespace quillon {
@@ -47,8 +48,12 @@ struct FormTemplate {
 std::int32_t templatePixels(double millimetres);
 // Where a field's boxes lie on the reference page, row by row.
 std::vector<Rect> templateBoxes(const TemplateField& field);
-// A line region's rectangle on the reference page.
+// A line region's rectangle on the reference page, and where its printed line starts: as on
+// form 0420, 20 pixels in from the left and 12 up from the bottom.
 Rect templateLineRegion(const TemplateField& field);
+LineRegionPoints templateLinePoints(const TemplateField& field);
+// The recogniser's kind of a box field.
+FieldKind recognizerKind(TemplateField::Kind kind);
 // The registration mark's corner: where the template puts it, or the rightmost place in the
 // page's top fifth that clears every field.
 std::optional<Point> templateMark(const FormTemplate& form);

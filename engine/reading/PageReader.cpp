@@ -40,6 +40,15 @@ std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::v
     return page;
 }
 
+std::optional<ScannedPage> openScannedPage(const std::string& file, int index, std::string& problem) {
+    const std::unique_ptr<PageSource> source = openPageSource(file, problem);
+    if (!source) return std::nullopt;
+    std::vector<Problem> problems;
+    std::optional<ScannedPage> page = openScannedPage(*source, index, problems);
+    if (!page) problem = problems.back().message;  // the refusal comes after any warning
+    return page;
+}
+
 std::optional<PreparedPage> preparePage(PageSource& source, int index, const FormDefinition& form, bool straighten,
                                         PageReading& reading) {
     std::optional<ScannedPage> scanned = openScannedPage(source, index, reading.problems, form.geometry().dotsPerInch);

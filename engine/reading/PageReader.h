@@ -67,5 +67,8 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
 // also go.
 std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems,
                                            double dotsPerInch = kForm0420.dotsPerInch);
+// The same for page `index` of a file at 300 dpi; nothing, with `problem` saying why, when the
+// file or the page cannot be read.
+std::optional<ScannedPage> openScannedPage(const std::string& file, int index, std::string& problem);
 
 }  // namespace quillon

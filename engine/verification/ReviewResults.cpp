@@ -56,15 +56,10 @@ int integer(const Json& object, const char* key, const std::string& where) {
 }
 
 // What a reviewer sees of a box's status and character.
-void readValue(const Json& record, BoxValue& value, std::string& character, float& confidence) {
-    BoxStatus status = BoxStatus::NotReached;
-    std::optional<CharacterReading> reading;
-    recordedReading(record, status, reading);
-    value = status == BoxStatus::Written ? (reading ? BoxValue::Character : BoxValue::Unreadable)
-            : status == BoxStatus::Empty ? BoxValue::Empty
-                                         : BoxValue::Unjudged;
-    character = reading ? reading->character : "";
-    confidence = record.value("confidence", 0.0f);
+BoxValue valueOf(BoxStatus status, const std::optional<CharacterReading>& reading) {
+    return status == BoxStatus::Written ? (reading ? BoxValue::Character : BoxValue::Unreadable)
+           : status == BoxStatus::Empty ? BoxValue::Empty
+                                        : BoxValue::Unjudged;
 }
 
 // `position` is the box's place in its field.
@@ -84,9 +79,16 @@ ReviewBox boxOf(const Json& record, const std::string& where, std::size_t positi
     box.y = recorded.onPage.corner.y;
     box.width = recorded.onPage.size.width;
     box.height = recorded.onPage.size.height;
-    float ignored = 0.0f;
-    readValue(record, box.value, box.character, ignored);
-    readValue(record.contains("original") ? record["original"] : record, box.readValue, box.readCharacter, box.confidence);
+    box.value = valueOf(recorded.status, recorded.reading);
+    box.character = recorded.reading ? recorded.reading->character : "";
+    // The recogniser's reading: in place, or kept under "original" once the reviewer changed it.
+    const Json& reading = record.contains("original") ? record["original"] : record;
+    BoxStatus readStatus = BoxStatus::NotReached;
+    std::optional<CharacterReading> readCharacter;
+    recordedReading(reading, readStatus, readCharacter);
+    box.readValue = valueOf(readStatus, readCharacter);
+    box.readCharacter = readCharacter ? readCharacter->character : "";
+    box.confidence = reading.value("confidence", 0.0f);
     box.imageFile = recorded.imageFile;
     box.confirmed = box.corrected();
     return box;

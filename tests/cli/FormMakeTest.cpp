@@ -7,6 +7,7 @@
 
 #include "FormLearnCommand.h"
 #include "FormMakeCommand.h"
+#include "LearntTemplate.h"
 #include "ReadCommand.h"
 #include "extraction/Deskew.h"
 #include "form/FormIdentity.h"
@@ -177,16 +178,8 @@ TEST_F(FormMakeTest, ABlankFormIsLearntAndItsLearntTemplateReadsItsFilledPage) {
     const std::optional<FormTemplate> learned = readTemplate(readWholeFile(learnt.string()).value_or(""), problems);
     ASSERT_TRUE(learned) << ::testing::PrintToString(problems);
     ASSERT_EQ(learned->fields.size(), 3u) << "the three box fields; the line is no group of boxes";
-    for (std::size_t i = 0; i < 3; ++i) {
-        const TemplateField &want = designed.fields[i], &got = learned->fields[i];
-        EXPECT_EQ(got.name, "Field" + std::to_string(i + 1));
-        EXPECT_EQ(got.boxes, want.boxes) << want.name;
-        EXPECT_EQ(got.rows, want.rows) << want.name;
-        EXPECT_NEAR(got.x, want.x, 1.5) << want.name;
-        EXPECT_NEAR(got.y, want.y, 1.5) << want.name;
-        EXPECT_NEAR(got.boxWidth, want.boxWidth, 0.5) << want.name;
-        EXPECT_NEAR(got.boxHeight, want.boxHeight, 0.5) << want.name;
-    }
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(learned->fields[i].name, "Field" + std::to_string(i + 1));
+    test::expectLearntAsDesigned(*learned, designed, 1.5, 0.5);
 
     // The designer gives the form its code: this scan carries 0733's QR code.
     std::string text = readWholeFile(learnt.string()).value_or("");

@@ -1,6 +1,7 @@
 // Templates: what a form designer writes, checked and turned into the definition files.
 #include <gtest/gtest.h>
 
+#include "LearntTemplate.h"
 #include "ShippedKit.h"
 #include "common/WholeFile.h"
 #include "extraction/ReferenceGeometry.h"
@@ -40,15 +41,7 @@ TEST(FormTemplate, TheSampleFormsBlankPageIsLearntAsItsTemplateSays) {
     std::vector<std::string> problems;
     const FormTemplate kit = *readTemplate(kitFile("template.json"), problems);
     ASSERT_EQ(learnt->fields.size(), 3u) << "Name, Address and Pin; the signature line is no group of boxes";
-    for (std::size_t i = 0; i < 3; ++i) {
-        const TemplateField &want = kit.fields[i], &got = learnt->fields[i];
-        EXPECT_EQ(got.boxes, want.boxes) << want.name;
-        EXPECT_EQ(got.rows, want.rows) << want.name;
-        EXPECT_NEAR(got.x, want.x, 0.2) << want.name;
-        EXPECT_NEAR(got.y, want.y, 0.2) << want.name;
-        EXPECT_NEAR(got.boxWidth, want.boxWidth, 0.2) << want.name;
-        EXPECT_NEAR(got.boxHeight, want.boxHeight, 0.2) << want.name;
-    }
+    test::expectLearntAsDesigned(*learnt, kit, 0.2, 0.2);
     EXPECT_EQ(learnt->markAt, kForm0420.mark);
 }
 

@@ -24,7 +24,7 @@ protected:
     // Every written box reads 'C': the letter network's output 2 wins whatever the image.
     PageReading read() {
         test::writeBiasNetwork(form.dir(), Script::English, FieldKind::Letters, 26, {0, 0, 1.0f});
-        definition.emplace(FormDefinition::load(form.dir().path(), {RecognizerChoice::Wavelet}));
+        definition.emplace(FormDefinition::load(form.dir().path(), {RecognizerChoice::Wavelet, {}, false}));
         ReadOptions options;
         options.form = &*definition;
         options.fieldImageDir = form.dir().path();

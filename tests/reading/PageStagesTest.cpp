@@ -72,7 +72,7 @@ TEST(PageStages, ATwoRowFieldIsExtractedIntoMemoryWithItsStatusesAndRows) {
 // A field's written boxes go through its model together; each comes back with its own answer,
 // the one it gets alone.
 TEST(PageStages, AFieldIsRecognisedInOneBatchInItsBoxesOrder) {
-    const FormDefinition form = FormDefinition::load(test::kKit, {RecognizerChoice::Convolutional});
+    const FormDefinition form = FormDefinition::load(test::kKit, {RecognizerChoice::Convolutional, {}, false});
     ReadOptions options;
     options.form = &form;
     options.extraction = ExtractionMode::Adaptive;

@@ -45,19 +45,13 @@ FormLayout layoutOfTemplate(const FormTemplate& form) {
     layout.mark = templateMark(form).value_or(kForm0420.mark);
     for (const TemplateField& field : form.fields) {
         if (field.isLine()) {
-            const Rect r = templateLineRegion(field);
-            // As form make prints it: the line 20 pixels in from the left and 12 up from the bottom.
-            layout.lineField = {field.name, field.label,
-                                {{r.corner.x + 20, r.corner.y + r.size.height - 12}, r.corner,
-                                 {r.corner.x + r.size.width, r.corner.y + r.size.height}}};
+            layout.lineField = {field.name, field.label, templateLinePoints(field)};
             continue;
         }
         BoxField boxes;
         boxes.name = field.name;
         boxes.label = field.label;
-        boxes.kind = field.kind == TemplateField::Kind::Digits    ? FieldKind::Numerals
-                     : field.kind == TemplateField::Kind::Letters ? FieldKind::Letters
-                                                                  : FieldKind::Alphanumeric;
+        boxes.kind = recognizerKind(field.kind);
         boxes.script = field.script;
         const std::vector<Rect> rects = templateBoxes(field);
         for (const Rect& r : rects) boxes.boxes.push_back(r.corner);

@@ -22,14 +22,15 @@ QFont sized(int pixels) {
     return font;
 }
 
-// A box's frame. Boxes of a comb share their sides: a box whose right neighbour touches it leaves
-// that side to the neighbour's left one, so that every line is printed once, as wide as any.
-void drawFrame(QPainter& painter, const Rect& box, FormTemplate::Style style, bool sharesRightSide) {
+// A box's frame. Boxes of a comb share their sides: a box whose neighbour touches it on the right
+// (below) leaves that side to the neighbour's left (top) one, so that every line is printed once,
+// as wide as any.
+void drawFrame(QPainter& painter, const Rect& box, FormTemplate::Style style, bool sharesRightSide, bool sharesBottomSide) {
     const QColor ink(Qt::black);
     painter.fillRect(box.corner.x, box.corner.y, box.size.width, kLine, ink);
     painter.fillRect(box.corner.x, box.corner.y, kLine, box.size.height, ink);
     if (style == FormTemplate::Style::Corner) return;
-    painter.fillRect(box.corner.x, box.corner.y + box.size.height - kLine, box.size.width, kLine, ink);
+    if (!sharesBottomSide) painter.fillRect(box.corner.x, box.corner.y + box.size.height - kLine, box.size.width, kLine, ink);
     if (!sharesRightSide) painter.fillRect(box.corner.x + box.size.width - kLine, box.corner.y, kLine, box.size.height, ink);
 }
 
@@ -66,10 +67,12 @@ void paintForm(QPainter& painter, const FormTemplate& form, Point mark) {
             continue;
         }
         const std::vector<Rect> boxes = templateBoxes(field);
+        const auto perRow = static_cast<std::size_t>(field.boxes);
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            const bool sharesRightSide = i + 1 < boxes.size() && boxes[i + 1].corner.y == boxes[i].corner.y &&
-                                         boxes[i + 1].corner.x <= boxes[i].corner.x + boxes[i].size.width;
-            drawFrame(painter, boxes[i], form.style, sharesRightSide);
+            const bool sharesRightSide = (i + 1) % perRow != 0 && boxes[i + 1].corner.x <= boxes[i].corner.x + boxes[i].size.width;
+            const bool sharesBottomSide =
+                i + perRow < boxes.size() && boxes[i + perRow].corner.y <= boxes[i].corner.y + boxes[i].size.height;
+            drawFrame(painter, boxes[i], form.style, sharesRightSide, sharesBottomSide);
         }
         drawLabel(painter, field.label, boxes.front());
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "extraction/FormDefinitions.h"
 #include "extraction/ReferenceGeometry.h"
@@ -216,13 +217,22 @@ std::int32_t templatePixels(double millimetres) {
 }
 
 std::vector<Rect> templateBoxes(const TemplateField& field) {
+    // A box reaches its neighbour's side where the two share it (a comb): each edge is rounded from
+    // where it lies in millimetres, never from the box before, so that no gap opens between them.
+    const auto span = [](double start, double length, double gap, int i) {
+        const double from = start + i * (length + gap);
+        const std::int32_t first = templatePixels(from);
+        const std::int32_t last = gap == 0 ? templatePixels(from + length) : first + templatePixels(length);
+        return std::pair{first, last - first};
+    };
     std::vector<Rect> boxes;
-    const Size size{templatePixels(field.boxWidth), templatePixels(field.boxHeight)};
-    for (int row = 0; row < field.rows; ++row)
-        for (int i = 0; i < field.boxes; ++i)
-            boxes.push_back({{templatePixels(field.x + i * (field.boxWidth + field.gap)),
-                              templatePixels(field.y + row * (field.boxHeight + field.rowGap))},
-                             size});
+    for (int row = 0; row < field.rows; ++row) {
+        const auto [y, height] = span(field.y, field.boxHeight, field.rowGap, row);
+        for (int i = 0; i < field.boxes; ++i) {
+            const auto [x, width] = span(field.x, field.boxWidth, field.gap, i);
+            boxes.push_back({{x, y}, {width, height}});
+        }
+    }
     return boxes;
 }
 

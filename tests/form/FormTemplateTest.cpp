@@ -45,6 +45,23 @@ TEST(FormTemplate, TheSampleFormsBlankPageIsLearntAsItsTemplateSays) {
     EXPECT_EQ(learnt->markAt, kForm0420.mark);
 }
 
+// Boxes sharing their sides (a comb, rows without a gap) meet exactly wherever their edges fall
+// in pixels: a gap of one pixel prints two lines that the clean-up takes for writing.
+TEST(FormTemplate, ACombsBoxesMeetWithoutAGap) {
+    std::vector<std::string> problems;
+    const std::optional<FormTemplate> form = readTemplate(
+        R"({"code": "0733", "fields": [{"name": "A", "kind": "digits", "x": 40, "y": 80, "boxes": 24, "rows": 3,
+            "box": [5.0, 5.6], "gap": 0, "rowGap": 0}]})",
+        problems);
+    ASSERT_TRUE(form) << ::testing::PrintToString(problems);
+    const std::vector<Rect> boxes = templateBoxes(form->fields.front());
+    ASSERT_EQ(boxes.size(), 72u);
+    for (std::size_t i = 0; i + 1 < boxes.size(); ++i) {
+        if ((i + 1) % 24 != 0) EXPECT_EQ(boxes[i].corner.x + boxes[i].size.width, boxes[i + 1].corner.x) << "box " << i;
+        if (i + 24 < boxes.size()) EXPECT_EQ(boxes[i].corner.y + boxes[i].size.height, boxes[i + 24].corner.y) << "box " << i;
+    }
+}
+
 struct TemplateFault {
     const char* name;
     const char* fields;  // the template's field list

@@ -169,6 +169,21 @@ std::string titleCase(const std::string& text) {
     return out;
 }
 
+// A British-style postcode: two letters, a digit, a space, a digit and two letters (SW1 2AA).
+std::string randomPostcode(std::mt19937& random) {
+    const auto letter = [&] { return static_cast<char>('A' + uniformInt(0, 25, random)); };
+    const auto digit = [&] { return static_cast<char>('0' + uniformInt(0, 9, random)); };
+    std::string code;
+    code += letter();
+    code += letter();
+    code += digit();
+    code += ' ';
+    code += digit();
+    code += letter();
+    code += letter();
+    return code;
+}
+
 }  // namespace
 
 const char* penName(Pen pen) {
@@ -203,12 +218,20 @@ FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const Handw
     const std::string street = std::to_string(houseNumber) + " " + streetName + " " + streetKind;
     const int district = uniformInt(1, 99, random);
     const std::string town = pick(kTowns, random) + " " + std::to_string(district);
+    // A form of two letter fields asks for the surname and the given name apart; any other takes the
+    // whole name. A one-row alphanumeric field is a postcode.
+    const bool namesApart = std::count_if(layout.boxFields.begin(), layout.boxFields.end(),
+                                          [](const BoxField& f) { return f.kind == FieldKind::Letters; }) == 2;
+    int lettersFields = 0;
     for (const BoxField& field : layout.boxFields) {
         std::vector<std::string> characters;
         if (field.kind == FieldKind::Numerals) {
             characters = intoBoxes(randomDigits(static_cast<int>(field.boxes.size()), random), field.boxes.size());
         } else if (field.kind == FieldKind::Letters) {
-            characters = intoBoxes(name, field.boxes.size());
+            const std::string given = name.substr(0, name.find(' '));
+            characters = intoBoxes(!namesApart ? name : lettersFields++ == 0 ? surname : given, field.boxes.size());
+        } else if (static_cast<std::size_t>(field.boxesPerRow) == field.boxes.size()) {
+            characters = intoBoxes(randomPostcode(random), field.boxes.size());
         } else {
             const auto perRow = static_cast<std::size_t>(field.boxesPerRow);
             characters = intoBoxes(street, perRow);

@@ -5,14 +5,11 @@
 
 #include <iomanip>
 #include <iostream>
-#include <sstream>
 
-#include "FormMakeCommand.h"
 #include "FormPrinter.h"
 #include "KitReading.h"
+#include "MadeForm.h"
 #include "ScanTiff.h"
-#include "common/WholeFile.h"
-#include "scan/PageSource.h"
 
 using namespace quillon;
 using namespace quillon::formkit;
@@ -52,20 +49,9 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path workDir = work, formDir = workDir / "form";
     std::filesystem::create_directories(workDir);
-    std::ostringstream said;
-    if (cli::runFormMake(templateFile, formDir, std::filesystem::path(data) / "form-0420", said, std::cerr) != 0) return 2;
-    std::vector<std::string> problems;
-    const FormTemplate designed = *readTemplate(readWholeFile(templateFile).value_or(""), problems);
-
-    // The form as printed: its PDF drawn at 300 dpi, as the reader draws PDF pages.
-    std::string problem;
-    const auto pdf = openPageSource((formDir / "form.pdf").string(), problem);
-    std::optional<ScannedPage> printed = pdf ? pdf->readPage(0, problem) : std::nullopt;
-    if (!printed) {
-        std::cerr << "form.pdf cannot be drawn: " << problem << "\n";
-        return 1;
-    }
-    const FormLayout layout = layoutOfTemplate(designed);
+    const std::optional<MadeForm> made = makeAndPrintForm(templateFile, formDir, std::filesystem::path(data) / "form-0420", std::cerr);
+    if (!made) return 2;
+    const FormLayout& layout = made->layout;
     KitReader reader(layout, std::filesystem::path(data) / "models", RecognizerChoice::Convolutional);
     reader.useMadeForm(formDir);
     const FormLayout kitLayout = form0420();
@@ -75,7 +61,7 @@ int main(int argc, char** argv) {
 
     std::vector<Pen> pens{Pen::BlackBallPoint};
     pens.insert(pens.end(), std::begin(kKitPens), std::end(kKitPens));
-    const Side sides[] = {{"form " + designed.code, &layout, &*printed->rows, &reader}, {"form 0420 (kit)", &kitLayout, &kitBlank, &kitReader}};
+    const Side sides[] = {{"form " + made->designed.code, &layout, &*made->printed, &reader}, {"form 0420 (kit)", &kitLayout, &kitBlank, &kitReader}};
     std::cout << "Adaptive extraction, convolutional models; " << pages
               << " pages a pen, fed with shift, scale 0.96-1 and tilt up to 0.6 degrees\n";
     for (const Side& side : sides) {

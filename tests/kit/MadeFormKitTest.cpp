@@ -1,0 +1,84 @@
+// The second sample form, made from its template: the committed files are what the generator
+// writes, and every page reads with the form's own definitions.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "KitReading.h"
+#include "MadeForm.h"
+#include "TempDir.h"
+#include "scan/PageSource.h"
+
+namespace quillon::formkit {
+namespace {
+
+const std::filesystem::path kData = QUILLON_SHIPPED_DATA_DIR;
+const std::filesystem::path kForm = kData / "form-0733";
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<KitPage> committedPages(const MadeForm& made) {
+    const HandwritingSources sources = shippedHandwriting(kData);
+    std::vector<KitPage> pages;
+    for (const Pen pen : {Pen::BlackBallPoint, Pen::FineLiner, Pen::FeltPen, Pen::BlueBallPoint, Pen::Pencil})
+        pages.push_back(makeKitPage(1, made.layout, *made.printed, sources, kKitSeed, pen, Feeding::Feeder));
+    return pages;
+}
+
+class MadeFormKit : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::ostringstream errors;
+        made_ = new std::optional<MadeForm>(makeAndPrintForm(kForm / "template.json", dir_.path(), kData / "form-0420", errors));
+        ASSERT_TRUE(*made_) << errors.str();
+    }
+    static void TearDownTestSuite() { delete made_; }
+    static test::TempDir dir_;
+    static std::optional<MadeForm>* made_;
+};
+test::TempDir MadeFormKit::dir_;
+std::optional<MadeForm>* MadeFormKit::made_ = nullptr;
+
+TEST_F(MadeFormKit, TheCommittedFormIsWhatTheGeneratorWrites) {
+    for (const char* name : {"Form.txt", "Type.txt", "roifile.txt", "Boxes_0420.txt", "ImageFile.txt", "Regions_0420.txt",
+                             "FieldRules.txt"})
+        EXPECT_EQ(fileText(dir_.path() / name), fileText(kForm / name)) << name;
+    std::string problem;
+    for (const KitPage& page : committedPages(**made_)) {
+        const auto source = openPageSource((kForm / "pages" / page.fileName).string(), problem);
+        ASSERT_TRUE(source) << problem;
+        const std::optional<ScannedPage> committed = source->readPage(0, problem);
+        ASSERT_TRUE(committed && committed->rows) << problem;
+        const RowArray& rows = *committed->rows;
+        bool same = rows.width() == page.image.width() && rows.height() == page.image.height();
+        for (std::int32_t y = 0; same && y < rows.height(); ++y) same = std::equal(rows[y], rows[y] + rows.width(), page.image[y]);
+        EXPECT_TRUE(same) << page.fileName;
+        const std::filesystem::path truth = std::filesystem::path(kForm / "pages" / page.fileName).replace_extension(".json");
+        EXPECT_EQ(fileText(truth), truthText(truthOf(page))) << truth;
+    }
+}
+
+// Every written box saved and no empty one, the Address comb included; characters read a little
+// below what they reach today (255 of 279, 91.4 %).
+TEST_F(MadeFormKit, EveryPageReadsWithTheFormsOwnDefinitions) {
+    KitReader reader((*made_)->layout, kData / "models", RecognizerChoice::Convolutional);
+    reader.useMadeForm(kForm);
+    test::TempDir work;
+    BoxTally all;
+    for (const KitPage& page : committedPages(**made_)) {
+        const BoxTally tally = reader.readKitPage(page, kForm / "pages" / page.fileName, work.path(), ExtractionMode::Adaptive).boxes;
+        EXPECT_EQ(tally.missed, 0) << page.fileName;
+        EXPECT_EQ(tally.savedEmpty, 0) << page.fileName;
+        all += tally;
+    }
+    EXPECT_GE(100.0 * all.readRight / all.written, 85.0) << all.readRight << " of " << all.written << " characters read right";
+}
+
+}  // namespace
+}  // namespace quillon::formkit

@@ -28,12 +28,12 @@ bool writePage(const RowArray& page, const fs::path& file) {
 }
 
 // The blank scan as the reader will see a filled one: gray, at 300 dpi, and its mark.
-std::optional<ScannedPage> openReference(const fs::path& scan, Point& mark, std::string& problem) {
+std::optional<ScannedPage> openReference(const fs::path& scan, TemplatePage& reference, std::string& problem) {
     std::optional<ScannedPage> page = openScannedPage(scan.string(), 0, problem);
     if (!page) return std::nullopt;
-    const std::optional<Point> found = findFormMark(*page->rows, problem);
+    const std::optional<RegistrationMark> found = findFormMark(*page->rows, problem);
     if (!found) return std::nullopt;
-    mark = *found;
+    reference = {{page->rows->width(), page->rows->height()}, {found->x, found->y}, {found->armH, found->armV}};
     return page;
 }
 
@@ -76,15 +76,15 @@ int runFormMake(const fs::path& templateFile, const fs::path& outDir, const fs::
     TemplatePage scanned;
     if (!referenceScan.empty()) {
         std::string problem;
-        reference = openReference(referenceScan, scanned.mark, problem);
+        reference = openReference(referenceScan, scanned, problem);
         if (!reference) {
             errors << "quillon form make: " << referenceScan.string() << ": " << problem << "\n";
             return kUsageError;
         }
-        scanned.size = {reference->rows->width(), reference->rows->height()};
     }
     std::vector<std::string> problems;
-    const std::optional<FormTemplate> form = readTemplate(*text, problems, reference ? &scanned : nullptr);
+    std::optional<FormTemplate> form = readTemplate(*text, problems, reference ? &scanned : nullptr);
+    if (form && reference) form->frameLine = measureFrameLine(*reference->rows, *form);
     if (!form) {
         for (const std::string& problem : problems) errors << "quillon form make: " << templateFile.string() << ": " << problem << "\n";
         return kUsageError;

@@ -17,7 +17,6 @@ namespace {
 constexpr float kMarginShare = 0.25f;          // the area examined beyond the frame, of the box height
 constexpr float kSearchShare = 0.2f;           // how far a line may lie from where the mapping puts it
 constexpr std::int32_t kFrameMisfit = 3;       // pixels two opposite lines may lie further apart or closer than a box
-constexpr float kPrintedLineShare = 2.0f / 53;  // a printed line's width
 constexpr float kLineDarkShare = 0.9f;         // a line is dark along nearly all its length; strokes are not
 constexpr std::int32_t kLargestHalo = 2;       // rows of blur beside a line's dark core
 constexpr float kInkNoiseMultiple = 5.0f;      // ink lies this many noise deviations below paper...
@@ -43,7 +42,7 @@ struct Extent {
 class BoxExamination {
 public:
     BoxExamination(const RowArray& page, Point origin, std::int32_t width, std::int32_t height, Point corner, Size size,
-                   const PageLevels& levels)
+                   const PageLevels& levels, float lineShare)
         : w_(width), h_(height), gray_(static_cast<std::size_t>(width * height)), marks_(gray_.size(), 0), size_(size) {
         for (std::int32_t r = 0; r < h_; ++r)
             std::copy(page[origin.y + r] + origin.x, page[origin.y + r] + origin.x + w_, &gray_[index(r, 0)]);
@@ -54,7 +53,7 @@ public:
         lineLevel_ = (paper_ + std::min(levels.print, paper_)) / 2;
         expected_ = {corner.y - origin.y, corner.y - origin.y + size.height - 1, corner.x - origin.x, corner.x - origin.x + size.width - 1};
         reach_ = std::max(2, static_cast<std::int32_t>(std::lround(kSearchShare * static_cast<float>(size.height))));
-        lineWidth_ = std::max(1, static_cast<std::int32_t>(std::lround(kPrintedLineShare * static_cast<float>(size.height))));
+        lineWidth_ = std::max(1, static_cast<std::int32_t>(std::lround(lineShare * static_cast<float>(size.height))));
     }
 
     AdaptiveBox judge(Point origin) {
@@ -149,8 +148,9 @@ private:
         return {withBlur(horizontal, best.first, +1, from, to), withBlur(horizontal, best.second, -1, from, to)};
     }
 
-    // A line's dark core kept to a printed line's width from its outer edge, so that a stroke
-    // written against it is not taken for more of the line, and its blur on both sides added.
+    // A line's dark core kept to twice a printed line's width from its outer edge (a side two boxes
+    // share may be printed twice, line against line), so that a stroke written against it is not
+    // taken for more of the line, and its blur on both sides added.
     Band withBlur(bool horizontal, Band line, std::int32_t inward, std::int32_t from, std::int32_t to) const {
         if (!line.found()) return line;
         const std::int32_t limit = horizontal ? h_ : w_;
@@ -159,7 +159,7 @@ private:
         };
         std::int32_t outer = inward > 0 ? line.first : line.last;
         std::int32_t inner = outer;
-        while (std::abs(inner - outer) < lineWidth_ && share(inner + inward, lineLevel_) >= kLineDarkShare) inner += inward;
+        while (std::abs(inner - outer) < 2 * lineWidth_ && share(inner + inward, lineLevel_) >= kLineDarkShare) inner += inward;
         for (std::int32_t i = 0; i < kLargestHalo && share(outer - inward, inkLevel_) >= kLineDarkShare; ++i) outer -= inward;
         for (std::int32_t i = 0; i < kLargestHalo && share(inner + inward, inkLevel_) >= kLineDarkShare &&
                                  share(inner + inward, lineLevel_) < kLineDarkShare;
@@ -402,7 +402,7 @@ BoxPlace placeBox(const RegistrationMark& mark, Rect reference, const ReferenceG
             {at(reference.size.width * sx), at(reference.size.height * sy)}};
 }
 
-AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, Size size, const PageLevels& levels) {
+AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare) {
     // A box that is not wholly on the page cannot be judged: half a box might look empty.
     if (size.width <= 0 || size.height <= 0 || corner.x < 0 || corner.y < 0 ||
         static_cast<std::int64_t>(corner.x) + size.width > page.width() ||
@@ -412,7 +412,7 @@ AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, Size size, cons
     const Point origin{std::max(corner.x - margin, 0), std::max(corner.y - margin, 0)};
     const std::int32_t right = std::min(corner.x + size.width + margin, page.width());
     const std::int32_t bottom = std::min(corner.y + size.height + margin, page.height());
-    BoxExamination examination(page, origin, right - origin.x, bottom - origin.y, corner, size, levels);
+    BoxExamination examination(page, origin, right - origin.x, bottom - origin.y, corner, size, levels, lineShare);
     return examination.judge(origin);
 }
 

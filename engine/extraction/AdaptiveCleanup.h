@@ -40,6 +40,11 @@ struct BoxPlace {
 };
 BoxPlace placeBox(const RegistrationMark& mark, Rect reference, const ReferenceGeometry& form = kForm0420);
 
+// A printed line's width as a share of its box's height, both on the reference page.
+constexpr float frameLineShare(std::int32_t frameLine, Size box) {
+    return box.height > 0 ? static_cast<float>(frameLine) / static_cast<float>(box.height) : 0.0f;
+}
+
 // Judges the box whose frame corner the mapping put at `corner` on `page`, `size` large. Its four
 // printed lines are found where they are, a fifth of the box around where the mapping put them,
 // at the page's own contrast: each opposite pair the one whose lines lie a box apart. They are
@@ -48,7 +53,9 @@ BoxPlace placeBox(const RegistrationMark& mark, Rect reference, const ReferenceG
 // written when its ink holds a stroke at least a fifth of the box high or wide, so the decision
 // is the same at any scan scale. Specks, leftovers of the frame and ink that does not reach into
 // the box are not writing. The area examined reaches a little beyond the frame, so strokes that
-// cross it keep their ends.
-AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, Size size, const PageLevels& levels);
+// cross it keep their ends. `lineShare` is how wide the printed lines are, of the box's height.
+AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, Size size, const PageLevels& levels,
+                             float lineShare = frameLineShare(kForm0420.frameLine, kForm0420.box));
+
 
 }  // namespace quillon

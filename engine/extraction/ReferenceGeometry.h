@@ -13,9 +13,10 @@ struct ReferenceGeometry {
     Point mark;                // the mark's corner
     Size markArms;             // its top edge's length (width) and its left edge's (height)
     Size box;                  // a nominal character box
+    std::int32_t frameLine;    // how wide a box's printed lines are
 };
 
 // Form 0420: A4 at 300 dpi.
-constexpr ReferenceGeometry kForm0420{{2480, 3508}, 300.0, {1376, 256}, {441, 286}, {49, 53}};
+constexpr ReferenceGeometry kForm0420{{2480, 3508}, 300.0, {1376, 256}, {441, 286}, {49, 53}, 2};
 
 }  // namespace quillon

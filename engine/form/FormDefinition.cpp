@@ -9,9 +9,11 @@ namespace quillon {
 namespace {
 
 constexpr std::int32_t kLargestPageSide = 32767;
+constexpr std::int32_t kThickestFrameLine = 20;
 
-// The form file: lines "code CODE", "page WIDTH HEIGHT DPI", "mark X Y", "box WIDTH HEIGHT" and
-// "boxes own", in pixels of the reference page; a line left out keeps form 0420's value. False,
+// The form file: lines "code CODE", "page WIDTH HEIGHT DPI", "mark X Y", "arms TOP LEFT" (the mark's
+// arms), "box WIDTH HEIGHT", "line WIDTH" (a box frame's) and "boxes own", in pixels of the
+// reference page; a line left out keeps form 0420's value. False,
 // with `problem` naming the line, when a line is not understood or a value cannot be.
 bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& geometry, bool& ownBoxSizes,
                    std::string& problem) {
@@ -29,9 +31,15 @@ bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& 
                    geometry.page.width > 0 && geometry.page.height > 0 && geometry.page.width <= kLargestPageSide &&
                    geometry.page.height <= kLargestPageSide && geometry.dotsPerInch >= 100 && geometry.dotsPerInch <= 1200;
         else if (key == "mark") read = static_cast<bool>(words >> geometry.mark.x >> geometry.mark.y);
+        else if (key == "arms")
+            read = static_cast<bool>(words >> geometry.markArms.width >> geometry.markArms.height) && geometry.markArms.width > 0 &&
+                   geometry.markArms.height > 0 && geometry.markArms.width <= kLargestPageSide &&
+                   geometry.markArms.height <= kLargestPageSide;
         else if (key == "box")
             read = static_cast<bool>(words >> geometry.box.width >> geometry.box.height) && geometry.box.width > 0 &&
                    geometry.box.height > 0 && geometry.box.width <= kLargestPageSide && geometry.box.height <= kLargestPageSide;
+        else if (key == "line")
+            read = static_cast<bool>(words >> geometry.frameLine) && geometry.frameLine > 0 && geometry.frameLine <= kThickestFrameLine;
         else if (key == "boxes") read = static_cast<bool>(words >> rest) && rest == "own" && !(words >> rest);
         if (key == "boxes") {
             ownBoxSizes = read;
@@ -40,7 +48,8 @@ bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& 
         }
         if (!read) {
             problem = where + "expected \"code CODE\" (at most " + std::to_string(kLongestFormCode) +
-                      " characters), \"page WIDTH HEIGHT DPI\", \"mark X Y\", \"box WIDTH HEIGHT\" or \"boxes own\"";
+                      " characters), \"page WIDTH HEIGHT DPI\", \"mark X Y\", \"arms TOP LEFT\", \"box WIDTH HEIGHT\", \"line WIDTH\" (1 to " +
+                      std::to_string(kThickestFrameLine) + ") or \"boxes own\"";
             return false;
         }
     }

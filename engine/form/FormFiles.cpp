@@ -10,7 +10,8 @@ namespace quillon {
 
 std::string formFileText(const FormTemplate& form, Point mark) {
     return "code " + form.code + "\npage " + std::to_string(form.page.width) + " " + std::to_string(form.page.height) +
-           " 300\nmark " + std::to_string(mark.x) + " " + std::to_string(mark.y) + "\nboxes own\n";
+           " 300\nmark " + std::to_string(mark.x) + " " + std::to_string(mark.y) + "\narms " + std::to_string(form.markArms.width) +
+           " " + std::to_string(form.markArms.height) + "\nline " + std::to_string(form.frameLine) + "\nboxes own\n";
 }
 
 std::string regionListText(const FormTemplate& form) {
@@ -86,7 +87,17 @@ bool writeFormFiles(const FormTemplate& form, Point mark, const std::filesystem:
         {kRegionListFile, regionListText(form)},        {kBoxFile, boxFileBytes(form)},
         {kImageNameFile, imageNameText(form)},          {kLineRegionFile, lineRegionText(form)},
         {"FieldRules.txt", fieldRulesText(form)}};
+    // A link left in the folder (by an earlier form or by hand) is replaced rather than written
+    // through: the file it names may be another form's or a shipped recogniser.
+    const auto unlinked = [&](const std::filesystem::path& file) {
+        std::error_code missing, error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, missing)) || std::filesystem::remove(file, error))
+            return true;
+        problem = file.string() + " is a link that cannot be replaced: " + error.message();
+        return false;
+    };
     for (const auto& [name, contents] : files) {
+        if (!unlinked(dir / name)) return false;
         std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
         out << contents;
         if (!out.flush()) {
@@ -95,6 +106,7 @@ bool writeFormFiles(const FormTemplate& form, Point mark, const std::filesystem:
         }
     }
     for (const std::string& file : recognizerFiles(form)) {
+        if (!unlinked(dir / file)) return false;
         std::error_code error;
         std::filesystem::copy_file(networksDir / file, dir / file, std::filesystem::copy_options::overwrite_existing, error);
         if (error) {

@@ -17,14 +17,18 @@ namespace {
 constexpr double kPixelsPerMillimetre = 300 / 25.4;
 constexpr std::int32_t kSmallestBox = 35;   // 3 mm
 constexpr std::int32_t kLargestBox = 142;   // 12 mm
+constexpr std::int32_t kSmallestScanned = 33;  // a 3 mm box scanned a few per cent small
 constexpr std::int32_t kThickestLine = 8;
 constexpr double kStraightSide = 0.9;       // of a side's pixels dark: a printed line, not a letter's bowl
 
 double millimetres(std::int32_t pixels) { return std::round(pixels / kPixelsPerMillimetre * 100) / 100; }
 
-// A box found: its frame's outer rectangle.
+// A box found: its frame's outer rectangle, and the paper inside it. Boxes repeat at the pitch of
+// their insides: a side two boxes share may be one line or two printed against each other, and
+// belongs to both outer rectangles.
 struct FoundBox {
     Rect outer;
+    Point inside;
     std::int32_t right() const { return outer.corner.x + outer.size.width; }
 };
 
@@ -64,7 +68,9 @@ std::vector<FoundBox> findBoxes(const cv::Mat& ink) {
         const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
         const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
         const int area = stats.at<int>(i, cv::CC_STAT_AREA);
-        if (w < kSmallestBox - 4 || h < kSmallestBox - 4 || w > kLargestBox || h > kLargestBox) continue;
+        // The inside is smaller than the box by its lines; the box itself is judged once they are measured.
+        if (w < kSmallestBox - 2 * kThickestLine || h < kSmallestBox - 2 * kThickestLine || w > kLargestBox || h > kLargestBox)
+            continue;
         if (area < 0.85 * w * h) continue;
         const auto straight = [&](std::int32_t sx, std::int32_t sy, std::int32_t dx, std::int32_t dy, std::int32_t length) {
             return darkAlong(ink, sx, sy, dx, dy, length) >= kStraightSide * length;
@@ -73,15 +79,18 @@ std::vector<FoundBox> findBoxes(const cv::Mat& ink) {
             continue;
         const std::int32_t left = thickness(ink, x, y + h / 2, -1, 0), right = thickness(ink, x + w - 1, y + h / 2, 1, 0);
         const std::int32_t top = thickness(ink, x + w / 2, y, 0, -1), bottom = thickness(ink, x + w / 2, y + h - 1, 0, 1);
-        boxes.push_back({{{x - left, y - top}, {w + left + right, h + top + bottom}}});
+        const Size outer{w + left + right, h + top + bottom};
+        if (outer.width < kSmallestScanned || outer.height < kSmallestScanned) continue;
+        boxes.push_back({{{x - left, y - top}, outer}, {x, y}});
     }
     return boxes;
 }
 
 // Boxes side by side at one height, of one size and at one pitch, make a row.
 std::vector<FoundRow> rowsOf(std::vector<FoundBox> boxes) {
+    // Left to right, so that a row grows from its first box whichever way the page is turned.
     std::sort(boxes.begin(), boxes.end(), [](const FoundBox& a, const FoundBox& b) {
-        return a.outer.corner.y / 10 != b.outer.corner.y / 10 ? a.outer.corner.y < b.outer.corner.y : a.outer.corner.x < b.outer.corner.x;
+        return a.outer.corner.x != b.outer.corner.x ? a.outer.corner.x < b.outer.corner.x : a.outer.corner.y < b.outer.corner.y;
     });
     std::vector<bool> taken(boxes.size(), false);
     std::vector<FoundRow> rows;
@@ -97,11 +106,15 @@ std::vector<FoundRow> rowsOf(std::vector<FoundBox> boxes) {
                 if (taken[j] || !similar(next.outer.corner.y, last.outer.corner.y, last.outer.size.height / 4) ||
                     !similar(next.outer.size.width, last.outer.size.width, 4) || !similar(next.outer.size.height, last.outer.size.height, 4))
                     continue;
-                const std::int32_t pitch = next.outer.corner.x - last.outer.corner.x;
+                const std::int32_t pitch = next.inside.x - last.inside.x;
                 // The next box lies within a box's width of this one's right edge, at the row's pitch.
                 if (pitch <= 0 || next.outer.corner.x - last.right() > last.outer.size.width) continue;
-                if (row.pitch != 0 && !similar(pitch, row.pitch, 3)) continue;
-                row.pitch = row.pitch == 0 ? pitch : row.pitch;
+                // At the pitch of the row so far, within a tenth of a box: a scan's noise moves a
+                // line by a pixel or two, a group apart by more.
+                const std::int32_t pitchSoFar = row.boxes.size() > 1 ? (last.inside.x - row.boxes.front().inside.x) /
+                                                                           static_cast<std::int32_t>(row.boxes.size() - 1)
+                                                                     : pitch;
+                if (!similar(pitch, pitchSoFar, std::max(3, last.outer.size.width / 10))) continue;
                 row.boxes.push_back(next);
                 taken[j] = true;
                 grew = true;
@@ -110,8 +123,8 @@ std::vector<FoundRow> rowsOf(std::vector<FoundBox> boxes) {
         }
         // The pitch over the whole row: the first box's frame may be thinner than the shared ones.
         if (row.boxes.size() > 1)
-            row.pitch = static_cast<std::int32_t>(std::lround(
-                double(row.boxes.back().outer.corner.x - row.boxes.front().outer.corner.x) / double(row.boxes.size() - 1)));
+            row.pitch = static_cast<std::int32_t>(
+                std::lround(double(row.boxes.back().inside.x - row.boxes.front().inside.x) / double(row.boxes.size() - 1)));
         rows.push_back(std::move(row));
     }
     return rows;
@@ -119,9 +132,9 @@ std::vector<FoundRow> rowsOf(std::vector<FoundBox> boxes) {
 
 }  // namespace
 
-std::optional<Point> findFormMark(RowArray& page, std::string& problem) {
+std::optional<RegistrationMark> findFormMark(RowArray& page, std::string& problem) {
     const RegistrationMark mark = locateMark({page.rows(), page.height(), page.width(), readingPageThreshold(page)}, {});
-    if (mark.found() && hasReferenceShape(mark)) return Point{mark.x, mark.y};
+    if (mark.found() && hasReferenceShape(mark)) return mark;
     problem = "no registration mark is found on it: a form's mark is a corner of a top edge of " +
               std::to_string(kForm0420.markArms.width) + " and a left edge of " + std::to_string(kForm0420.markArms.height) +
               " pixels at 300 dpi in the page's top fifth";
@@ -129,7 +142,7 @@ std::optional<Point> findFormMark(RowArray& page, std::string& problem) {
 }
 
 std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) {
-    const std::optional<Point> mark = findFormMark(page, problem);
+    const std::optional<RegistrationMark> mark = findFormMark(page, problem);
     if (!mark) return std::nullopt;
     const std::int32_t threshold = readingPageThreshold(page);
     cv::Mat ink(page.height(), page.width(), CV_8U);
@@ -143,7 +156,8 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
     FormTemplate form;
     form.code = "LEARNED";
     form.page = {page.width(), page.height()};
-    form.markAt = *mark;
+    form.markAt = Point{mark->x, mark->y};
+    form.markArms = {mark->armH, mark->armV};
     std::vector<bool> used(rows.size(), false);
     struct Group {
         std::vector<const FoundRow*> rows;
@@ -159,7 +173,7 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
             const FoundRow& last = *group.rows.back();
             const FoundRow& next = rows[j];
             const FoundBox &a = last.boxes.front(), &b = next.boxes.front();
-            const std::int32_t pitch = b.outer.corner.y - a.outer.corner.y;
+            const std::int32_t pitch = b.inside.y - a.inside.y;
             if (used[j] || next.boxes.size() != last.boxes.size() || !similar(a.outer.corner.x, b.outer.corner.x, 3) ||
                 !similar(a.outer.size.height, b.outer.size.height, 4) || !similar(next.pitch, last.pitch, 3) ||
                 pitch > 2 * a.outer.size.height || (rowPitch != 0 && !similar(pitch, rowPitch, 3)))
@@ -192,7 +206,7 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
         field.boxWidth = millimetres(width);
         field.gap = millimetres(pitch - width);
         const std::int32_t rowPitch =
-            group.rows.size() > 1 ? group.rows[1]->boxes.front().outer.corner.y - box.corner.y : box.size.height;
+            group.rows.size() > 1 ? group.rows[1]->boxes.front().inside.y - first.boxes.front().inside.y : box.size.height;
         const std::int32_t height = std::min(box.size.height, rowPitch);
         field.boxHeight = millimetres(height);
         field.rowGap = millimetres(rowPitch - height);
@@ -203,6 +217,29 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
         return std::nullopt;
     }
     return form;
+}
+
+std::int32_t measureFrameLine(const RowArray& page, const FormTemplate& form) {
+    const std::int32_t threshold = readingPageThreshold(page);
+    const auto dark = [&](std::int32_t x, std::int32_t y) {
+        return x >= 0 && y >= 0 && x < page.width() && y < page.height() && page[y][x] < threshold;
+    };
+    std::vector<std::int32_t> widths;
+    for (const TemplateField& field : form.fields) {
+        if (field.isLine()) continue;
+        for (const Rect& box : templateBoxes(field))
+            for (const std::int32_t x : {box.corner.x + box.size.width / 4, box.corner.x + box.size.width / 2}) {
+                // The line's first dark row near the box's top edge, and the run of dark rows from it.
+                std::int32_t y = box.corner.y - kThickestLine;
+                while (y < box.corner.y + kThickestLine && !dark(x, y)) ++y;
+                std::int32_t width = 0;
+                while (width <= kThickestLine && dark(x, y + width)) ++width;
+                if (width > 0 && width <= kThickestLine) widths.push_back(width);
+            }
+    }
+    if (widths.empty()) return kForm0420.frameLine;
+    std::nth_element(widths.begin(), widths.begin() + static_cast<std::ptrdiff_t>(widths.size() / 2), widths.end());
+    return widths[widths.size() / 2];
 }
 
 std::string templateJson(const FormTemplate& form) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "extraction/RegistrationMark.h"
 #include "form/FormTemplate.h"
 #include "image/RowArray.h"
 
@@ -17,7 +18,12 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem);
 
 // The registration mark's corner on a blank scan of a form; nothing, with `problem` saying what a
 // mark is, when there is none.
-std::optional<Point> findFormMark(RowArray& page, std::string& problem);
+std::optional<RegistrationMark> findFormMark(RowArray& page, std::string& problem);
+
+// How wide the printed lines of the template's boxes are on a scan of the form at 300 dpi, where
+// the template places them on it: the median over the boxes' top lines, form 0420's width when
+// no line is found.
+std::int32_t measureFrameLine(const RowArray& page, const FormTemplate& form);
 
 // A template as JSON, in the keys `readTemplate` reads.
 std::string templateJson(const FormTemplate& form);

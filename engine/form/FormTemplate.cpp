@@ -275,6 +275,7 @@ std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<st
     if (page) {
         form->page = page->size;
         form->markAt = page->mark;
+        form->markArms = page->markArms;
         form->printsCode = false;
     }
     // Each box is weighed against every other: a form of more boxes than any paper holds is refused first.

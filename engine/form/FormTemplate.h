@@ -40,6 +40,8 @@ struct FormTemplate {
     Size page{2480, 3508};  // the paper at 300 dpi: A4 unless "paper" is "Letter"
     Style style = Style::Full;
     std::optional<Point> markAt;  // the mark's corner in pixels at 300 dpi, when the template places it
+    Size markArms = kForm0420.markArms;  // the mark's arms: as printed, or as measured on a reference scan
+    std::int32_t frameLine = kForm0420.frameLine;  // a box frame's lines: likewise
     bool printsCode = true;       // the form's code is printed as a QR code (not on a form printed elsewhere)
     std::vector<TemplateField> fields;
 };
@@ -60,8 +62,9 @@ std::optional<Point> templateMark(const FormTemplate& form);
 
 // A blank scan of a form printed elsewhere, which a template's positions are measured on.
 struct TemplatePage {
-    Size size;   // at 300 dpi
-    Point mark;  // the registration mark found on it
+    Size size;       // at 300 dpi
+    Point mark;      // the registration mark found on it
+    Size markArms;   // and its arms as measured there
 };
 
 // Reads a template; nothing, with each problem naming the field and key, when it is not one:

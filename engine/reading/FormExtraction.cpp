@@ -282,7 +282,8 @@ FormExtraction::Outcome FormExtraction::saveAdaptiveBox(BoxReading& reading, std
     reading.predicted = place.corner;
     reading.corner = place.corner;
     reading.size = place.size;
-    const AdaptiveBox box = cleanBoxAdaptive(*page_->rows, place.corner, place.size, *levels_);
+    const AdaptiveBox box = cleanBoxAdaptive(*page_->rows, place.corner, place.size, *levels_,
+                                             frameLineShare(form_.geometry().frameLine, reading.referenceSize));
     if (!box.judged) {
         reading.status = BoxStatus::NotJudged;
         report(ProblemKind::BoxNotJudged, "Box " + std::to_string(reading.index + 1) + " of " + printable(reading.field) +

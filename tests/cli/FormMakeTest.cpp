@@ -203,6 +203,24 @@ TEST_F(FormMakeTest, ABlankFormIsLearntAndItsLearntTemplateReadsItsFilledPage) {
     EXPECT_EQ(written, std::vector<std::string>{"Field2 2"});
 }
 
+// Making a form again into a folder whose files are links (to the shipped recognisers, or to
+// another form's files) replaces the links and leaves what they name as it was.
+TEST_F(FormMakeTest, LinksInTheFolderAreReplacedNotWrittenThrough) {
+    fs::create_directories(made);
+    const fs::path otherTypes = work.file("other-Type.txt"), otherNetwork = work.file("other-network.dat");
+    std::ofstream(otherTypes) << "0420\n";
+    std::ofstream(otherNetwork) << "another network";
+    fs::create_symlink(otherTypes, made / "Type.txt");
+    fs::create_symlink(otherNetwork, made / "TrainingOnly32x32_English_Num_w.dat");
+    ASSERT_EQ(make(kMembership), 0) << errors.str();
+    EXPECT_EQ(readWholeFile(otherTypes.string()), "0420\n");
+    EXPECT_EQ(readWholeFile(otherNetwork.string()), "another network");
+    EXPECT_FALSE(fs::is_symlink(made / "Type.txt"));
+    EXPECT_EQ(readWholeFile((made / "Type.txt").string()), "0733\n");
+    EXPECT_EQ(readWholeFile((made / "TrainingOnly32x32_English_Num_w.dat").string()),
+              readWholeFile((test::kKit / "TrainingOnly32x32_English_Num_w.dat").string()));
+}
+
 TEST_F(FormMakeTest, APageWithoutARegistrationMarkTeachesNothing) {
     RowArray white(3508, 2480);
     test::fillRect(white, 0, 0, 2480, 3508, 255);

@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         DefinitionFault{"form_file_line_not_understood",
                         [](const fs::path& d) { std::ofstream(d / "Form.txt") << "code 0420\nbox 49\n"; },
                         "Form.txt, line 2: expected"},
+        DefinitionFault{"form_file_frame_line_of_no_width",
+                        [](const fs::path& d) { std::ofstream(d / "Form.txt") << "code 0420\narms 441 286\nline 0\n"; },
+                        "Form.txt, line 3: expected"},
         DefinitionFault{"model_a_link_to_nothing",
                         [](const fs::path& d) {
                             fs::remove(d / "English_Abh.onnx");

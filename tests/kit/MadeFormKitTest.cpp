@@ -1,13 +1,21 @@
 // The second sample form, made from its template: the committed files are what the generator
-// writes, and every page reads with the form's own definitions.
+// writes, and every page reads with the form's own definitions. A form drawn by other software,
+// learnt from blank scans and read from its filled copies.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
+#include "FormMakeCommand.h"
+#include "ForeignForm.h"
 #include "KitReading.h"
+#include "LearntForm.h"
 #include "MadeForm.h"
+#include "PenReport.h"
+#include "ScanTiff.h"
 #include "TempDir.h"
+#include "common/WholeFile.h"
+#include "form/FormLearning.h"
 #include "scan/PageSource.h"
 
 namespace quillon::formkit {
@@ -78,6 +86,53 @@ TEST_F(MadeFormKit, EveryPageReadsWithTheFormsOwnDefinitions) {
         all += tally;
     }
     EXPECT_GE(100.0 * all.readRight / all.written, 85.0) << all.readRight << " of " << all.written << " characters read right";
+}
+
+// Boxes of several sizes (3.5 to 8 mm), in rows apart, in combs and in groups of rows; stroked
+// 0.3 mm wide by a PDF writer of its own, its shared row sides printed twice.
+TEST(ForeignForm, IsLearntFromBlankScansAndItsFilledCopiesRead) {
+    test::TempDir work;
+    std::vector<std::string> problems;
+    std::optional<FormTemplate> designed =
+        readTemplate(readWholeFile(QUILLON_KIT_SOURCE_DIR "/intake-form.json").value_or(""), problems);
+    ASSERT_TRUE(designed) << ::testing::PrintToString(problems);
+    designed->markAt = templateMark(*designed);
+    std::ofstream(work.file("foreign.pdf"), std::ios::binary) << foreignFormPdf(*designed);
+    std::string problem;
+    const auto pdf = openPageSource(work.file("foreign.pdf"), problem);
+    ASSERT_TRUE(pdf) << problem;
+    const std::optional<ScannedPage> printed = pdf->readPage(0, problem);
+    ASSERT_TRUE(printed && printed->rows) << problem;
+
+    for (int number = 1; number <= 3; ++number) {
+        ScannedBlank blank = scanBlankForm(number, *printed->rows);
+        std::optional<FormTemplate> learnt = learnTemplate(blank.image, problem);
+        ASSERT_TRUE(learnt) << problem;
+        std::ostringstream wrong;
+        const LearntError error = compareLearnt(*learnt, *designed, blank.scan, wrong);
+        EXPECT_TRUE(error.groupsExact) << "blank " << number << "\n" << wrong.str();
+        EXPECT_LE(error.place, 1.5) << "blank " << number;
+        EXPECT_LE(error.size, 0.5) << "blank " << number;
+        if (number > 1) continue;
+        writeScanTiff(work.path() / "blank.tif", blank.image, {});
+        std::ofstream(work.file("learnt.json")) << namedAsDesigned(*learnt, *designed);
+    }
+
+    std::ostringstream said;
+    ASSERT_EQ(cli::runFormMake(work.file("learnt.json"), work.path() / "form", kData / "form-0420", said, said,
+                               work.path() / "blank.tif"),
+              0)
+        << said.str();
+    const FormLayout layout = layoutOfTemplate(*designed);
+    KitReader reader(layout, kData / "models", RecognizerChoice::Convolutional);
+    reader.useMadeForm(work.path() / "form");
+    std::ostringstream report;
+    const BoxTally all = readEveryPen({"learnt", &layout, &*printed->rows, &reader}, shippedHandwriting(kData), 1, kKitSeed,
+                                      work.path(), false, report);
+    // A little below what it reaches today (on these pages: 402 of 403 written boxes saved, one
+    // empty box saved where a neighbour's character reaches into it).
+    EXPECT_GE(100.0 * all.saved / all.written, 99.0) << report.str();
+    EXPECT_LE(all.savedEmpty, 3) << report.str();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "ExportCommand.h"
 #include "ReadCommand.h"
 #include "RecordingQtPlatform.h"
 #include "ShippedKit.h"
@@ -259,6 +260,42 @@ TEST_F(VerifyWindowTest, OpensFromTheCommandLineAndTheFileMenu) {
         EXPECT_EQ(shown.messages, std::vector<std::string>{});
     }
     fs::current_path(previous);
+}
+
+// A batch of a form made from a template (the second sample form) is reviewed at its own boxes
+// and exported with its own fields.
+TEST(VerifyWindowOwnForm, AMadeFormsBatchIsReviewedAndExported) {
+    const fs::path form = kKit.parent_path() / "form-0733";
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "images");
+    cli::ReadCommandOptions options;
+    options.dataDir = form;
+    options.minConfidence = 0.99f;
+    options.keepImages = dir.path() / "images";
+    options.quiet = true;
+    const fs::path results = dir.path() / "results.jsonl";
+    {
+        std::ofstream out(results);
+        std::ostringstream errors;
+        ASSERT_EQ(cli::runRead({(form / "pages" / "filled-01.tif").string()}, options, out, errors), 0) << errors.str();
+    }
+    test::RecordingQtPlatform platform;
+    std::unique_ptr<VerifyWindow> window = VerifyWindow::open(results, form, platform);
+    ASSERT_TRUE(window) << platform.messages.front();
+    window->show();
+    const std::string first = window->session().field().name;
+    EXPECT_NE(std::string("Surname Given Born Phone Address Postcode").find(first), std::string::npos) << first;
+    EXPECT_FALSE(window->strip()->pixmap().isNull()) << "the page around the field is shown";
+    QKeyEvent accept(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(window->boxRow(), &accept);
+    window->close();
+    const std::vector<Json> reviewed = recordsOf(dir.path() / "results.verified.jsonl");
+    ASSERT_EQ(reviewed.size(), 1u);
+    EXPECT_EQ(reviewed[0]["fields"][first]["verified"], true);
+
+    std::ostringstream csv, errors;
+    ASSERT_EQ(cli::runExport(dir.path() / "results.verified.jsonl", {true, true, {}}, csv, errors), 0) << errors.str();
+    EXPECT_EQ(csv.str().substr(0, csv.str().find("\r\n")), "file,page,Surname,Given,Born,Phone,Address,Postcode,unverified,error");
 }
 
 }  // namespace

@@ -41,6 +41,15 @@ train::ScanSettings feederSettings(std::mt19937& random) {
 
 }  // namespace
 
+ScannedBlank scanBlankForm(int number, const RowArray& blank, unsigned seed) {
+    std::seed_seq blankSeed{seed, static_cast<unsigned>(number), 0x6b1a4eu};
+    std::mt19937 random(blankSeed);
+    ScannedBlank scanned;
+    scanned.scan = feederSettings(random);
+    scanned.image = train::scanPage(blank, scanned.scan, random);
+    return scanned;
+}
+
 KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
                     unsigned seed, Pen pen, Feeding feeding) {
     // The black ball-point's pages keep the seeds they were first made with.

@@ -40,6 +40,14 @@ enum class Feeding { Kit, Feeder };
 KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
                     unsigned seed = kKitSeed, Pen pen = Pen::BlackBallPoint, Feeding feeding = Feeding::Kit);
 
+// A blank form fed to the scanner as a feeder holds a page, for learning the form from: the
+// `number`th such scan of it.
+struct ScannedBlank {
+    train::ScanSettings scan;
+    RowArray image{1, 1};
+};
+ScannedBlank scanBlankForm(int number, const RowArray& blank, unsigned seed = kKitSeed);
+
 // The truth file of a page: the characters of every box of every field ("" for an empty box),
 // the signature, how the page was scanned and where the mark corner landed.
 nlohmann::ordered_json truthOf(const KitPage& page);

@@ -1,0 +1,52 @@
+#include "PenReport.h"
+
+#include <iomanip>
+#include <ostream>
+
+namespace quillon::formkit {
+
+namespace {
+
+void printTally(std::ostream& out, const std::string& what, const BoxTally& t) {
+    const auto percent = [](int part, int whole) { return whole == 0 ? 0.0 : 100.0 * part / whole; };
+    out << "  " << std::left << std::setw(26) << what << std::right << std::fixed << std::setprecision(2) << std::setw(6)
+        << t.written << " written  " << std::setw(7) << percent(t.saved, t.written) << " % saved  " << std::setw(4) << t.missed
+        << " missed  " << std::setw(4) << t.savedEmpty << " empty saved  " << std::setw(7) << percent(t.readRight, t.written)
+        << " % read right\n";
+}
+
+void nameWrongBoxes(const KitPage& page, const PageReading& extracted, std::ostream& out) {
+    for (const BoxReading& box : extracted.boxes)
+        for (const FieldTruth& field : page.fields)
+            if (field.name == box.field && static_cast<std::size_t>(box.index) < field.characters.size() &&
+                field.characters[static_cast<std::size_t>(box.index)].empty() != (box.status != BoxStatus::Written))
+                out << "    " << page.fileName << " " << box.field << " box " << box.index
+                    << (box.status == BoxStatus::Written ? ": empty, saved\n" : ": written, missed\n");
+}
+
+}  // namespace
+
+BoxTally readEveryPen(const PenReport& form, const HandwritingSources& sources, int pages, unsigned seed,
+                      const std::filesystem::path& workDir, bool verbose, std::ostream& out) {
+    std::vector<Pen> pens{Pen::BlackBallPoint};
+    pens.insert(pens.end(), std::begin(kKitPens), std::end(kKitPens));
+    out << form.name << "\n";
+    BoxTally all;
+    for (const Pen pen : pens) {
+        BoxTally tally;
+        for (int number = 1; number <= pages; ++number) {
+            const KitPage page = makeKitPage(number, *form.layout, *form.blank, sources, seed, pen, Feeding::Feeder);
+            const std::filesystem::path file = workDir / page.fileName;
+            writeScanTiff(file, page.image, page.storage);
+            tally += form.reader->readKitPage(page, file, workDir, ExtractionMode::Adaptive).boxes;
+            if (verbose) nameWrongBoxes(page, form.reader->extract(file, workDir, ExtractionMode::Adaptive), out);
+            std::filesystem::remove(file);
+        }
+        printTally(out, penName(pen), tally);
+        all += tally;
+    }
+    printTally(out, "all pens", all);
+    return all;
+}
+
+}  // namespace quillon::formkit

@@ -171,23 +171,26 @@ void ViewImage::OnRecognize() {
         return;
     }
     m_strField = m_window->fieldEntryText(selected);
-    const bool numeral = m_strField == "Pin";
+    const auto own = m_fieldContents.find(m_strField);
+    const FieldContent content = own != m_fieldContents.end()
+                                     ? own->second
+                                     : FieldContent{m_strField == "Pin" ? FieldKind::Numerals : FieldKind::Letters, Script::English};
     if (m_recognizer == RecognizerChoice::Convolutional) {
-        recognizeConvolutional(numeral ? FieldKind::Numerals : FieldKind::Letters);
+        recognizeConvolutional(content);
         return;
     }
     Notices notices;
-    const auto result = recognizeCharacter(m_rows->rows(), m_nWidth, m_nHeight, m_strDir, Script::English,
-                                           numeral ? FieldKind::Numerals : FieldKind::Letters, notices);
+    const auto result = recognizeCharacter(m_rows->rows(), m_nWidth, m_nHeight, m_strDir, content.script, content.kind, notices);
     showNotices(m_platform, notices);
     if (!result) return;  // the notices said why
-    m_platform.messageBox(numeral ? "Recognized numeral is :" + std::to_string(result->index)
-                                  : "Recognized character is :" + std::string(1, static_cast<char>(65 + result->index)));
+    m_platform.messageBox(content.kind == FieldKind::Numerals ? "Recognized numeral is :" + std::to_string(result->index)
+                                                              : "Recognized character is :" + classLabel(content.kind, result->index));
 }
 
-void ViewImage::recognizeConvolutional(FieldKind kind) {
+void ViewImage::recognizeConvolutional(FieldContent content) {
+    const FieldKind kind = content.kind;
     std::string problem;
-    const auto model = ConvolutionalModel::load(std::filesystem::path(m_strDir) / ConvolutionalModel::fileName(Script::English, kind),
+    const auto model = ConvolutionalModel::load(std::filesystem::path(m_strDir) / ConvolutionalModel::fileName(content.script, kind),
                                                 classCount(kind), problem);
     if (!model) {
         m_platform.messageBox(problem);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,13 @@ public:
     // Recognize reads the image shown with the field's wavelet network (as ever) or with its
     // convolutional model from the same folder, and then shows the model's confidence too.
     void useRecognizer(RecognizerChoice recognizer) { m_recognizer = recognizer; }
+    // A form of its own says what each field holds; form 0420's Pin holds numerals and every other
+    // field is read as letters.
+    struct FieldContent {
+        FieldKind kind;
+        Script script;
+    };
+    void useFieldContents(std::map<std::string, FieldContent> contents) { m_fieldContents = std::move(contents); }
     bool imageShown() const { return m_rows != nullptr; }
 
     Tiff m_tiff;
@@ -59,9 +67,10 @@ public:
 
 private:
     RecognizerChoice m_recognizer = RecognizerChoice::Wavelet;
+    std::map<std::string, FieldContent> m_fieldContents;
 
     void OnInitDialog();
-    void recognizeConvolutional(FieldKind kind);
+    void recognizeConvolutional(FieldContent content);
     bool ShowFieldImage(std::int32_t k);
     void DrawFieldImage();
     bool indexValid(std::int32_t k) const { return k >= 0 && k < m_nImageCount; }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,6 +164,8 @@ private:
     bool zoomRoundTrip(const RowArray& image);
     void listExtractedFields(ViewImage& browser);
     void closeDefinitionFiles();
+    // What each field holds by the image-name file, for a form of its own (one with a form file).
+    std::map<std::string, ViewImage::FieldContent> ownFieldContents() const;
     // Shows page `index` of the scanned file open, and its number in the status bar; false,
     // having told the operator why, when it cannot be read.
     bool loadScannedPage(int index);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include "common/WholeFile.h"
+#include "extraction/FormDefinitions.h"
+#include "form/FormNetworks.h"
 #include "view/QuillonView.h"
 
 namespace quillon {
@@ -25,6 +27,7 @@ void CQuillonView::OnViewExtractedData() {
     m_nameToken.clear();
     auto browser = std::make_unique<ViewImage>(m_platform);
     browser->useRecognizer(m_recognizer);
+    browser->useFieldContents(ownFieldContents());
     if (!browser->Create()) {
         closeDefinitionFiles();
         return;
@@ -33,6 +36,15 @@ void CQuillonView::OnViewExtractedData() {
     m_browsers.push_back(std::move(browser));
     listExtractedFields(*m_pViewImage);
     closeDefinitionFiles();
+}
+
+std::map<std::string, ViewImage::FieldContent> CQuillonView::ownFieldContents() const {
+    std::map<std::string, ViewImage::FieldContent> contents;
+    std::error_code error;
+    if (!std::filesystem::exists(m_dataDir / kFormFile, error)) return contents;  // form 0420, read as ever
+    for (const ImageNameEntry& entry : readImageNames(*m_imageNameFile))
+        contents[entry.name] = {fieldKindOfCode(entry.first), scriptOfCode(entry.second)};
+    return contents;
 }
 
 void CQuillonView::useRecognizer(RecognizerChoice recognizer) {

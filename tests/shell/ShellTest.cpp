@@ -1,5 +1,6 @@
 // The form reader's window under the offscreen platform: its frame, menu, accelerators and
 // status bar, and the operator's whole workflow driven through the commands it sends.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -43,7 +44,7 @@ protected:
     void SetUp() override {
         dataDir_ = scratch_.path() / "form data";
         fs::create_directory(dataDir_);
-        test::copyDataFiles(kKit, dataDir_);
+        test::copyDataFiles(formDir(), dataDir_);
         previousDir_ = fs::current_path();
         fs::current_path(dataDir_);
         auto platform = std::make_unique<test::RecordingQtPlatform>();
@@ -55,6 +56,7 @@ protected:
         app_.reset();
         fs::current_path(previousDir_);
     }
+    virtual fs::path formDir() const { return kKit; }
     CMainFrame& frame() { return app_->mainFrame(); }
     CQuillonView& view() { return app_->view(); }
     // Sends a command from its menu item or accelerator when it has one, else straight to the
@@ -173,6 +175,41 @@ TEST_F(ShellTest, OpenExtractViewAndRecognise) {
 
 // Off at first; when turned on, Extract Data straightens the tilted page, saves every written Pin
 // box, and the choice is there in the next session; turned off, the run is classic again.
+
+// The second sample form, made from a template, in the window as the sample form is: its page
+// opened, its boxes extracted at their own size, its fields listed and read by their networks.
+class OwnFormShellTest : public ShellTest {
+protected:
+    fs::path formDir() const override { return kKit.parent_path() / "form-0733"; }
+};
+
+// The page is turned 0.4 degrees, beyond what classic extraction reads well: adaptive extraction on.
+TEST_F(OwnFormShellTest, OpenExtractViewAndRecognise) {
+    frame().commandActions().find(commands::kAdaptiveExtractionCommand)->second->trigger();
+    EXPECT_EQ(open(formDir() / "pages" / "filled-01.tif"), Messages{});
+    EXPECT_EQ(command(kExtractDataCommand), Messages{});
+    EXPECT_TRUE(fs::exists(dataDir_ / "Surname_0.tif"));
+    EXPECT_TRUE(fs::exists(dataDir_ / "Postcode_0.tif"));
+    EXPECT_EQ(command(kViewExtractedDataCommand), Messages{});
+    ViewImageDialog& window = browserWindow();
+    EXPECT_EQ(window.fieldList()->count(), 6);
+    // Each field read as the form's image-name file says: Surname (SMITH) as letters, Born
+    // (26922975) and Postcode (ZD9 2KG) as the form made them, by either recogniser.
+    const auto recognise = [&](int field) {
+        window.fieldList()->setCurrentIndex(field);
+        emit window.fieldList()->activated(field);
+        EXPECT_EQ(click(ViewImage::kViewImageButton), Messages{});
+        const Messages said = click(ViewImage::kRecognizeButton);
+        return said.size() == 1 ? said[0] : ::testing::PrintToString(said);
+    };
+    EXPECT_THAT(recognise(0), ::testing::StartsWith("Recognized character is :"));
+    EXPECT_THAT(recognise(2), ::testing::StartsWith("Recognized numeral is :"));
+    frame().commandActions().find(commands::kConvolutionalRecognitionCommand)->second->trigger();
+    EXPECT_THAT(recognise(0), ::testing::StartsWith("Recognized character is :S (confidence"));
+    EXPECT_THAT(recognise(2), ::testing::StartsWith("Recognized numeral is :2 (confidence"));
+    EXPECT_THAT(recognise(5), ::testing::StartsWith("Recognized character is :Z (confidence")) << "an alphanumeric field";
+}
+
 TEST_F(ShellTest, AdaptiveExtractionIsAnOptionRememberedAcrossSessions) {
     QAction* item = frame().commandActions().find(commands::kAdaptiveExtractionCommand)->second;
     ASSERT_TRUE(item->isCheckable());

@@ -208,6 +208,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
             pageOptions.deskew = options.deskew;
             pageOptions.extraction = options.extraction;
             pageOptions.recognize = true;
+            pageOptions.context = options.context;
             std::string folderProblem;
             if (options.keepImages) {
                 folderProblem = prepareImageFolder(imageFolders[i]);

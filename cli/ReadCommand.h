@@ -24,6 +24,7 @@ struct ReadCommandOptions {
     ExtractionMode extraction = kDefaultExtraction;
     RecognizerChoice recognizer = kDefaultRecognizer;
     float minConfidence = 0.0f;
+    bool context = true;    // each field's text chosen as a whole; false: box by box
     std::optional<std::filesystem::path> keepImages;
     bool progress = false;  // draw a progress bar on `errors`
     bool quiet = false;     // no summary at the end

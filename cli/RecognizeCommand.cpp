@@ -5,12 +5,14 @@
 #include "ExitStatus.h"
 #include "image/Tiff.h"
 #include "recognition/Recognition.h"
+#include "reading/FieldContextStage.h"
 #include "reading/PageReader.h"
 
 namespace quillon::cli {
 
 int runRecognize(const std::vector<std::string>& images, Script script, FieldKind kind,
-                 const std::filesystem::path& networks, RecognizerChoice recognizer, std::ostream& out, std::ostream& errors) {
+                 const std::filesystem::path& networks, RecognizerChoice recognizer, bool context, std::ostream& out,
+                 std::ostream& errors) {
     FormNetworks reader;
     const FormNetworks::Field& field = reader.addField("images", kind, script, networks, recognizer);
     if (!field.usable()) {
@@ -37,6 +39,13 @@ int runRecognize(const std::vector<std::string>& images, Script script, FieldKin
         box.picture = tiff.GetRows();
     }
     recognizeBoxes(page, reader);
+    if (context) {
+        std::vector<BoxReading*> boxes;
+        for (BoxReading& box : page.boxes) boxes.push_back(&box);
+        FieldContext field;
+        field.kind = kind;
+        readFieldInContext(boxes, std::vector<int>(boxes.size(), 0), field);
+    }
     for (const Problem& problem : page.problems) errors << problem.diagnostic << "message: " << problem.message << "\n";
     for (const BoxReading& box : page.boxes) {
         if (!box.reading) {

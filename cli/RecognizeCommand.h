@@ -12,9 +12,12 @@ namespace quillon::cli {
 
 // Recognises the character of every image with the network (or convolutional model, all images
 // as one batch) of `script` and `kind` in `networks`, read once: one line an image, the path, a
-// tab and the result as the browser shows it. Images that cannot be read or recognised are
-// reported on `errors`; returns the exit status (2 when the network or model cannot be read).
+// tab and the result as the browser shows it. With `context`, the images are the boxes of one
+// field's row in the order given, and its words are read as a whole (see chooseFieldText).
+// Images that cannot be read or recognised are reported on `errors`; returns the exit status (2
+// when the network or model cannot be read).
 int runRecognize(const std::vector<std::string>& images, Script script, FieldKind kind,
-                 const std::filesystem::path& networks, RecognizerChoice recognizer, std::ostream& out, std::ostream& errors);
+                 const std::filesystem::path& networks, RecognizerChoice recognizer, bool context, std::ostream& out,
+                 std::ostream& errors);
 
 }  // namespace quillon::cli

@@ -51,6 +51,15 @@ void addExtractionOption(CLI::App* command, ExtractionMode& mode) {
         ->default_str(quillon::extractionModeName(mode));
 }
 
+// --context on|off.
+void addContextOption(CLI::App* command, bool& context, const char* what) {
+    command->add_option_function<std::string>(
+               "--context", [&context](const std::string& value) { context = value == "on"; },
+               std::string("on (the default: ") + what + ") or off (each box by itself, as the recogniser reads it)")
+        ->check(CLI::IsMember({"on", "off"}))
+        ->default_str("on");
+}
+
 // Page names one a line, from a file or from standard input ("-"); blank lines are skipped.
 bool readPageList(const std::string& source, std::vector<std::string>& pages) {
     std::ifstream file;
@@ -109,6 +118,10 @@ int run(int argc, char** argv) {
     recognize->add_option("IMAGE", recognizeImages, "Field images (TIFF)")->required();
     RecognizerChoice recognizeWith = kDefaultRecognizer;
     addRecognizerOption(recognize, recognizeWith);
+    bool recognizeContext = true;
+    addContextOption(recognize, recognizeContext,
+                     "the images are one row of a field in the order given, and each word of an alphanumeric field is "
+                     "read as all letters or all digits unless each of its boxes is sure");
 
     std::vector<std::string> readPages;
     std::vector<std::string> readData;
@@ -129,6 +142,9 @@ int run(int argc, char** argv) {
     addExtractionOption(read, readMode);
     RecognizerChoice readWith = kDefaultRecognizer;
     addRecognizerOption(read, readWith);
+    bool readContext = true;
+    addContextOption(read, readContext,
+                     "each field's text chosen as a whole: its words, its rule's pattern and its word list");
     // Range alone lets "nan" through: every comparison with it is false.
     const CLI::Validator confidence(
         [](std::string& text) -> std::string {
@@ -237,6 +253,7 @@ int run(int argc, char** argv) {
         options.extraction = readMode;
         options.recognizer = readWith;
         options.minConfidence = minConfidence;
+        options.context = readContext;
         if (!keepImages.empty()) options.keepImages = std::filesystem::absolute(keepImages);
         options.progress = isatty(STDERR_FILENO) != 0;
         options.quiet = quiet;
@@ -267,7 +284,8 @@ int run(int argc, char** argv) {
                               : scriptName == "devanagari" ? Script::Devanagari
                                                            : Script::English;
         const std::filesystem::path networks = networksDir.empty() ? std::filesystem::current_path() : std::filesystem::path(networksDir);
-        return quillon::cli::runRecognize(recognizeImages, script, kind, networks, recognizeWith, std::cout, std::cerr);
+        return quillon::cli::runRecognize(recognizeImages, script, kind, networks, recognizeWith, recognizeContext, std::cout,
+                                          std::cerr);
     }
     return kUsageError;
 }

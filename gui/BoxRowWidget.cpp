@@ -91,6 +91,17 @@ void BoxRowWidget::paintEvent(QPaintEvent*) {
         }
         painter.setPen(color);
         painter.drawText(characterArea, Qt::AlignCenter, shown);
+        if (!box.context.empty()) {
+            // What the recogniser read before the field's context chose otherwise, small in the corner.
+            QFont small = font;
+            small.setPixelSize(12);
+            small.setBold(false);
+            painter.setFont(small);
+            painter.setPen(QColor(120, 120, 120));
+            painter.drawText(characterArea.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignVCenter,
+                             QString::fromStdString(box.recognized));
+            painter.setFont(font);
+        }
         const bool current = static_cast<int>(i) == current_;
         painter.setPen(QPen(current ? QColor(0, 90, 220) : QColor(150, 150, 150), current ? 3 : 1));
         painter.drawRect(cell.adjusted(0, 0, -1, -1));

@@ -59,6 +59,30 @@ FieldRules FieldRules::load(const std::filesystem::path& dataDir, const std::vec
         if (!(words >> rule.field) || rule.field.front() == '#') continue;
         std::string count;
         words >> count;
+        if (count == "list") {
+            std::string file, more;
+            words >> file;
+            if (file.empty() || (words >> more) || file == "." || file == ".." || file.find('/') != std::string::npos ||
+                file.find('\\') != std::string::npos) {
+                problem("a word list is named as \"" + rule.field + " list FILE\", FILE a file beside the definitions");
+                continue;
+            }
+            if (std::find(boxFields.begin(), boxFields.end(), rule.field) == boxFields.end()) {
+                problem("the field " + rule.field + " is not a box field of " + std::string(kRegionListFile));
+                continue;
+            }
+            if (rules.wordList(rule.field)) {
+                problem("the field " + rule.field + " has a word list already");
+                continue;
+            }
+            const std::optional<std::string> listed = readWholeFile((dataDir / file).string(), kLargestDefinitionFile);
+            if (!listed) {
+                problem("the word list " + (dataDir / file).string() + " cannot be read, is not a regular file or is over 16 MB");
+                continue;
+            }
+            rules.lists_.emplace_back(rule.field, std::make_shared<const WordList>(WordList::parse(*listed)));
+            continue;
+        }
         const bool isCount =
             !count.empty() && count.size() <= 4 && std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!isCount) {
@@ -87,6 +111,14 @@ FieldRules FieldRules::load(const std::filesystem::path& dataDir, const std::vec
         rules.rules_.push_back(std::move(rule));
     }
     return rules;
+}
+
+bool FieldRule::matchesPattern(const std::string& text) const { return !compiled || re2::RE2::FullMatch(text, *compiled); }
+
+const WordList* FieldRules::wordList(const std::string& field) const {
+    for (const auto& [name, list] : lists_)
+        if (name == field) return list.get();
+    return nullptr;
 }
 
 const FieldRule* FieldRules::find(const std::string& field) const {

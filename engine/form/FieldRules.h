@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "context/WordList.h"
 #include "records/BrokenRule.h"
 
 namespace re2 {
@@ -23,10 +24,15 @@ struct FieldRule {
     std::string pattern;  // empty: any text
     std::shared_ptr<const re2::RE2> compiled;  // empty pattern: none
     int line = 0;         // of the rules file
+
+    // Whether the whole text matches the pattern; any text does when there is none.
+    bool matchesPattern(const std::string& text) const;
 };
 
 // The optional rules file of a data directory: one line a field, `NAME MIN-WRITTEN [PATTERN]`,
-// the pattern running to the end of the line; blank lines and lines starting with # are skipped.
+// the pattern running to the end of the line, and `NAME list FILE` for a field's word list, a file
+// beside the definitions with a word or phrase a line; blank lines and lines starting with # are
+// skipped.
 class FieldRules {
 public:
     static constexpr const char* kFileName = "FieldRules.txt";
@@ -38,12 +44,15 @@ public:
                            std::vector<std::string>& problems);
 
     const FieldRule* find(const std::string& field) const;
+    // The field's word list; none when it has none.
+    const WordList* wordList(const std::string& field) const;
     bool empty() const { return rules_.empty(); }
     // Which rule of its field a text breaks, if any; a field without a rule breaks none.
     std::optional<BrokenRule> check(const std::string& field, const std::string& text, int writtenBoxes) const;
 
 private:
     std::vector<FieldRule> rules_;
+    std::vector<std::pair<std::string, std::shared_ptr<const WordList>>> lists_;
 };
 
 }  // namespace quillon

@@ -67,6 +67,11 @@ const FormNetworks::Field& FormNetworks::addField(std::string name, FieldKind ki
     return field;
 }
 
+const ConvolutionalModel* FormNetworks::model(Script script, FieldKind kind) const {
+    const auto found = models_.find({script, kind});
+    return found == models_.end() ? nullptr : found->second.get();
+}
+
 const FormNetworks::Field* FormNetworks::find(const std::string& name) const {
     for (const Field& field : fields_)
         if (field.name == name) return &field;

@@ -50,6 +50,8 @@ public:
 
     const std::vector<Field>& fields() const { return fields_; }
     const Field* find(const std::string& name) const;
+    // The model of `script` and `kind` when a field is read with it; none otherwise.
+    const ConvolutionalModel* model(Script script, FieldKind kind) const;
 
 private:
     std::vector<Field> fields_;

@@ -9,6 +9,7 @@
 #include "extraction/Threshold.h"
 #include "image/Tiff.h"
 #include "form/FormIdentity.h"
+#include "reading/FieldContextStage.h"
 #include "reading/FormExtraction.h"
 #include "scan/ReferenceResolution.h"
 
@@ -127,6 +128,7 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
         if (options.fieldImageDir) folder.emplace(*options.fieldImageDir, writer, options.replaceEarlierImages);
         extractFields(*page, *form, options.extraction, folder ? &*folder : nullptr, reading);
         if (options.recognize && !reading.error()) recognizeBoxes(reading, form->networks());
+        if (options.recognize && options.context && !reading.error()) readFieldsInContext(reading, form->networks(), form->rules());
     }
     reading.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return reading;
@@ -160,6 +162,7 @@ void setReading(BoxReading& box, FieldKind kind, const Classification& result) {
         character.runnerUpConfidence = result.runnerUpConfidence;
     }
     box.reading = std::move(character);
+    box.probabilities = result.probabilities;
 }
 
 // A field's written boxes through its convolutional model, as one batch.

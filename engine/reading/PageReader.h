@@ -52,6 +52,7 @@ struct ReadOptions {
     bool replaceEarlierImages = false;    // remove a field's earlier images before writing its first
     ExtractionMode extraction = ExtractionMode::Classic;
     bool recognize = false;                  // the written boxes with the networks or models loaded with their form
+    bool context = false;                    // and each field's text chosen as a whole (the form's rules loaded)
 };
 
 // Reads page `index` (from 0) of a file (TIFF, PNG, JPEG or PDF) through the four stages. Never

@@ -39,6 +39,7 @@ struct BoxReading {
     Point pictureAt;         // where the saved image's top-left lies on the straightened page
     std::optional<BoxCleanup> cleanup;  // adaptive extraction only
     std::optional<CharacterReading> reading;  // nothing when not recognised
+    std::vector<float> probabilities;         // of each class of its field, as the recogniser gave them
 };
 
 // A line or long-line region, cut whole and saved without an ink test.

@@ -261,6 +261,8 @@ std::vector<std::optional<Classification>> ConvolutionalModel::classify(const st
         for (int k = 0; k < classes_; ++k)
             if (k != c.index && (c.runnerUp < 0 || row[k] > row[c.runnerUp])) c.runnerUp = k;
         if (c.runnerUp >= 0) c.runnerUpConfidence = static_cast<float>(p[static_cast<std::size_t>(c.runnerUp)] / sum);
+        c.probabilities.resize(p.size());
+        for (std::size_t k = 0; k < p.size(); ++k) c.probabilities[k] = static_cast<float>(p[k] / sum);
         results.push_back(c);
     }
     return results;

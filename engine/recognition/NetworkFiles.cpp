@@ -204,7 +204,9 @@ Classification classify(const Network& network, const FeatureGrid& features) {
         }
         activations = std::move(next);
     }
-    Classification best{0, -1.0f, -1, -1.0f};
+    Classification best;
+    best.confidence = -1.0f;
+    best.runnerUpConfidence = -1.0f;
     for (int i = 0; i < d.outputCount; ++i) {
         const float value = activations[static_cast<std::size_t>(i)];
         if (value > best.confidence) {
@@ -218,6 +220,14 @@ Classification classify(const Network& network, const FeatureGrid& features) {
         }
     }
     if (best.runnerUp < 0) best.runnerUpConfidence = 0.0f;
+    // The logistic outputs are each unit's own belief; as shares of their sum they weigh classes
+    // against each other.
+    const auto outputs = static_cast<std::size_t>(std::max(d.outputCount, 0));
+    double sum = 0.0;
+    for (std::size_t i = 0; i < outputs; ++i) sum += activations[i];
+    best.probabilities.resize(outputs);
+    for (std::size_t i = 0; i < outputs; ++i)
+        best.probabilities[i] = sum > 0 ? static_cast<float>(activations[i] / sum) : 1.0f / static_cast<float>(outputs);
     return best;
 }
 

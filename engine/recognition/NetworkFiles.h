@@ -69,6 +69,7 @@ struct Classification {
     float confidence = 0.0f;  // that output's value
     int runnerUp = -1;        // the first output of the next greatest value; -1 with one output
     float runnerUpConfidence = 0.0f;
+    std::vector<float> probabilities;  // of every class, summing to 1: what a field's context chooses from
 };
 
 // Logistic units throughout, single-precision sums in file order, the logistic in double.

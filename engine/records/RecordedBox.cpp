@@ -35,6 +35,11 @@ Json boxRecord(const RecordedBox& box) {
                 record["runnerUp"] = box.reading->runnerUp;
                 record["runnerUpConfidence"] = recordRounded(box.reading->runnerUpConfidence);
             }
+            if (!box.reading->context.empty()) {
+                record["context"] = box.reading->context;
+                record["recognized"] = {{"character", box.reading->recognized},
+                                        {"confidence", recordRounded(box.reading->recognizedConfidence)}};
+            }
         } else {
             record["character"] = nullptr;  // the messages say why
         }
@@ -63,7 +68,12 @@ void recordedReading(const Json& record, BoxStatus& status, std::optional<Charac
     const auto character = record.find("character");
     if (status != BoxStatus::Written || character == record.end() || !character->is_string()) return;
     reading = CharacterReading{character->get<std::string>(), record.value("confidence", 0.0f), record.value("runnerUp", ""),
-                               record.value("runnerUpConfidence", 0.0f)};
+                               record.value("runnerUpConfidence", 0.0f), record.value("context", ""), "", 0.0f};
+    const auto recognized = record.find("recognized");
+    if (!reading->context.empty() && recognized != record.end() && recognized->is_object()) {
+        reading->recognized = recognized->value("character", "");
+        reading->recognizedConfidence = recognized->value("confidence", 0.0f);
+    }
 }
 
 RecordedBox recordedBox(const Json& record) {

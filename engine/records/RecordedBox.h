@@ -14,8 +14,13 @@ namespace quillon {
 struct CharacterReading {
     std::string character;  // as the browser shows it
     float confidence = 0.0f;
-    std::string runnerUp;   // the next likeliest character; empty when there is none
+    std::string runnerUp;   // the recogniser's next likeliest character; empty when there is none
     float runnerUpConfidence = 0.0f;
+    // When the field's context chose the character over the recogniser's own first choice: what
+    // chose it ("word", "pattern" or "list"), and that first choice with its confidence.
+    std::string context;
+    std::string recognized;
+    float recognizedConfidence = 0.0f;
 };
 
 // One box as a page's record holds it: what the writer makes of a box read, and what every

@@ -26,7 +26,8 @@ constexpr std::uint64_t kLargestResultsFile = 4ull << 30;
 
 // The keys a recogniser's reading of a box takes, moved under "original" when the reviewer
 // corrects it.
-constexpr const char* kReadingKeys[] = {"status", "character", "confidence", "runnerUp", "runnerUpConfidence", "lowConfidence"};
+constexpr const char* kReadingKeys[] = {"status",        "character",  "confidence", "runnerUp", "runnerUpConfidence",
+                                        "lowConfidence", "context",    "recognized"};
 
 bool isReadingKey(const std::string& key) {
     for (const char* reading : kReadingKeys)
@@ -88,6 +89,10 @@ ReviewBox boxOf(const Json& record, const std::string& where, std::size_t positi
     recordedReading(reading, readStatus, readCharacter);
     box.readValue = valueOf(readStatus, readCharacter);
     box.readCharacter = readCharacter ? readCharacter->character : "";
+    if (readCharacter && !readCharacter->context.empty()) {
+        box.context = readCharacter->context;
+        box.recognized = readCharacter->recognized;
+    }
     box.confidence = reading.value("confidence", 0.0f);
     box.imageFile = recorded.imageFile;
     box.confirmed = box.corrected();

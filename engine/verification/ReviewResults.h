@@ -28,6 +28,8 @@ struct ReviewBox {
     std::string character;  // of a Character
     BoxValue readValue = BoxValue::Empty;  // as the recogniser left it
     std::string readCharacter;
+    std::string context;     // what chose the reading over the recogniser's own first choice; empty: nothing
+    std::string recognized;  // that first choice
     float confidence = 1.0f;  // the recogniser's, for its reading
     std::string imageFile;    // the field image; empty when none was saved
     bool confirmed = false;   // the reviewer typed or marked it

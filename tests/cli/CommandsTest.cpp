@@ -109,14 +109,14 @@ TEST(Recognize, PrintsEachImageWithItsCharacter) {
 
     std::ostringstream out, errors;
     EXPECT_EQ(runRecognize({dir.file("Name_0.tif"), dir.file("Name_1.tif"), dir.file("none.tif")}, Script::English,
-                           FieldKind::Letters, dir.path(), RecognizerChoice::Wavelet, out, errors),
+                           FieldKind::Letters, dir.path(), RecognizerChoice::Wavelet, true, out, errors),
               1);
     EXPECT_EQ(out.str(), dir.file("Name_0.tif") + "\tC\n");
     EXPECT_NE(errors.str().find(dir.file("Name_1.tif") + ": no character found"), std::string::npos);
     EXPECT_NE(errors.str().find(dir.file("none.tif") + ": the file does not exist"), std::string::npos);
 
     std::ostringstream noOut, noErrors;
-    EXPECT_EQ(runRecognize({dir.file("Name_0.tif")}, Script::Bangla, FieldKind::Numerals, dir.path(), RecognizerChoice::Wavelet, noOut, noErrors), 2)
+    EXPECT_EQ(runRecognize({dir.file("Name_0.tif")}, Script::Bangla, FieldKind::Numerals, dir.path(), RecognizerChoice::Wavelet, true, noOut, noErrors), 2)
         << "a missing network is a set-up problem";
     EXPECT_NE(noErrors.str().find("no network TrainingOnly32x32_Bangla_Num"), std::string::npos);
 }

@@ -78,9 +78,38 @@ TEST_F(ReadCommandTest, ReadsEveryFieldWithItsOwnNetworkTheSameForAnyNumberOfJob
     EXPECT_TRUE(fs::is_empty(tmp_.path())) << "no field image stays on disk";
 }
 
+// Kit page 1's Address, 208 QUEEN CLOSE / MILTON 21: box by box, as each box reads; in context, its
+// words as letters or digits; with a word list of towns, MILTON as listed.
+TEST_F(ReadCommandTest, AFieldIsReadAsAWholeUnlessContextIsOff) {
+    const auto address = [&]() {
+        EXPECT_EQ(read({page(1)}), 0) << errors_.str();
+        return jsonRecords(withoutTimes(out_.str())).at(0)["fields"]["Address"];
+    };
+    options_.context = false;
+    EXPECT_EQ(address()["text"], "208 QUEE1 CL01E\nM1LT11 21");
+
+    options_.context = true;
+    const auto inContext = address();
+    EXPECT_EQ(inContext["text"], "208 QUEEN CLOSE\nMILTDN 21");
+    const auto& fourthOfQueen = inContext["boxes"][8];
+    EXPECT_EQ(fourthOfQueen["character"], "N");
+    EXPECT_EQ(fourthOfQueen["context"], "word");
+    EXPECT_EQ(fourthOfQueen["recognized"]["character"], "1");
+
+    const fs::path data = tmp_.path() / "data";
+    fs::create_directory(data);
+    test::copyDataFiles(kKit, data);
+    std::ofstream(data / "FieldRules.txt", std::ios::app) << "Address list towns.txt\n";
+    std::ofstream(data / "towns.txt") << "Milton\nRiverton\nSpringfield\n";
+    options_.dataDir = data;
+    const auto listed = address();
+    EXPECT_EQ(listed["text"], "208 QUEEN CLOSE\nMILTON 21");
+    EXPECT_EQ(listed["boxes"][26]["context"], "list");
+}
+
 // The committed kit pages read end to end, against tests/data/gold/kit-pages.jsonl. After a
 // deliberate change, regenerate it from the top of the repository with
-//   LC_ALL=C build/debug/cli/quillon read --quiet --jobs 1 --data data/form-0420 data/form-0420/pages/*.tif |
+//   LC_ALL=C build/release/cli/quillon read --quiet --jobs 1 --data data/form-0420 data/form-0420/pages/*.tif |
 //     sed -E 's/,"seconds":[^,}]*//' > tests/data/gold/kit-pages.jsonl
 TEST_F(ReadCommandTest, TheKitPagesReadAsTheGoldFileSays) {
     const fs::path source = fs::path(QUILLON_SHIPPED_DATA_DIR).parent_path();

@@ -28,11 +28,14 @@ const std::vector<std::string> kKitPages = {"filled-01", "filled-02"};  // strai
 
 using test::runQuietly;
 
+// Box by box: a format's pixels are compared through what the recogniser makes of each box, which
+// a field's context would carry over to its neighbours.
 std::vector<Record> readRecords(const std::vector<std::string>& files) {
     ReadCommandOptions options;
     options.dataDir = kKit;
     options.jobs = 2;
     options.quiet = true;
+    options.context = false;
     std::ostringstream out, errors;
     runRead(files, options, out, errors);
     std::vector<Record> records;

@@ -57,8 +57,12 @@ TEST(FormTemplate, ACombsBoxesMeetWithoutAGap) {
     const std::vector<Rect> boxes = templateBoxes(form->fields.front());
     ASSERT_EQ(boxes.size(), 72u);
     for (std::size_t i = 0; i + 1 < boxes.size(); ++i) {
-        if ((i + 1) % 24 != 0) EXPECT_EQ(boxes[i].corner.x + boxes[i].size.width, boxes[i + 1].corner.x) << "box " << i;
-        if (i + 24 < boxes.size()) EXPECT_EQ(boxes[i].corner.y + boxes[i].size.height, boxes[i + 24].corner.y) << "box " << i;
+        if ((i + 1) % 24 != 0) {
+            EXPECT_EQ(boxes[i].corner.x + boxes[i].size.width, boxes[i + 1].corner.x) << "box " << i;
+        }
+        if (i + 24 < boxes.size()) {
+            EXPECT_EQ(boxes[i].corner.y + boxes[i].size.height, boxes[i + 24].corner.y) << "box " << i;
+        }
     }
 }
 

@@ -100,7 +100,7 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     EXPECT_EQ(session.pageIndex(), 0u);
     EXPECT_EQ(session.box(), 9);
     EXPECT_FALSE(window->strip()->pixmap().isNull()) << "the page around the field is shown";
-    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  24 uncertain characters left in 4 fields"))
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  25 uncertain characters left in 4 fields"))
         << window->progress()->text().toStdString();
 
     key(*window, Qt::Key_Tab);  // past the right G to the J of SOFJA (0.52)
@@ -114,11 +114,11 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     EXPECT_EQ(session.field().name, "Address");
     EXPECT_EQ(session.box(), 22) << "the M of MILTON, read at 0.13";
     key(*window, Qt::Key_Space);  // the box marked empty
-    EXPECT_EQ(session.field().text(), "208 QUEE1 CL01E\n 1LT11 21");
+    EXPECT_EQ(session.field().text(), "208 QUEEN CLOSE\n ILTDN 21");
     key(*window, Qt::Key_Enter);
     EXPECT_EQ(session.pageIndex(), 1u);
     EXPECT_EQ(session.field().name, "Name");
-    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  6 uncertain characters left in 2 fields"))
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  7 uncertain characters left in 2 fields"))
         << window->progress()->text().toStdString();
 
     // Saved after every field: the original readings kept beside the corrections.

@@ -110,6 +110,28 @@ TEST_F(VerificationSessionTest, ACorrectionKeepsTheReadingAndUndoingItRestoresTh
     EXPECT_EQ(pin["boxes"][5]["original"], (Json{{"status", "written"}, {"character", "8"}, {"confidence", 0.6}}));
 }
 
+// A character the field's context chose shows the recogniser's own first choice beside it; a
+// correction keeps both with the rest of the reading.
+TEST_F(VerificationSessionTest, AReadingInContextKeepsTheRecognisersOwnChoice) {
+    Json page = Json::parse(record("a.tif", "1234 8", {0.99, 0.99, 0.99, 0.5, 0, 0.6}));
+    Json& box = page["fields"]["Pin"]["boxes"][3];
+    box["context"] = "pattern";
+    box["recognized"] = {{"character", "A"}, {"confidence", 0.7}};
+    std::ofstream(results_, std::ios::trunc) << page.dump() << "\n";
+    VerificationSession session = open();
+    const ReviewBox& read = session.field().boxes[3];
+    EXPECT_EQ(read.context, "pattern");
+    EXPECT_EQ(read.recognized, "A");
+    session.selectBox(3);
+    session.type("7");
+    ASSERT_EQ(session.acceptField(), "");
+    const Json corrected = Json::parse(saved())["fields"]["Pin"]["boxes"][3];
+    EXPECT_EQ(corrected["character"], "7");
+    EXPECT_FALSE(corrected.contains("context"));
+    EXPECT_EQ(corrected["original"]["context"], "pattern");
+    EXPECT_EQ(corrected["original"]["recognized"]["character"], "A");
+}
+
 TEST_F(VerificationSessionTest, ResultsReadAgainAfterTheirReviewBeganAreNotResumedFromTheOldCopy) {
     ASSERT_EQ(open().acceptField(), "");
     fs::last_write_time(results_, fs::last_write_time(dir_.path() / "batch.verified.jsonl") + std::chrono::seconds(5));

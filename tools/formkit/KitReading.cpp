@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "FormPrinter.h"
+#include "reading/FieldContextStage.h"
 #include "reading/PageReader.h"
 
 namespace quillon::formkit {
@@ -40,8 +41,22 @@ PageReading KitReader::extract(const std::filesystem::path& pageFile, const std:
     return readPage(pageFile.string(), options);
 }
 
+FieldReading& FieldReading::operator+=(const FieldReading& other) {
+    written += other.written, saved += other.saved, readRight += other.readRight;
+    missed += other.missed, savedEmpty += other.savedEmpty;
+    return *this;
+}
+
+void KitReader::useContext(const std::filesystem::path& dataDir) {
+    std::vector<std::string> fields, problems;
+    for (const BoxField& field : layout_.boxFields) fields.push_back(field.name);
+    contextRules_ = FieldRules::load(dataDir, fields, problems);
+    if (!problems.empty()) throw std::runtime_error(problems.front());
+}
+
 PageReading KitReader::recognised(PageReading reading) const {
     if (!reading.error()) recognizeBoxes(reading, networks_);
+    if (!reading.error() && contextRules_) readFieldsInContext(reading, networks_, *contextRules_);
     return reading;
 }
 

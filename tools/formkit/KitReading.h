@@ -9,6 +9,7 @@
 #include "KitPages.h"
 #include "common/Angle.h"
 #include "extraction/RegistrationMark.h"
+#include "form/FieldRules.h"
 #include "form/FormNetworks.h"
 #include "reading/PageReading.h"
 
@@ -24,6 +25,7 @@ struct FieldReading {
     int savedEmpty = 0;  // field images of boxes left empty
     std::string read;    // what the recogniser made of the saved images, in order
     std::string truth;   // the written characters, in order
+    FieldReading& operator+=(const FieldReading& other);  // the counts summed
 };
 
 // A kit page's boxes, one by one against what was written in each.
@@ -55,6 +57,8 @@ public:
     // Reads with the data directory `quillon form make` made for the layout's template, rather
     // than with definition files written from the layout.
     void useMadeForm(const std::filesystem::path& formDir) { formDir_ = formDir; }
+    // Chooses each field's text as a whole, with the field rules of `dataDir`, as `quillon read` does.
+    void useContext(const std::filesystem::path& dataDir);
 
     // `workDir` becomes the data directory: the definition files are written there and the field
     // images land there.
@@ -77,6 +81,7 @@ private:
 
     FormLayout layout_;
     FormNetworks networks_;
+    std::optional<FieldRules> contextRules_;
     std::filesystem::path formDir_;
 };
 

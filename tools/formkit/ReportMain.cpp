@@ -24,6 +24,9 @@ int main(int argc, char** argv) {
     bool verbose = false;
     app.add_option("--data", data, "Folder with networks/, models/ and handwriting/ (default: data)")->check(CLI::ExistingDirectory);
     app.add_option("--work", work, "Folder for the page being read and its field images");
+    std::string contextRules;
+    app.add_option("--context-rules", contextRules,
+                   "Data directory whose FieldRules.txt (and word lists) context reads with (default: DATA/form-0420)");
     app.add_option("--pages", pages, "Pages of the kit to read");
     app.add_option("--pen-pages", penPages, "Pages of each pen to read with both extractions");
     app.add_flag("--verbose", verbose, "Print every field as read against what was written");
@@ -34,6 +37,8 @@ int main(int argc, char** argv) {
     const HandwritingSources sources = shippedHandwriting(data);
     const KitReader reader(layout, std::filesystem::path(data) / "networks");
     const KitReader convolutionalReader(layout, std::filesystem::path(data) / "models", RecognizerChoice::Convolutional);
+    KitReader inContext(layout, std::filesystem::path(data) / "models", RecognizerChoice::Convolutional);
+    inContext.useContext(contextRules.empty() ? std::filesystem::path(data) / "form-0420" : std::filesystem::path(contextRules));
     std::filesystem::create_directories(work);
 
     std::map<std::string, FieldReading> totals;
@@ -88,11 +93,13 @@ int main(int argc, char** argv) {
               << std::right << std::setw(9) << "written" << std::setw(14) << "saved" << std::setw(8) << "missed" << std::setw(13) << "saved empty" << std::setw(16)
               << "frame remnant" << std::setw(18) << "read right\n";
     const auto percent = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
-    using Reading = std::pair<ExtractionMode, RecognizerChoice>;
+    // The convolutional models once more, each field's text chosen as a whole with the kit's rules.
+    using Reading = std::pair<ExtractionMode, std::string>;
     std::map<Reading, BoxTally> allPens;
+    std::map<std::string, std::map<std::string, FieldReading>> fieldsByReader;  // adaptive extraction, all pens
     const auto tallyRow = [&](const std::string& pen, Reading how, const BoxTally& t) {
         std::cout << std::left << std::setw(18) << pen << std::setw(10) << extractionModeName(how.first) << std::setw(12)
-                  << recognizerName(how.second) << std::right << std::setw(9) << t.written << std::setw(6) << t.saved << " " << std::setw(6) << std::setprecision(2)
+                  << how.second << std::right << std::setw(9) << t.written << std::setw(6) << t.saved << " " << std::setw(6) << std::setprecision(2)
                   << percent(t.saved, t.written) << "%" << std::setw(8) << t.missed << std::setw(13) << t.savedEmpty
                   << std::setw(7) << t.remnants << " " << std::setw(6) << percent(t.remnants, t.saved) << "%" << std::setw(8)
                   << t.readRight << " " << std::setw(6) << percent(t.readRight, t.written) << "%\n";
@@ -107,14 +114,17 @@ int main(int argc, char** argv) {
             writeScanTiff(file, page.image, page.storage);
             for (const ExtractionMode mode : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {
                 const PageReading extracted = reader.extract(file, work, mode);
-                for (const KitReader* recogniser : {&reader, &convolutionalReader}) {
+                using Named = std::pair<std::string, const KitReader*>;
+                for (const auto& [name, recogniser] :
+                     {Named{"wavelet", &reader}, Named{"cnn", &convolutionalReader}, Named{"cnn+context", &inContext}}) {
                     const ScoredPage scored = recogniser->scoreKitPage(page, extracted);
-                    const RecognizerChoice choice = recogniser == &reader ? RecognizerChoice::Wavelet : RecognizerChoice::Convolutional;
-                    tallies[{mode, choice}] += scored.boxes;
-                    if (verbose)
-                        for (const FieldReading& field : scored.fields)
-                            std::cout << page.fileName << " " << extractionModeName(mode) << " " << recognizerName(choice) << " "
-                                      << field.name << ": read " << field.read << " written " << field.truth << "\n";
+                    tallies[{mode, name}] += scored.boxes;
+                    for (const FieldReading& field : scored.fields) {
+                        if (mode == ExtractionMode::Adaptive) fieldsByReader[name][field.name] += field;
+                        if (verbose)
+                            std::cout << page.fileName << " " << extractionModeName(mode) << " " << name << " " << field.name
+                                      << ": read " << field.read << " written " << field.truth << "\n";
+                    }
                 }
             }
             std::filesystem::remove(file);
@@ -125,5 +135,17 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& [how, tally] : allPens) tallyRow("all pens", how, tally);
+
+    std::cout << "\nField by field, adaptive extraction, all pens: characters read right\n" << std::left << std::setw(10) << "field";
+    for (const auto& [name, fields] : fieldsByReader) std::cout << std::right << std::setw(14) << name;
+    std::cout << "\n";
+    for (const BoxField& field : layout.boxFields) {
+        std::cout << std::left << std::setw(10) << field.name;
+        for (const auto& [name, fields] : fieldsByReader) {
+            const FieldReading& f = fields.at(field.name);
+            std::cout << std::right << std::setw(13) << std::fixed << std::setprecision(2) << percent(f.readRight, f.written) << "%";
+        }
+        std::cout << "\n";
+    }
     return 0;
 }

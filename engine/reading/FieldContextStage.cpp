@@ -1,0 +1,89 @@
+#include "reading/FieldContextStage.h"
+
+#include "recognition/ConvolutionInput.h"
+#include "recognition/ConvolutionalModel.h"
+#include "recognition/Recognition.h"
+
+namespace quillon {
+
+namespace {
+
+// The alphanumeric model below this confidence is checked by the letter and numeral models.
+constexpr float kConsultBelow = 0.5f;
+
+// The letter and numeral models on the boxes the alphanumeric model is less than sure of, as one
+// batch each. A model that fails leaves the boxes to the alphanumeric model alone.
+std::vector<ConsultedBox> consult(const std::vector<BoxReading*>& boxes, const FormNetworks& networks, Script script) {
+    std::vector<ConsultedBox> consulted(boxes.size());
+    std::vector<ConvolutionInput> inputs;
+    std::vector<std::size_t> asked;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const BoxReading& box = *boxes[i];
+        if (!box.reading || !box.picture || box.reading->confidence >= kConsultBelow) continue;
+        Notices notices;  // the alphanumeric model's reading has reported them
+        if (auto input = convolutionInput(box.picture->rows(), box.picture->width(), box.picture->height(), notices)) {
+            inputs.push_back(std::move(*input));
+            asked.push_back(i);
+        }
+    }
+    if (inputs.empty()) return consulted;
+    for (const FieldKind kind : {FieldKind::Letters, FieldKind::Numerals}) {
+        const ConvolutionalModel* model = networks.model(script, kind);
+        if (!model) continue;
+        std::vector<std::optional<Classification>> results;
+        try {
+            results = model->classify(inputs);
+        } catch (const ModelFailure&) {
+            continue;
+        }
+        for (std::size_t k = 0; k < asked.size() && k < results.size(); ++k)
+            if (results[k]) (kind == FieldKind::Letters ? consulted[asked[k]].letters : consulted[asked[k]].digits) = results[k]->probabilities;
+    }
+    return consulted;
+}
+
+}  // namespace
+
+void readFieldInContext(const std::vector<BoxReading*>& boxes, const std::vector<int>& rows, const FieldContext& context,
+                        const std::vector<ConsultedBox>& consulted) {
+    std::vector<ContextBox> seen;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const BoxReading& box = *boxes[i];
+        const bool written = box.status == BoxStatus::Written;
+        seen.push_back({rows[i], written, written && box.reading ? box.probabilities : std::vector<float>{}, {}, {}});
+        if (i < consulted.size() && written && box.reading) {
+            seen.back().letters = consulted[i].letters;
+            seen.back().digits = consulted[i].digits;
+        }
+    }
+    const std::vector<ContextChoice> choices = chooseFieldText(seen, context);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        if (choices[i].context == ContextKind::None) continue;
+        CharacterReading& character = *boxes[i]->reading;
+        character.recognized = character.character;
+        character.recognizedConfidence = character.confidence;
+        character.character = classLabel(context.kind, choices[i].index);
+        character.confidence = choices[i].confidence;
+        character.context = contextName(choices[i].context);
+    }
+}
+
+void readFieldsInContext(PageReading& reading, const FormNetworks& forms, const FieldRules& rules) {
+    for (const std::string& field : reading.boxFields()) {
+        const FormNetworks::Field* networks = forms.find(field);
+        if (!networks || !networks->usable()) continue;
+        std::vector<BoxReading*> boxes;
+        for (BoxReading& box : reading.boxes)
+            if (box.field == field) boxes.push_back(&box);
+        FieldContext context;
+        context.kind = networks->kind;
+        if (const FieldRule* rule = rules.find(field); rule && rule->compiled)
+            context.matchesPattern = [rule](const std::string& text) { return rule->matchesPattern(text); };
+        context.words = rules.wordList(field);
+        const bool consulting = networks->kind == FieldKind::Alphanumeric && networks->model;
+        readFieldInContext(boxes, reading.fieldRows(field), context,
+                           consulting ? consult(boxes, forms, networks->script) : std::vector<ConsultedBox>{});
+    }
+}
+
+}  // namespace quillon

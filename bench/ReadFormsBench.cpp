@@ -1,6 +1,6 @@
 // Whole forms read per second (quillon read: open, Extract Data, every field recognised) on the
 // sample kit's filled pages, with one job and with two, recognised by the wavelet networks and by
-// the convolutional models.
+// the convolutional models, each field's text chosen as a whole or box by box.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -30,6 +30,7 @@ void BM_ReadForms(benchmark::State& state) {
     options.dataDir = kKit;
     options.jobs = static_cast<unsigned>(state.range(0));
     options.recognizer = state.range(1) ? RecognizerChoice::Convolutional : RecognizerChoice::Wavelet;
+    options.context = state.range(2) != 0;
     options.quiet = true;
     for (auto _ : state) {
         std::ostringstream out, errors;
@@ -40,7 +41,9 @@ void BM_ReadForms(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(pages.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_ReadForms)->ArgNames({"jobs", "cnn"})->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+BENCHMARK(BM_ReadForms)
+    ->ArgNames({"jobs", "cnn", "context"})
+    ->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 }  // namespace
 }  // namespace quillon::bench

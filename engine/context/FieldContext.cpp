@@ -34,8 +34,9 @@ std::string composeChosenText(const std::vector<ContextBox>& boxes, const std::v
 
 namespace {
 
-// Hard enough to enumerate for any field a form holds; the reach ends most searches long before.
-constexpr std::size_t kMostCandidates = 20000;
+// Texts tried against a pattern, at most: the reach ends nearly every search long before, and a
+// field whose fixed blanks no text can match (a name begun a box late) stops here.
+constexpr std::size_t kMostCandidates = 5000;
 
 bool read(const ContextBox& box) { return box.written && !box.probabilities.empty(); }
 

@@ -21,10 +21,21 @@ void* allocate(std::size_t size) {
 
 }  // namespace
 
-// Replacements of the global allocator for this test program; delete is replaced too, so that
-// sanitizers see malloc paired with free.
+// Replacements of the global allocator for this test program, every form that a sanitizer would
+// otherwise pair with its own; delete is replaced too, so that sanitizers see malloc paired with free.
 void* operator new(std::size_t size) { return allocate(size); }
 void* operator new[](std::size_t size) { return allocate(size); }
+// The standard library's temporary buffers (std::stable_sort) take the nothrow forms.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return allocate(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

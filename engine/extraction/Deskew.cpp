@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quillon {
 
@@ -60,15 +61,34 @@ std::optional<float> measuredDeskewAngle(const InkPage& page, const Registration
     return static_cast<float>(std::atan(-slope));
 }
 
+namespace {
+
+// std::lround's value (halves away from zero) without its library call, which cost more than the
+// rest of a page's turn: the truncation is exact, and so is the remainder for any place on a page.
+inline std::int64_t roundedPlace(double v) {
+    const auto whole = static_cast<std::int64_t>(v);
+    const double rest = v - static_cast<double>(whole);
+    return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
+}
+
+}  // namespace
+
 void straightenImage(RowArray& image, Angle angle) {
     const double c = std::cos(angle.inRadians()), s = std::sin(angle.inRadians());
     const std::int32_t h = image.height(), w = image.width();
     RowArray turned(h, w);
+    // Each product once: a place's sums are the same doubles as multiplied out pixel by pixel.
+    std::vector<double> columnS(static_cast<std::size_t>(w)), columnC(static_cast<std::size_t>(w));
+    for (std::int32_t column = 0; column < w; ++column) {
+        columnS[static_cast<std::size_t>(column)] = column * s;
+        columnC[static_cast<std::size_t>(column)] = column * c;
+    }
     for (std::int32_t row = 0; row < h; ++row) {
+        const double rowC = row * c, rowS = row * s;
         for (std::int32_t column = 0; column < w; ++column) {
             // The inverse of turnImage's move: where this place's pixel came from.
-            const auto y = static_cast<std::int64_t>(std::lround(row * c - column * s));
-            const auto x = static_cast<std::int64_t>(std::lround(row * s + column * c));
+            const std::int64_t y = roundedPlace(rowC - columnS[static_cast<std::size_t>(column)]);
+            const std::int64_t x = roundedPlace(rowS + columnC[static_cast<std::size_t>(column)]);
             turned[row][column] = y >= 0 && y < h && x >= 0 && x < w ? image[static_cast<std::int32_t>(y)][x] : Pixel{255};
         }
     }

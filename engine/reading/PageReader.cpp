@@ -165,30 +165,42 @@ void setReading(BoxReading& box, FieldKind kind, const Classification& result) {
     box.probabilities = result.probabilities;
 }
 
-// A field's written boxes through its convolutional model, as one batch.
-void recognizeField(std::vector<BoxReading*>& boxes, const FormNetworks::Field& field, PageReading& reading) {
+// The written boxes of every field read with one convolutional model, in box order.
+struct ModelBatch {
+    const ConvolutionalModel* model = nullptr;
+    std::vector<std::pair<BoxReading*, const FormNetworks::Field*>> boxes;
+};
+
+// A model's boxes through it in one run, whichever fields they belong to.
+void recognizeBatch(const ModelBatch& batch, PageReading& reading) {
     std::vector<ConvolutionInput> inputs;
-    std::vector<BoxReading*> inked;
-    for (BoxReading* box : boxes) {
+    std::vector<std::pair<BoxReading*, const FormNetworks::Field*>> inked;
+    for (const auto& [box, field] : batch.boxes) {
         Notices notices;
         const RowArray& image = *box->picture;
         if (const auto input = convolutionInput(image.rows(), image.width(), image.height(), notices)) {
             inputs.push_back(*input);
-            inked.push_back(box);
+            inked.push_back({box, field});
         }
         reportNotices(reading, notices);
     }
     std::vector<std::optional<Classification>> results;
     try {
-        results = field.model->classify(inputs);
-    } catch (const ModelFailure& e) {  // the field fails, never the page's other fields
-        reading.problems.push_back({ProblemKind::FieldNotRecognised, "The field " + field.name + " cannot be recognised: " + e.what(), {}});
-        reading.fieldErrors[field.name] = reading.problems.back().message;
+        results = batch.model->classify(inputs);
+    } catch (const ModelFailure& e) {  // its fields fail, never the page's others
+        std::vector<std::string> failed;
+        for (const auto& [box, field] : batch.boxes) {
+            if (std::find(failed.begin(), failed.end(), field->name) != failed.end()) continue;
+            failed.push_back(field->name);
+            reading.problems.push_back({ProblemKind::FieldNotRecognised, "The field " + field->name + " cannot be recognised: " + e.what(), {}});
+            reading.fieldErrors[field->name] = reading.problems.back().message;
+        }
         return;
     }
     for (std::size_t i = 0; i < results.size(); ++i) {
-        if (results[i]) setReading(*inked[i], field.kind, *results[i]);
-        else reading.problems.push_back({ProblemKind::ThinInk, "The model of " + field.name + " gave no answer for " + inked[i]->image, {}});
+        const auto& [box, field] = inked[i];
+        if (results[i]) setReading(*box, field->kind, *results[i]);
+        else reading.problems.push_back({ProblemKind::ThinInk, "The model of " + field->name + " gave no answer for " + box->image, {}});
     }
 }
 
@@ -196,7 +208,7 @@ void recognizeField(std::vector<BoxReading*>& boxes, const FormNetworks::Field& 
 
 void recognizeBoxes(PageReading& reading, const FormNetworks& networks) {
     std::vector<std::string> unusable;
-    std::map<const FormNetworks::Field*, std::vector<BoxReading*>> batches;  // convolutional fields, in box order
+    std::vector<ModelBatch> batches;  // in the order their models are first needed
     for (BoxReading& box : reading.boxes) {
         if (box.status != BoxStatus::Written || !box.picture) continue;
         const FormNetworks::Field* field = networks.find(box.field);
@@ -211,7 +223,9 @@ void recognizeBoxes(PageReading& reading, const FormNetworks& networks) {
             continue;
         }
         if (field->model) {
-            batches[field].push_back(&box);
+            auto batch = std::find_if(batches.begin(), batches.end(), [&](const ModelBatch& b) { return b.model == field->model; });
+            if (batch == batches.end()) batch = batches.insert(batches.end(), ModelBatch{field->model, {}});
+            batch->boxes.push_back({&box, field});
             continue;
         }
         Notices notices;
@@ -221,7 +235,7 @@ void recognizeBoxes(PageReading& reading, const FormNetworks& networks) {
         reportNotices(reading, notices);
         if (result) setReading(box, field->kind, *result);
     }
-    for (auto& [field, boxes] : batches) recognizeField(boxes, *field, reading);
+    for (const ModelBatch& batch : batches) recognizeBatch(batch, reading);
 }
 
 }  // namespace quillon

@@ -40,8 +40,9 @@ const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const F
 bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading);
 void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink,
                    PageReading& reading);
-// A field without a usable network adds a Definitions problem (a FieldNotRecognised one for a
-// model that cannot be run), an image without ink a ThinInk one.
+// Every written box through its field's network, or its model: the boxes of all the fields read with
+// one model in one run. A field without a usable network adds a Definitions problem (a
+// FieldNotRecognised one for a model that cannot be run), an image without ink a ThinInk one.
 void recognizeBoxes(PageReading& reading, const FormNetworks& networks);
 
 struct ReadOptions {

@@ -54,6 +54,11 @@ FieldRules FieldRules::load(const std::filesystem::path& dataDir, const std::vec
         const auto problem = [&](const std::string& what) {
             problems.push_back(path.string() + ", line " + std::to_string(number) + ": " + what);
         };
+        const auto isBoxField = [&](const std::string& field) {
+            if (std::find(boxFields.begin(), boxFields.end(), field) != boxFields.end()) return true;
+            problem("the field " + field + " is not a box field of " + std::string(kRegionListFile));
+            return false;
+        };
         std::istringstream words(line);
         FieldRule rule;
         if (!(words >> rule.field) || rule.field.front() == '#') continue;
@@ -67,10 +72,7 @@ FieldRules FieldRules::load(const std::filesystem::path& dataDir, const std::vec
                 problem("a word list is named as \"" + rule.field + " list FILE\", FILE a file beside the definitions");
                 continue;
             }
-            if (std::find(boxFields.begin(), boxFields.end(), rule.field) == boxFields.end()) {
-                problem("the field " + rule.field + " is not a box field of " + std::string(kRegionListFile));
-                continue;
-            }
+            if (!isBoxField(rule.field)) continue;
             if (rules.wordList(rule.field)) {
                 problem("the field " + rule.field + " has a word list already");
                 continue;
@@ -92,10 +94,7 @@ FieldRules FieldRules::load(const std::filesystem::path& dataDir, const std::vec
         rule.minWrittenBoxes = std::stoi(count);
         std::getline(words >> std::ws, rule.pattern);
         rule.line = number;
-        if (std::find(boxFields.begin(), boxFields.end(), rule.field) == boxFields.end()) {
-            problem("the field " + rule.field + " is not a box field of " + std::string(kRegionListFile));
-            continue;
-        }
+        if (!isBoxField(rule.field)) continue;
         if (rules.find(rule.field)) {
             problem("the field " + rule.field + " has a rule already");
             continue;

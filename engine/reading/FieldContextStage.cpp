@@ -68,21 +68,21 @@ void readFieldInContext(const std::vector<BoxReading*>& boxes, const std::vector
     }
 }
 
-void readFieldsInContext(PageReading& reading, const FormNetworks& forms, const FieldRules& rules) {
-    for (const std::string& field : reading.boxFields()) {
-        const FormNetworks::Field* networks = forms.find(field);
-        if (!networks || !networks->usable()) continue;
+void readFieldsInContext(PageReading& reading, const FormNetworks& networks, const FieldRules& rules) {
+    for (const std::string& name : reading.boxFields()) {
+        const FormNetworks::Field* field = networks.find(name);
+        if (!field || !field->usable()) continue;
         std::vector<BoxReading*> boxes;
         for (BoxReading& box : reading.boxes)
-            if (box.field == field) boxes.push_back(&box);
+            if (box.field == name) boxes.push_back(&box);
         FieldContext context;
-        context.kind = networks->kind;
-        if (const FieldRule* rule = rules.find(field); rule && rule->compiled)
+        context.kind = field->kind;
+        if (const FieldRule* rule = rules.find(name); rule && rule->compiled)
             context.matchesPattern = [rule](const std::string& text) { return rule->matchesPattern(text); };
-        context.words = rules.wordList(field);
-        const bool consulting = networks->kind == FieldKind::Alphanumeric && networks->model;
-        readFieldInContext(boxes, reading.fieldRows(field), context,
-                           consulting ? consult(boxes, forms, networks->script) : std::vector<ConsultedBox>{});
+        context.words = rules.wordList(name);
+        const bool consulting = field->kind == FieldKind::Alphanumeric && field->model;
+        readFieldInContext(boxes, reading.fieldRows(name), context,
+                           consulting ? consult(boxes, networks, field->script) : std::vector<ConsultedBox>{});
     }
 }
 

@@ -16,7 +16,7 @@
 #include "TempDir.h"
 #include "common/WholeFile.h"
 #include "form/FormLearning.h"
-#include "scan/PageSource.h"
+#include "reading/PageReader.h"
 
 namespace quillon::formkit {
 namespace {
@@ -24,17 +24,10 @@ namespace {
 const std::filesystem::path kData = QUILLON_SHIPPED_DATA_DIR;
 const std::filesystem::path kForm = kData / "form-0733";
 
-std::string fileText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::vector<KitPage> committedPages(const MadeForm& made) {
     const HandwritingSources sources = shippedHandwriting(kData);
     std::vector<KitPage> pages;
-    for (const Pen pen : {Pen::BlackBallPoint, Pen::FineLiner, Pen::FeltPen, Pen::BlueBallPoint, Pen::Pencil})
+    for (const Pen pen : kEveryPen)
         pages.push_back(makeKitPage(1, made.layout, *made.printed, sources, kKitSeed, pen, Feeding::Feeder));
     return pages;
 }
@@ -56,19 +49,17 @@ std::optional<MadeForm>* MadeFormKit::made_ = nullptr;
 TEST_F(MadeFormKit, TheCommittedFormIsWhatTheGeneratorWrites) {
     for (const char* name : {"Form.txt", "Type.txt", "roifile.txt", "Boxes_0420.txt", "ImageFile.txt", "Regions_0420.txt",
                              "FieldRules.txt"})
-        EXPECT_EQ(fileText(dir_.path() / name), fileText(kForm / name)) << name;
+        EXPECT_EQ(readWholeFile((dir_.path() / name).string()), readWholeFile((kForm / name).string())) << name;
     std::string problem;
     for (const KitPage& page : committedPages(**made_)) {
-        const auto source = openPageSource((kForm / "pages" / page.fileName).string(), problem);
-        ASSERT_TRUE(source) << problem;
-        const std::optional<ScannedPage> committed = source->readPage(0, problem);
+        const std::optional<ScannedPage> committed = openScannedPage((kForm / "pages" / page.fileName).string(), 0, problem);
         ASSERT_TRUE(committed && committed->rows) << problem;
         const RowArray& rows = *committed->rows;
         bool same = rows.width() == page.image.width() && rows.height() == page.image.height();
         for (std::int32_t y = 0; same && y < rows.height(); ++y) same = std::equal(rows[y], rows[y] + rows.width(), page.image[y]);
         EXPECT_TRUE(same) << page.fileName;
         const std::filesystem::path truth = std::filesystem::path(kForm / "pages" / page.fileName).replace_extension(".json");
-        EXPECT_EQ(fileText(truth), truthText(truthOf(page))) << truth;
+        EXPECT_EQ(readWholeFile(truth.string()), truthText(truthOf(page))) << truth;
     }
 }
 
@@ -99,9 +90,7 @@ TEST(ForeignForm, IsLearntFromBlankScansAndItsFilledCopiesRead) {
     designed->markAt = templateMark(*designed);
     std::ofstream(work.file("foreign.pdf"), std::ios::binary) << foreignFormPdf(*designed);
     std::string problem;
-    const auto pdf = openPageSource(work.file("foreign.pdf"), problem);
-    ASSERT_TRUE(pdf) << problem;
-    const std::optional<ScannedPage> printed = pdf->readPage(0, problem);
+    const std::optional<ScannedPage> printed = openScannedPage(work.file("foreign.pdf"), 0, problem);
     ASSERT_TRUE(printed && printed->rows) << problem;
 
     for (int number = 1; number <= 3; ++number) {

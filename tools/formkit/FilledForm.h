@@ -33,6 +33,8 @@ enum class Pen {
     Pencil,         // gray 90-160, grainy
 };
 constexpr Pen kKitPens[] = {Pen::FineLiner, Pen::FeltPen, Pen::BlueBallPoint, Pen::Pencil};
+// The black ball-point and every kit pen, in the reports' order.
+constexpr Pen kEveryPen[] = {Pen::BlackBallPoint, Pen::FineLiner, Pen::FeltPen, Pen::BlueBallPoint, Pen::Pencil};
 // "black-ball-point", "fine-liner", "felt-pen", "blue-ball-point", "pencil".
 const char* penName(Pen pen);
 

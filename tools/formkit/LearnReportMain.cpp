@@ -10,13 +10,12 @@
 #include <iostream>
 
 #include "FormMakeCommand.h"
-#include "FormPrinter.h"
 #include "ForeignForm.h"
 #include "LearntForm.h"
 #include "PenReport.h"
 #include "common/WholeFile.h"
 #include "form/FormLearning.h"
-#include "scan/PageSource.h"
+#include "reading/PageReader.h"
 
 using namespace quillon;
 using namespace quillon::formkit;
@@ -47,8 +46,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path pdfFile = workDir / "foreign.pdf";
     std::ofstream(pdfFile, std::ios::binary) << foreignFormPdf(*designed);
     std::string problem;
-    const auto pdf = openPageSource(pdfFile.string(), problem);
-    std::optional<ScannedPage> printed = pdf ? pdf->readPage(0, problem) : std::nullopt;
+    const std::optional<ScannedPage> printed = openScannedPage(pdfFile.string(), 0, problem);
     if (!printed || !printed->rows) {
         std::cerr << pdfFile << " cannot be drawn: " << problem << "\n";
         return 1;
@@ -85,13 +83,8 @@ int main(int argc, char** argv) {
     const FormLayout layout = layoutOfTemplate(*designed);
     KitReader reader(layout, std::filesystem::path(data) / "models", RecognizerChoice::Convolutional);
     reader.useMadeForm(formDir);
-    const FormLayout kitLayout = form0420();
-    const RowArray kitBlank = printBlankForm(kitLayout);
-    const KitReader kitReader(kitLayout, std::filesystem::path(data) / "models", RecognizerChoice::Convolutional);
-    const HandwritingSources sources = shippedHandwriting(data);
     std::cout << "Filled copies, adaptive extraction, convolutional models; " << pages << " pages a pen\n";
-    for (const PenReport& form : {PenReport{"learnt form " + designed->code, &layout, &*printed->rows, &reader},
-                                  PenReport{"form 0420 (kit)", &kitLayout, &kitBlank, &kitReader}})
-        readEveryPen(form, sources, pages, seed, workDir, verbose, std::cout);
+    readBesideTheKit({"learnt form " + designed->code, &layout, &*printed->rows, &reader}, data, pages, seed, workDir, verbose,
+                     std::cout);
     return 0;
 }

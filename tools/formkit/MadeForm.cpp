@@ -5,7 +5,7 @@
 
 #include "FormMakeCommand.h"
 #include "common/WholeFile.h"
-#include "scan/PageSource.h"
+#include "reading/PageReader.h"
 
 namespace quillon::formkit {
 
@@ -16,8 +16,7 @@ std::optional<MadeForm> makeAndPrintForm(const std::filesystem::path& templateFi
     std::vector<std::string> problems;
     std::optional<FormTemplate> designed = readTemplate(readWholeFile(templateFile).value_or(""), problems);
     std::string problem;
-    const auto pdf = openPageSource((formDir / "form.pdf").string(), problem);
-    std::optional<ScannedPage> printed = pdf ? pdf->readPage(0, problem) : std::nullopt;
+    const std::optional<ScannedPage> printed = openScannedPage((formDir / "form.pdf").string(), 0, problem);
     if (!designed || !printed || !printed->rows) {
         errors << "form.pdf cannot be drawn: " << problem << "\n";
         return std::nullopt;

@@ -48,9 +48,7 @@ int main(int argc, char** argv) {
     linkShippedRecognizers(made->designed, outDir, dataDir);
 
     const HandwritingSources sources = shippedHandwriting(data);
-    std::vector<Pen> pens{Pen::BlackBallPoint};
-    pens.insert(pens.end(), std::begin(kKitPens), std::end(kKitPens));
-    for (const Pen pen : pens)
+    for (const Pen pen : kEveryPen)
         for (int number = 1; number <= penPages; ++number) {
             const KitPage page = makeKitPage(number, made->layout, *made->printed, sources, seed, pen, Feeding::Feeder);
             writeScanTiff(outDir / "pages" / page.fileName, page.image, page.storage);

@@ -3,6 +3,8 @@
 #include <iomanip>
 #include <ostream>
 
+#include "FormPrinter.h"
+
 namespace quillon::formkit {
 
 namespace {
@@ -28,11 +30,9 @@ void nameWrongBoxes(const KitPage& page, const PageReading& extracted, std::ostr
 
 BoxTally readEveryPen(const PenReport& form, const HandwritingSources& sources, int pages, unsigned seed,
                       const std::filesystem::path& workDir, bool verbose, std::ostream& out) {
-    std::vector<Pen> pens{Pen::BlackBallPoint};
-    pens.insert(pens.end(), std::begin(kKitPens), std::end(kKitPens));
     out << form.name << "\n";
     BoxTally all;
-    for (const Pen pen : pens) {
+    for (const Pen pen : kEveryPen) {
         BoxTally tally;
         for (int number = 1; number <= pages; ++number) {
             const KitPage page = makeKitPage(number, *form.layout, *form.blank, sources, seed, pen, Feeding::Feeder);
@@ -47,6 +47,16 @@ BoxTally readEveryPen(const PenReport& form, const HandwritingSources& sources, 
     }
     printTally(out, "all pens", all);
     return all;
+}
+
+void readBesideTheKit(const PenReport& form, const std::filesystem::path& data, int pages, unsigned seed,
+                      const std::filesystem::path& workDir, bool verbose, std::ostream& out) {
+    const FormLayout kitLayout = form0420();
+    const RowArray kitBlank = printBlankForm(kitLayout);
+    const KitReader kitReader(kitLayout, data / "models", RecognizerChoice::Convolutional);
+    const HandwritingSources sources = shippedHandwriting(data);
+    for (const PenReport& each : {form, PenReport{"form 0420 (kit)", &kitLayout, &kitBlank, &kitReader}})
+        readEveryPen(each, sources, pages, seed, workDir, verbose, out);
 }
 
 }  // namespace quillon::formkit

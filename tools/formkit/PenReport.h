@@ -23,4 +23,9 @@ struct PenReport {
 BoxTally readEveryPen(const PenReport& form, const HandwritingSources& sources, int pages, unsigned seed,
                       const std::filesystem::path& workDir, bool verbose, std::ostream& out);
 
+// `form` read in every pen, then form 0420 alike in the same run, both with the convolutional
+// models of `data`/models and the handwriting of `data`.
+void readBesideTheKit(const PenReport& form, const std::filesystem::path& data, int pages, unsigned seed,
+                      const std::filesystem::path& workDir, bool verbose, std::ostream& out);
+
 }  // namespace quillon::formkit

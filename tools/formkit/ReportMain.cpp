@@ -104,9 +104,7 @@ int main(int argc, char** argv) {
                   << std::setw(7) << t.remnants << " " << std::setw(6) << percent(t.remnants, t.saved) << "%" << std::setw(8)
                   << t.readRight << " " << std::setw(6) << percent(t.readRight, t.written) << "%\n";
     };
-    std::vector<Pen> pens{Pen::BlackBallPoint};
-    pens.insert(pens.end(), std::begin(kKitPens), std::end(kKitPens));
-    for (const Pen pen : pens) {
+    for (const Pen pen : kEveryPen) {
         std::map<Reading, BoxTally> tallies;
         for (int number = 1; number <= penPages; ++number) {
             const KitPage page = makeKitPage(number, layout, blank, sources, kKitSeed, pen);

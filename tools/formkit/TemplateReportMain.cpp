@@ -5,11 +5,9 @@
 
 #include <iostream>
 
-#include "FormPrinter.h"
 #include "KitReading.h"
 #include "MadeForm.h"
 #include "PenReport.h"
-#include "ScanTiff.h"
 
 using namespace quillon;
 using namespace quillon::formkit;
@@ -32,18 +30,11 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(workDir);
     const std::optional<MadeForm> made = makeAndPrintForm(templateFile, formDir, std::filesystem::path(data) / "form-0420", std::cerr);
     if (!made) return 2;
-    const FormLayout& layout = made->layout;
-    KitReader reader(layout, std::filesystem::path(data) / "models", RecognizerChoice::Convolutional);
+    KitReader reader(made->layout, std::filesystem::path(data) / "models", RecognizerChoice::Convolutional);
     reader.useMadeForm(formDir);
-    const FormLayout kitLayout = form0420();
-    const RowArray kitBlank = printBlankForm(kitLayout);
-    const KitReader kitReader(kitLayout, std::filesystem::path(data) / "models", RecognizerChoice::Convolutional);
-    const HandwritingSources sources = shippedHandwriting(data);
-
     std::cout << "Adaptive extraction, convolutional models; " << pages
               << " pages a pen, fed with shift, scale 0.96-1 and tilt up to 0.6 degrees\n";
-    for (const PenReport& form : {PenReport{"form " + made->designed.code, &layout, &*made->printed, &reader},
-                                  PenReport{"form 0420 (kit)", &kitLayout, &kitBlank, &kitReader}})
-        readEveryPen(form, sources, pages, seed, workDir, verbose, std::cout);
+    readBesideTheKit({"form " + made->designed.code, &made->layout, &*made->printed, &reader}, data, pages, seed, workDir, verbose,
+                     std::cout);
     return 0;
 }

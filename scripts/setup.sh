@@ -41,7 +41,7 @@ if [[ $group == train ]]; then
   command -v npm >/dev/null || packages+=(nodejs npm)
   packages+=(python3-torch python3-numpy fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
              fonts-cabinsketch fonts-dancingscript fonts-kaushanscript fonts-leckerli-one fonts-noto-core
-             fonts-beng-extra fonts-deva-extra)
+             fonts-beng-extra fonts-deva-extra hershey-fonts-data)
 fi
 
 missing=()

@@ -71,6 +71,17 @@ inline std::int64_t roundedPlace(double v) {
     return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
 }
 
+// The first column after `from`, up to `width`, where a place that is monotone along the row no
+// longer has `value`: tried where arithmetic expects it, then moved a column at a time, so that the
+// answer is exact whatever the rounding.
+template <typename Place>
+std::int32_t placeChange(std::int32_t from, std::int32_t width, Place place, std::int64_t value, double expected) {
+    std::int32_t end = expected >= width ? width : std::max(from + 1, static_cast<std::int32_t>(std::max(expected, 0.0)));
+    while (end < width && place(end) == value) ++end;
+    while (end - 1 > from && place(end - 1) != value) --end;
+    return end;
+}
+
 }  // namespace
 
 void straightenImage(RowArray& image, Angle angle) {
@@ -84,12 +95,27 @@ void straightenImage(RowArray& image, Angle angle) {
         columnC[static_cast<std::size_t>(column)] = column * c;
     }
     for (std::int32_t row = 0; row < h; ++row) {
+        // The inverse of turnImage's move: a place's pixel comes from row sourceRow(column) and
+        // column column + drift(column). Both change monotonically along the row, so the row is
+        // a few runs, each copied from one source row: a tilt of a degree, 40 runs a row.
         const double rowC = row * c, rowS = row * s;
-        for (std::int32_t column = 0; column < w; ++column) {
-            // The inverse of turnImage's move: where this place's pixel came from.
-            const std::int64_t y = roundedPlace(rowC - columnS[static_cast<std::size_t>(column)]);
-            const std::int64_t x = roundedPlace(rowS + columnC[static_cast<std::size_t>(column)]);
-            turned[row][column] = y >= 0 && y < h && x >= 0 && x < w ? image[static_cast<std::int32_t>(y)][x] : Pixel{255};
+        const auto sourceRow = [&](std::int32_t column) { return roundedPlace(rowC - columnS[static_cast<std::size_t>(column)]); };
+        const auto drift = [&](std::int32_t column) { return roundedPlace(rowS + columnC[static_cast<std::size_t>(column)]) - column; };
+        Pixel* out = turned[row];
+        for (std::int32_t column = 0; column < w;) {
+            const std::int64_t y = sourceRow(column), d = drift(column);
+            const double rowMoves = s > 0 ? (rowC - (y - 0.5)) / s : s < 0 ? (rowC - (y + 0.5)) / s : w;
+            const double driftMoves = c < 1 ? (rowS - (d - 0.5)) / (1 - c) : w;
+            const std::int32_t end = std::min(placeChange(column, w, sourceRow, y, std::ceil(rowMoves)),
+                                               placeChange(column, w, drift, d, std::ceil(driftMoves)));
+            // Source columns beyond the page, and every column of a row beyond it, are white.
+            const bool rowInside = y >= 0 && y < h;
+            const std::int64_t first = rowInside ? std::clamp<std::int64_t>(-d, column, end) : end;
+            const std::int64_t last = rowInside ? std::clamp<std::int64_t>(w - d, first, end) : end;
+            std::fill(out + column, out + first, Pixel{255});
+            if (last > first) std::copy(image[static_cast<std::int32_t>(y)] + d + first, image[static_cast<std::int32_t>(y)] + d + last, out + first);
+            std::fill(out + last, out + end, Pixel{255});
+            column = end;
         }
     }
     for (std::int32_t y = 0; y < h; ++y) std::copy(turned[y], turned[y] + w, image[y]);

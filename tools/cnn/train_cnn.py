@@ -5,7 +5,7 @@ exports it to ONNX (opset 11, which OpenCV 4.6 reads).
 The sets are already what recognition feeds the model (the C++ input function wrote them); this
 program only trains, measures and exports. Fixed seeds and one thread, so a run reproduces its file.
 
-Usage: train_cnn.py SETS_DIR STEM OUT.onnx [--epochs N] [--classes N]
+Usage: train_cnn.py SETS_DIR STEM OUT.onnx [--epochs N] [--classes N] [--architecture NAME]
 """
 import argparse
 import json
@@ -16,20 +16,60 @@ import torch
 from torch import nn
 
 
-def model(classes: int) -> nn.Module:
-    def block(inputs, outputs, pool):
-        layers = [nn.Conv2d(inputs, outputs, 3, padding=1, bias=False), nn.BatchNorm2d(outputs), nn.ReLU()]
-        if pool:
-            layers.append(nn.MaxPool2d(2))
-        return layers
+def conv_block(inputs, outputs, pool, separable=False):
+    """A 3 x 3 convolution (or a depthwise one and a 1 x 1 across channels), batch norm, ReLU."""
+    if separable:
+        layers = [nn.Conv2d(inputs, inputs, 3, padding=1, groups=inputs, bias=False), nn.BatchNorm2d(inputs), nn.ReLU(),
+                  nn.Conv2d(inputs, outputs, 1, bias=False)]
+    else:
+        layers = [nn.Conv2d(inputs, outputs, 3, padding=1, bias=False)]
+    layers += [nn.BatchNorm2d(outputs), nn.ReLU()]
+    if pool:
+        layers.append(nn.MaxPool2d(2))
+    return layers
 
-    return nn.Sequential(
-        # pooling early keeps a character near 3 M multiply-adds, read in a tenth of a millisecond
-        *block(1, 16, True),                          # 16 x 16
-        *block(16, 32, True),                         # 8 x 8
-        *block(32, 64, True),                         # 4 x 4
-        *block(64, 64, False),
-        nn.Flatten(), nn.Dropout(0.3), nn.Linear(64 * 16, 128), nn.ReLU(), nn.Linear(128, classes))
+
+def head(features, hidden, classes):
+    return [nn.Flatten(), nn.Dropout(0.3), nn.Linear(features, hidden), nn.ReLU(), nn.Linear(hidden, classes)]
+
+
+# The architectures weighed against each other: pooling early keeps every one a few million
+# multiply-adds a character or less. "wide" is the first shipped network.
+ARCHITECTURES = {
+    "wide": lambda classes: nn.Sequential(
+        *conv_block(1, 16, True), *conv_block(16, 32, True), *conv_block(32, 64, True), *conv_block(64, 64, False),
+        *head(64 * 16, 128, classes)),
+    "half": lambda classes: nn.Sequential(
+        *conv_block(1, 8, True), *conv_block(8, 16, True), *conv_block(16, 32, True), *conv_block(32, 32, False),
+        *head(32 * 16, 96, classes)),
+    "separable": lambda classes: nn.Sequential(
+        *conv_block(1, 16, True), *conv_block(16, 32, True, True), *conv_block(32, 64, True, True),
+        *conv_block(64, 64, False, True), *head(64 * 16, 128, classes)),
+    # the 32 x 32 input averaged down to 16 x 16 inside the model: recognition's input stays as it is
+    "small-input": lambda classes: nn.Sequential(
+        nn.AvgPool2d(2), *conv_block(1, 24, True), *conv_block(24, 48, True), *conv_block(48, 64, False),
+        *head(64 * 16, 128, classes)),
+}
+
+
+def multiply_adds(net: nn.Module) -> int:
+    """Multiply-adds of one character through the convolutions and the fully connected layers."""
+    total = 0
+
+    def count(layer, inputs, output):
+        nonlocal total
+        if isinstance(layer, nn.Conv2d):
+            total += output.numel() * layer.in_channels // layer.groups * layer.kernel_size[0] * layer.kernel_size[1]
+        elif isinstance(layer, nn.Linear):
+            total += layer.in_features * layer.out_features
+
+    hooks = [layer.register_forward_hook(count) for layer in net.modules() if isinstance(layer, (nn.Conv2d, nn.Linear))]
+    net.eval()
+    with torch.no_grad():
+        net(torch.zeros(1, 1, 32, 32))
+    for hook in hooks:
+        hook.remove()
+    return total
 
 
 def load(sets: str, stem: str, part: str):
@@ -62,6 +102,7 @@ def main() -> int:
     parser.add_argument("--classes", type=int, required=True)
     parser.add_argument("--epochs", type=int, default=12)
     parser.add_argument("--seed", type=int, default=20261216)
+    parser.add_argument("--architecture", choices=sorted(ARCHITECTURES), default="wide")
     args = parser.parse_args()
 
     torch.manual_seed(args.seed)
@@ -69,7 +110,8 @@ def main() -> int:
     generator = torch.Generator().manual_seed(args.seed)
     train_x, train_y = load(args.sets, args.stem, "train")
     test_x, test_y = load(args.sets, args.stem, "test")
-    net = model(args.classes)
+    net = ARCHITECTURES[args.architecture](args.classes)
+    macs = multiply_adds(net)
     weights = sum(p.numel() for p in net.parameters())
     optimiser = torch.optim.Adam(net.parameters(), lr=2e-3)
     schedule = torch.optim.lr_scheduler.OneCycleLR(optimiser, max_lr=2e-3, total_steps=args.epochs * ((len(train_x) + 127) // 128))
@@ -89,7 +131,7 @@ def main() -> int:
     test = accuracy(net, test_x, test_y)
     torch.onnx.export(net, torch.zeros(1, 1, 32, 32), args.out, opset_version=11, input_names=["image"],
                       output_names=["scores"], dynamic_axes={"image": {0: "batch"}, "scores": {0: "batch"}})
-    print(json.dumps({"model": args.stem, "weights": weights, "training": len(train_x), "test": len(test_x),
+    print(json.dumps({"model": args.stem, "architecture": args.architecture, "multiplyAdds": macs, "weights": weights, "training": len(train_x), "test": len(test_x),
                       "testAccuracy": round(test, 4)}))
     return 0
 

@@ -87,38 +87,53 @@ std::int32_t placeChange(std::int32_t from, std::int32_t width, Place place, std
 void straightenImage(RowArray& image, Angle angle) {
     const double c = std::cos(angle.inRadians()), s = std::sin(angle.inRadians());
     const std::int32_t h = image.height(), w = image.width();
-    RowArray turned(h, w);
+    if (h == 0 || w == 0) return;
     // Each product once: a place's sums are the same doubles as multiplied out pixel by pixel.
     std::vector<double> columnS(static_cast<std::size_t>(w)), columnC(static_cast<std::size_t>(w));
     for (std::int32_t column = 0; column < w; ++column) {
         columnS[static_cast<std::size_t>(column)] = column * s;
         columnC[static_cast<std::size_t>(column)] = column * c;
     }
+    // The inverse of turnImage's move: a place's pixel comes from row sourceRow(column) and column
+    // column + drift(column). Both change monotonically along a row, so a row is a few runs, each
+    // copied from one source row: a tilt of a degree, 40 runs a row.
+    const auto sourceRow = [&](double rowC, std::int32_t column) {
+        return roundedPlace(rowC - columnS[static_cast<std::size_t>(column)]);
+    };
+    // Rows are written top down over the page itself; each is kept in a ring before it is
+    // overwritten, for the rows below that still read it: a band of the page rather than a copy.
+    std::int64_t reach = 0;
+    for (std::int32_t row = 0; row < h; ++row)
+        reach = std::max(reach, row - std::min(sourceRow(row * c, 0), sourceRow(row * c, w - 1)));
+    const auto band = static_cast<std::int32_t>(std::clamp<std::int64_t>(reach + 1, 1, h));
+    std::vector<Pixel> ring(static_cast<std::size_t>(band) * static_cast<std::size_t>(w));
+    const auto kept = [&](std::int64_t y) { return ring.data() + static_cast<std::size_t>(y % band) * static_cast<std::size_t>(w); };
+
     for (std::int32_t row = 0; row < h; ++row) {
-        // The inverse of turnImage's move: a place's pixel comes from row sourceRow(column) and
-        // column column + drift(column). Both change monotonically along the row, so the row is
-        // a few runs, each copied from one source row: a tilt of a degree, 40 runs a row.
         const double rowC = row * c, rowS = row * s;
-        const auto sourceRow = [&](std::int32_t column) { return roundedPlace(rowC - columnS[static_cast<std::size_t>(column)]); };
+        const auto thisSourceRow = [&](std::int32_t column) { return sourceRow(rowC, column); };
         const auto drift = [&](std::int32_t column) { return roundedPlace(rowS + columnC[static_cast<std::size_t>(column)]) - column; };
-        Pixel* out = turned[row];
+        Pixel* out = image[row];
+        std::copy(out, out + w, kept(row));
         for (std::int32_t column = 0; column < w;) {
-            const std::int64_t y = sourceRow(column), d = drift(column);
+            const std::int64_t y = thisSourceRow(column), d = drift(column);
             const double rowMoves = s > 0 ? (rowC - (y - 0.5)) / s : s < 0 ? (rowC - (y + 0.5)) / s : w;
             const double driftMoves = c < 1 ? (rowS - (d - 0.5)) / (1 - c) : w;
-            const std::int32_t end = std::min(placeChange(column, w, sourceRow, y, std::ceil(rowMoves)),
+            const std::int32_t end = std::min(placeChange(column, w, thisSourceRow, y, std::ceil(rowMoves)),
                                                placeChange(column, w, drift, d, std::ceil(driftMoves)));
             // Source columns beyond the page, and every column of a row beyond it, are white.
             const bool rowInside = y >= 0 && y < h;
             const std::int64_t first = rowInside ? std::clamp<std::int64_t>(-d, column, end) : end;
             const std::int64_t last = rowInside ? std::clamp<std::int64_t>(w - d, first, end) : end;
             std::fill(out + column, out + first, Pixel{255});
-            if (last > first) std::copy(image[static_cast<std::int32_t>(y)] + d + first, image[static_cast<std::int32_t>(y)] + d + last, out + first);
+            if (last > first) {
+                const Pixel* source = y <= row ? kept(y) : image[static_cast<std::int32_t>(y)];
+                std::copy(source + d + first, source + d + last, out + first);
+            }
             std::fill(out + last, out + end, Pixel{255});
             column = end;
         }
     }
-    for (std::int32_t y = 0; y < h; ++y) std::copy(turned[y], turned[y] + w, image[y]);
 }
 
 Angle straightenIfTilted(RowArray& page, std::int32_t threshold, const RegistrationMark& mark) {

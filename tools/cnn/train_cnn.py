@@ -102,7 +102,7 @@ def main() -> int:
     parser.add_argument("--classes", type=int, required=True)
     parser.add_argument("--epochs", type=int, default=12)
     parser.add_argument("--seed", type=int, default=20261216)
-    parser.add_argument("--architecture", choices=sorted(ARCHITECTURES), default="wide")
+    parser.add_argument("--architecture", choices=sorted(ARCHITECTURES), default="half")
     args = parser.parse_args()
 
     torch.manual_seed(args.seed)

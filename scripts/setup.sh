@@ -32,7 +32,8 @@ if [[ $group != build && $group != slurm ]]; then
              fonts-lohit-beng-bengali fonts-lohit-deva)
 fi
 if [[ $group == bench ]]; then
-  packages+=(libbenchmark-dev time)
+  # XNNPACK only to weigh the convolutional models' runtime against another
+  packages+=(libbenchmark-dev time libxnnpack-dev libpthreadpool-dev)
 fi
 if [[ $group == train ]]; then
   # Node.js and npm for the handwritten digits (a Node.js from elsewhere brings its own npm, which

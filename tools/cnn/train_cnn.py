@@ -42,6 +42,9 @@ ARCHITECTURES = {
     "half": lambda classes: nn.Sequential(
         *conv_block(1, 8, True), *conv_block(8, 16, True), *conv_block(16, 32, True), *conv_block(32, 32, False),
         *head(32 * 16, 96, classes)),
+    "three-quarter": lambda classes: nn.Sequential(
+        *conv_block(1, 12, True), *conv_block(12, 24, True), *conv_block(24, 48, True), *conv_block(48, 48, False),
+        *head(48 * 16, 128, classes)),
     "separable": lambda classes: nn.Sequential(
         *conv_block(1, 16, True), *conv_block(16, 32, True, True), *conv_block(32, 64, True, True),
         *conv_block(64, 64, False, True), *head(64 * 16, 128, classes)),

@@ -122,7 +122,7 @@ void runOpenCv(benchmark::State& state, const char* model, int classes) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kBatch));
 }
 
-// tools/cnn/train_cnn.py's "wide" (the first shipped) and "half" (shipped now) letter networks
+// tools/cnn/train_cnn.py's "wide" (shipped) and "half" letter networks
 void BM_LetterNetworkXnnpack(benchmark::State& state) {
     runXnnpack(state, state.range(0) == 0 ? Shape{{16, 32, 64, 64}, 128, 26} : Shape{{8, 16, 32, 32}, 96, 26});
 }

@@ -115,12 +115,18 @@ void straightenImage(RowArray& image, Angle angle) {
         const auto drift = [&](std::int32_t column) { return roundedPlace(rowS + columnC[static_cast<std::size_t>(column)]) - column; };
         Pixel* out = image[row];
         std::copy(out, out + w, kept(row));
+        // Each place's next change is found once, and kept until the runs reach it.
+        const auto rowChange = [&](std::int32_t from, std::int64_t y) {
+            const double expected = s > 0 ? (rowC - (y - 0.5)) / s : s < 0 ? (rowC - (y + 0.5)) / s : w;
+            return placeChange(from, w, thisSourceRow, y, std::ceil(expected));
+        };
+        const auto driftChange = [&](std::int32_t from, std::int64_t d) {
+            return placeChange(from, w, drift, d, c < 1 ? std::ceil((rowS - (d - 0.5)) / (1 - c)) : w);
+        };
+        std::int64_t y = thisSourceRow(0), d = drift(0);
+        std::int32_t yEnd = rowChange(0, y), dEnd = driftChange(0, d);
         for (std::int32_t column = 0; column < w;) {
-            const std::int64_t y = thisSourceRow(column), d = drift(column);
-            const double rowMoves = s > 0 ? (rowC - (y - 0.5)) / s : s < 0 ? (rowC - (y + 0.5)) / s : w;
-            const double driftMoves = c < 1 ? (rowS - (d - 0.5)) / (1 - c) : w;
-            const std::int32_t end = std::min(placeChange(column, w, thisSourceRow, y, std::ceil(rowMoves)),
-                                               placeChange(column, w, drift, d, std::ceil(driftMoves)));
+            const std::int32_t end = std::min(yEnd, dEnd);
             // Source columns beyond the page, and every column of a row beyond it, are white.
             const bool rowInside = y >= 0 && y < h;
             const std::int64_t first = rowInside ? std::clamp<std::int64_t>(-d, column, end) : end;
@@ -132,6 +138,9 @@ void straightenImage(RowArray& image, Angle angle) {
             }
             std::fill(out + last, out + end, Pixel{255});
             column = end;
+            if (column == w) break;
+            if (column == yEnd) yEnd = rowChange(column, y = thisSourceRow(column));
+            if (column == dEnd) dEnd = driftChange(column, d = drift(column));
         }
     }
 }

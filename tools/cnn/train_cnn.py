@@ -33,8 +33,9 @@ def head(features, hidden, classes):
     return [nn.Flatten(), nn.Dropout(0.3), nn.Linear(features, hidden), nn.ReLU(), nn.Linear(hidden, classes)]
 
 
-# The architectures weighed against each other: pooling early keeps every one a few million
-# multiply-adds a character or less. "wide" is the first shipped network.
+# The architectures weighed against each other (scripts/weigh-networks.sh): pooling early keeps every
+# one a few million multiply-adds a character or less. "wide" is shipped: the only one that kept the
+# held-out digits' figure.
 ARCHITECTURES = {
     "wide": lambda classes: nn.Sequential(
         *conv_block(1, 16, True), *conv_block(16, 32, True), *conv_block(32, 64, True), *conv_block(64, 64, False),
@@ -105,7 +106,7 @@ def main() -> int:
     parser.add_argument("--classes", type=int, required=True)
     parser.add_argument("--epochs", type=int, default=12)
     parser.add_argument("--seed", type=int, default=20261216)
-    parser.add_argument("--architecture", choices=sorted(ARCHITECTURES), default="half")
+    parser.add_argument("--architecture", choices=sorted(ARCHITECTURES), default="wide")
     args = parser.parse_args()
 
     torch.manual_seed(args.seed)

@@ -95,30 +95,31 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     const VerificationSession& session = window->session();
     EXPECT_DOUBLE_EQ(window->levelBox()->value(), 0.9) << "the level the batch was read with";
     EXPECT_FALSE(session.resumed());
-    // The first field with uncertain characters, at its least confident box: the G of WOIG (0.42).
+    // The first field with uncertain characters, at its least confident box: the J of SOFJA (0.43).
     EXPECT_EQ(session.field().name, "Name");
     EXPECT_EQ(session.pageIndex(), 0u);
-    EXPECT_EQ(session.box(), 9);
+    EXPECT_EQ(session.box(), 3);
     EXPECT_FALSE(window->strip()->pixmap().isNull()) << "the page around the field is shown";
-    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  25 uncertain characters left in 4 fields"))
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  31 uncertain characters left in 4 fields"))
         << window->progress()->text().toStdString();
 
-    key(*window, Qt::Key_Tab);  // past the right G to the J of SOFJA (0.52)
-    EXPECT_EQ(session.box(), 3);
-    type(*window, 'i');  // one key: the J becomes I, and the next least confident box (the I of WOIG, 0.65) is current
+    type(*window, 'i');  // one key: the J becomes I, and the next least confident box (the G of WOIG, 0.45) is current
+    EXPECT_EQ(session.box(), 9);
+    key(*window, Qt::Key_Tab);  // past the right G to the right O (0.57)
+    EXPECT_EQ(session.box(), 7);
+    key(*window, Qt::Key_Tab);  // and on to the I of WOIG (0.78)
     EXPECT_EQ(session.box(), 8);
     type(*window, 'n');
-    EXPECT_EQ(session.box(), 7) << "the right O (0.67) is left as it is";
     EXPECT_EQ(session.field().text(), "SOFIA WONG");
     key(*window, Qt::Key_Return);  // accepted and saved; on to the next field that needs review
     EXPECT_EQ(session.field().name, "Address");
-    EXPECT_EQ(session.box(), 22) << "the M of MILTON, read at 0.13";
+    EXPECT_EQ(session.box(), 27) << "the N of MILTON, read as J at 0.24";
     key(*window, Qt::Key_Space);  // the box marked empty
-    EXPECT_EQ(session.field().text(), "208 QUEEN CLOSE\n ILTDN 21");
+    EXPECT_EQ(session.field().text(), "208 QMEEN CLOSE\nMILTI  21");
     key(*window, Qt::Key_Enter);
     EXPECT_EQ(session.pageIndex(), 1u);
     EXPECT_EQ(session.field().name, "Name");
-    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  7 uncertain characters left in 2 fields"))
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  13 uncertain characters left in 2 fields"))
         << window->progress()->text().toStdString();
 
     // Saved after every field: the original readings kept beside the corrections.
@@ -131,13 +132,13 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     EXPECT_EQ(name["verified"], true);
     EXPECT_EQ(name["boxes"][3]["character"], "I");
     EXPECT_EQ(name["boxes"][3]["original"]["character"], "J");
-    EXPECT_EQ(name["boxes"][3]["original"]["confidence"], 0.5153);
+    EXPECT_EQ(name["boxes"][3]["original"]["confidence"], 0.4259);
     EXPECT_FALSE(name["boxes"][3].contains("confidence")) << "the reading moved under original";
     EXPECT_FALSE(name["boxes"][7].contains("original")) << "a confirmed character stays as read";
     const Json& address = records[0]["fields"]["Address"];
     EXPECT_EQ(address["verified"], true);
-    EXPECT_EQ(address["boxes"][22]["status"], "empty");
-    EXPECT_EQ(address["boxes"][22]["original"]["status"], "written");
+    EXPECT_EQ(address["boxes"][27]["status"], "empty");
+    EXPECT_EQ(address["boxes"][27]["original"]["status"], "written");
     EXPECT_FALSE(records[0]["fields"]["Pin"].contains("verified")) << "a field with nothing uncertain is not visited";
     EXPECT_FALSE(records[1]["fields"]["Name"].contains("verified"));
     EXPECT_EQ(records[1]["schema"], 3);
@@ -158,11 +159,11 @@ TEST_F(VerifyWindowTest, MovesByBoxFieldAndPageAndMarksUnreadable) {
     ASSERT_TRUE(window);
     const VerificationSession& session = window->session();
     key(*window, Qt::Key_Backtab, {}, Qt::ShiftModifier);  // no uncertain box before the least confident: one box back
-    EXPECT_EQ(session.box(), 8);
+    EXPECT_EQ(session.box(), 2);
     key(*window, Qt::Key_Right);
-    EXPECT_EQ(session.box(), 9);
+    EXPECT_EQ(session.box(), 3);
     key(*window, Qt::Key_Question, "?");
-    EXPECT_EQ(session.field().text(), "SOFJA WOI?");
+    EXPECT_EQ(session.field().text(), "SOF?A WOIG");
     key(*window, Qt::Key_PageDown);
     EXPECT_EQ(session.pageIndex(), 1u);
     EXPECT_EQ(session.field().name, "Name") << "the page's first field that needs review";
@@ -178,7 +179,7 @@ TEST_F(VerifyWindowTest, MovesByBoxFieldAndPageAndMarksUnreadable) {
     EXPECT_GT(session.uncertainLeft(), before);
     window->close();
     const std::vector<Json> records = recordsOf(scratch_.path() / "batch.verified.jsonl");
-    EXPECT_EQ(records[0]["fields"]["Name"]["text"], "SOFJA WOI?");
+    EXPECT_EQ(records[0]["fields"]["Name"]["text"], "SOF?A WOIG");
     EXPECT_FALSE(records[0]["fields"]["Name"].contains("verified"));
 
     if (const char* screenshots = std::getenv("QUILLON_SCREENSHOT_DIR")) {

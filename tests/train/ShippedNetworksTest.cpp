@@ -43,7 +43,7 @@ TEST_P(ShippedRecognisersTest, ReadUnseenWritingAboveTheirFloors) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ShippedRecognisersTest,
-                         // Reached when trained, networks: 95.88, 92.68, 84.26, 100 and 99 %; models: 98.65, 97.95, 92.30, 100
+                         // Reached when trained, networks: 95.88, 92.68, 84.26, 100 and 99 %; models: 98.65, 97.06, 92.20, 100
                          // and 100 %.
                          testing::Values(ShippedRecognisers{Script::English, FieldKind::Numerals, 93.5, 97.5},
                                          ShippedRecognisers{Script::English, FieldKind::Letters, 90.0, 96.5},

@@ -1,5 +1,7 @@
 #include "form/FormNetworks.h"
 
+#include <algorithm>
+
 #include "extraction/FormDefinitions.h"
 
 namespace quillon {
@@ -17,6 +19,24 @@ FormNetworks FormNetworks::load(const std::vector<std::string>& boxFields, const
     std::map<std::string, ImageNameEntry> entries;
     if (imageNameFile)
         for (const ImageNameEntry& entry : readImageNames(*imageNameFile)) entries.emplace(entry.name, entry);
+    if (recognizer == RecognizerChoice::Convolutional) {
+        // Every model the fields need, read side by side before the fields take them.
+        std::vector<std::pair<Script, FieldKind>> keys;
+        std::vector<std::pair<std::filesystem::path, int>> files;
+        for (const std::string& name : boxFields) {
+            const auto entry = entries.find(name);
+            if (entry == entries.end()) continue;
+            const std::pair key{scriptOfCode(entry->second.second), fieldKindOfCode(entry->second.first)};
+            if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
+            keys.push_back(key);
+            files.emplace_back(networksDir / ConvolutionalModel::fileName(key.first, key.second), classCount(key.second));
+        }
+        std::vector<ConvolutionalModel::Loaded> loaded = ConvolutionalModel::loadAll(files);
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            form.models_.emplace(keys[i], std::move(loaded[i].model));
+            if (!loaded[i].problem.empty()) form.modelProblems_.emplace(keys[i], std::move(loaded[i].problem));
+        }
+    }
     for (const std::string& name : boxFields) {
         const auto entry = entries.find(name);
         if (entry == entries.end()) {
@@ -47,6 +67,9 @@ const FormNetworks::Field& FormNetworks::addField(std::string name, FieldKind ki
                                                    classCount(kind), problem);
             model = models_.emplace(key, std::move(loaded)).first;
             if (!model->second) field.problem = problem;
+        } else if (const auto problem = modelProblems_.find(key); problem != modelProblems_.end()) {
+            field.problem = std::move(problem->second);  // told once, with the first field that needs the model
+            modelProblems_.erase(problem);
         }
         field.model = model->second.get();
         if (!field.model && field.problem.empty())

@@ -57,6 +57,7 @@ private:
     std::vector<Field> fields_;
     std::map<std::pair<Script, FieldKind>, CharacterRecognizer> recognizers_;
     std::map<std::pair<Script, FieldKind>, std::unique_ptr<ConvolutionalModel>> models_;
+    std::map<std::pair<Script, FieldKind>, std::string> modelProblems_;  // of models read ahead, not yet told
 };
 
 // The layout dialog's numbering: field type 0 numeric, 1 alphabetic, anything else alphanumeric;

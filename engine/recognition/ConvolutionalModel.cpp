@@ -115,18 +115,22 @@ int awaitTrial(pid_t child, int childAlive) {
 
 // OpenCV's ONNX reader crashes on some corrupt files instead of throwing (the model-file fuzz
 // target found such files). A model is therefore first read and run in a child process, and taken
-// only when the child comes back sound; a crash there costs the child alone. Empty when sound, else
-// what went wrong.
-std::string trialInAChild(const std::vector<unsigned char>& bytes) {
-    // The child holds the pipe's writing end until it ends: the parent waits on it with a time
-    // limit instead of on the child itself.
+// only when the child comes back sound; a crash there costs the child alone.
+struct Trial {
+    pid_t child = -1;  // none: no process to spare, and the model is read directly
+    int alive = -1;    // the reading end of a pipe whose writing end the child holds until it ends
+};
+
+// Started from the one thread that reads models, before that thread reads any: a child forked
+// while another thread holds one of OpenCV's locks would wait for it for ever.
+Trial startTrial(const std::vector<unsigned char>& bytes) {
     int alive[2];
-    if (::pipe2(alive, O_CLOEXEC) != 0) return {};  // no pipe to spare: the model is read directly
+    if (::pipe2(alive, O_CLOEXEC) != 0) return {};
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(alive[0]);
         ::close(alive[1]);
-        return {};  // no child to spare: the model is read directly
+        return {};
     }
     if (child == 0) {
         // A child caught by a lock another thread held at the fork waits for ever: it ends with
@@ -146,7 +150,13 @@ std::string trialInAChild(const std::vector<unsigned char>& bytes) {
         ::_exit(0);
     }
     ::close(alive[1]);
-    const int status = awaitTrial(child, alive[0]);
+    return {child, alive[0]};
+}
+
+// Empty when the trial came back sound (or none could be started), else what went wrong.
+std::string finishTrial(const Trial& trial) {
+    if (trial.child < 0) return {};
+    const int status = awaitTrial(trial.child, trial.alive);
     if (status < 0) return "is not a model that can be run: reading it did not end within a minute";
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
     if (WIFSIGNALED(status)) return "makes the model reader crash (signal " + std::to_string(WTERMSIG(status)) + ")";
@@ -170,49 +180,68 @@ ConvolutionalModel::ConvolutionalModel(std::filesystem::path file, std::vector<u
 ConvolutionalModel::~ConvolutionalModel() = default;
 
 std::unique_ptr<ConvolutionalModel> ConvolutionalModel::load(const std::filesystem::path& file, int classes, std::string& problem) {
-    const std::optional<std::string> text = readWholeFile(file.string(), kLargestModelFile);
-    if (!text) {
-        problem = "The model file " + file.string() + " cannot be read: it is missing, not a regular file or over " +
-                  std::to_string(kLargestModelFile >> 20) + " MB";
-        return nullptr;
-    }
+    std::vector<Loaded> loaded = loadAll({{file, classes}});
+    problem = std::move(loaded.front().problem);
+    return std::move(loaded.front().model);
+}
+
+std::vector<ConvolutionalModel::Loaded> ConvolutionalModel::loadAll(const std::vector<std::pair<std::filesystem::path, int>>& files) {
     keepOpenCvOnTheCallingThread();
-    std::unique_ptr<ConvolutionalModel> model(new ConvolutionalModel(file, {text->begin(), text->end()}, classes));
-    if (const std::string why = trialInAChild(model->bytes_); !why.empty()) {
-        problem = "The model file " + file.string() + " " + why;
-        return nullptr;
+    std::vector<Loaded> loaded(files.size());
+    std::vector<Trial> trials(files.size());
+    // Every file's trial runs while the others' do and while this process checks the files
+    // already tried: one model's wait instead of one each.
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::filesystem::path& file = files[i].first;
+        const std::optional<std::string> text = readWholeFile(file.string(), kLargestModelFile);
+        if (!text) {
+            loaded[i].problem = "The model file " + file.string() + " cannot be read: it is missing, not a regular file or over " +
+                                std::to_string(kLargestModelFile >> 20) + " MB";
+            continue;
+        }
+        loaded[i].model.reset(new ConvolutionalModel(file, {text->begin(), text->end()}, files[i].second));
+        trials[i] = startTrial(loaded[i].model->bytes_);
     }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!loaded[i].model) continue;
+        if (const std::string why = finishTrial(trials[i]); !why.empty()) {
+            loaded[i].problem = "The model file " + files[i].first.string() + " " + why;
+            loaded[i].model.reset();
+            continue;
+        }
+        if (std::string problem = loaded[i].model->checkRunning(); !problem.empty()) {
+            loaded[i].problem = std::move(problem);
+            loaded[i].model.reset();
+        }
+    }
+    return loaded;
+}
+
+std::string ConvolutionalModel::checkRunning() const {
+    const std::string file = file_.string();
     // OpenCV throws on a file it cannot parse and may accept one of another shape or cost: a
     // model's cost is counted, and it is tried on batches of the sizes a page gives, before it is
     // taken.
     try {
-        auto runner = std::make_unique<Runner>(Runner{readNet(model->bytes_)});
-        if (const std::string tooCostly = costProblem(runner->net); !tooCostly.empty()) {
-            problem = "The model file " + file.string() + " " + tooCostly;
-            return nullptr;
-        }
+        auto runner = std::make_unique<Runner>(Runner{readNet(bytes_)});
+        if (const std::string tooCostly = costProblem(runner->net); !tooCostly.empty()) return "The model file " + file + " " + tooCostly;
         ConvolutionInput ink{};
         ink.fill(255);
         for (const std::size_t batch : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
             std::vector<ConvolutionInput> inputs(batch, ConvolutionInput{});
             inputs.back() = ink;
-            const cv::Mat scores = forward(runner->net, inputs, classes);
+            const cv::Mat scores = forward(runner->net, inputs, classes_);
             const auto* values = scores.ptr<float>();
-            if (!std::all_of(values, values + scores.total(), [](float s) { return std::isfinite(s); })) {
-                problem = "The model file " + file.string() + " gives scores that are not numbers: its weights are broken";
-                return nullptr;
-            }
+            if (!std::all_of(values, values + scores.total(), [](float s) { return std::isfinite(s); }))
+                return "The model file " + file + " gives scores that are not numbers: its weights are broken";
         }
-        model->giveBack(std::move(runner));
+        giveBack(std::move(runner));
     } catch (const WrongScoreCount& e) {
-        problem = "The model file " + file.string() + " is not a character model of " + std::to_string(classes) +
-                  " classes: " + e.what();
-        return nullptr;
+        return "The model file " + file + " is not a character model of " + std::to_string(classes_) + " classes: " + e.what();
     } catch (const std::exception& e) {
-        problem = "The model file " + file.string() + " is not a model that can be run: " + e.what();
-        return nullptr;
+        return "The model file " + file + " is not a model that can be run: " + e.what();
     }
-    return model;
+    return {};
 }
 
 std::unique_ptr<ConvolutionalModel::Runner> ConvolutionalModel::takeRunner() const {

@@ -43,6 +43,14 @@ public:
     // the operator's `problem` naming the file, when it is missing, unreadable or not such a model.
     static std::unique_ptr<ConvolutionalModel> load(const std::filesystem::path& file, int classes, std::string& problem);
 
+    // Several models, each file with its class count, read and checked as load does, side by side:
+    // in the order given, each a model or the operator's problem with it.
+    struct Loaded {
+        std::unique_ptr<ConvolutionalModel> model;
+        std::string problem;
+    };
+    static std::vector<Loaded> loadAll(const std::vector<std::pair<std::filesystem::path, int>>& files);
+
     ~ConvolutionalModel();
 
     // The class of every input, in order, with softmax confidences; nothing for an input whose
@@ -53,6 +61,9 @@ public:
 private:
     struct Runner;
     ConvolutionalModel(std::filesystem::path file, std::vector<unsigned char> bytes, int classes);
+    // Empty when the model, tried in a child already, reads and runs here on the batch sizes a
+    // page gives with finite scores; else the operator's problem.
+    std::string checkRunning() const;
     std::unique_ptr<Runner> takeRunner() const;
     void giveBack(std::unique_ptr<Runner> runner) const;
 

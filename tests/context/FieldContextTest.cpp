@@ -34,7 +34,9 @@ std::vector<ContextBox> boxesOf(const TestField& field) {
             ++row;
             continue;
         }
-        ContextBox box{row, spec != "_", {}};
+        ContextBox box;
+        box.row = row;
+        box.written = spec != "_";
         if (box.written) {
             std::map<int, float> given;
             if (spec.size() == 1) {

@@ -5,6 +5,7 @@
 #include <csetjmp>
 
 #include "image/PageLimits.h"
+#include "scan/ExifOrientation.h"
 #include "scan/PageSources.h"
 
 namespace quillon {
@@ -16,6 +17,15 @@ constexpr int kDensityDotsPerCentimetre = 2;
 // libjpeg's own working memory: a progressive page keeps all its coefficients, two bytes a pixel,
 // which for the largest page we take would be more than a gigabyte.
 constexpr long kLargestDecoderMemory = 512l << 20;
+constexpr unsigned kLargestMarker = 0xFFFF;
+
+// A camera's EXIF block says how the picture must be turned to stand upright.
+ExifOrientation orientationOf(const jpeg_decompress_struct& jpeg) {
+    for (jpeg_saved_marker_ptr marker = jpeg.marker_list; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1)
+            if (const ExifOrientation stated = exifOrientation(marker->data, marker->data_length); stated != kUpright) return stated;
+    return kUpright;
+}
 
 // libjpeg reports errors through its error manager: ours keeps the text and jumps back, and
 // keeps warnings instead of printing them.
@@ -74,8 +84,10 @@ protected:
         jpeg_progress_mgr progress{};
         progress.progress_monitor = onProgress;
         jpeg.progress = &progress;
-        std::optional<ScannedPage> page = readPage(jpeg, errors, problem);
+        ExifOrientation orientation = kUpright;
+        std::optional<ScannedPage> page = readPage(jpeg, errors, orientation, problem);
         jpeg_destroy_decompress(&jpeg);
+        if (page) standUpright(*page, orientation);
         if (page) page->warnings = std::move(warnings);
         return page;
     }
@@ -83,13 +95,17 @@ protected:
 private:
     // As with libpng, a long jump back to setjmp must skip no destructor: only plain values live
     // inside the setjmp frames, and the page is made between them.
-    std::optional<ScannedPage> readPage(jpeg_decompress_struct& jpeg, JpegErrors& errors, std::string& problem) {
+    // The saved markers live only until the page is decoded: the orientation is read before.
+    std::optional<ScannedPage> readPage(jpeg_decompress_struct& jpeg, JpegErrors& errors, ExifOrientation& orientation,
+                                        std::string& problem) {
         if (setjmp(errors.jump) != 0) {
             problem = std::string("it is not a JPEG page that can be read: ") + errors.lastError;
             return std::nullopt;
         }
         jpeg_mem_src(&jpeg, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
+        jpeg_save_markers(&jpeg, JPEG_APP0 + 1, kLargestMarker);
         jpeg_read_header(&jpeg, TRUE);
+        orientation = orientationOf(jpeg);
         if (const auto tooLarge = pageSizeProblem(jpeg.image_width, jpeg.image_height)) {
             problem = *tooLarge;
             return std::nullopt;

@@ -15,7 +15,7 @@ constexpr Point kCorner{40, 40};
 constexpr Size kSize{49, 53};
 constexpr std::int32_t kPageSide = 140;
 
-struct Rect {
+struct Stroke {
     std::int32_t x, y, width, height;  // from the frame corner
     bool contains(std::int32_t px, std::int32_t py) const {
         return px >= kCorner.x + x && px < kCorner.x + x + width && py >= kCorner.y + y && py < kCorner.y + y + height;
@@ -27,7 +27,7 @@ struct BoxCase {
     int paper = 230;
     int print = 15;
     int pen = 10;               // the strokes' gray
-    std::vector<Rect> strokes;  // drawn over the frame
+    std::vector<Stroke> strokes;  // drawn over the frame
     bool saved = true;
     int halo = 1;               // rows of blur beside each printed line
 };
@@ -53,7 +53,7 @@ RowArray drawBox(const BoxCase& c) {
             if (onFrame(x, y, 0)) gray = static_cast<float>(c.print);
             else if (c.halo >= 1 && onFrame(x, y, 1)) gray = (c.paper + c.print) / 2.0f;
             else if (c.halo >= 2 && onFrame(x, y, 2)) gray = c.paper - 0.3f * (c.paper - c.print);
-            for (const Rect& stroke : c.strokes)
+            for (const Stroke& stroke : c.strokes)
                 if (stroke.contains(x, y)) gray = std::min(gray, static_cast<float>(c.pen));
             page[y][x] = static_cast<Pixel>(std::clamp(gray + noise(random), 0.0f, 255.0f));
         }
@@ -78,7 +78,7 @@ TEST_P(AdaptiveCleanupTable, SavesWritingWholeAndNothingOfTheFrame) {
     int frameLeft = 0, strokeLost = 0;
     for (std::int32_t y = box.origin.y; y < box.origin.y + marks.height(); ++y)
         for (std::int32_t x = box.origin.x; x < box.origin.x + marks.width(); ++x) {
-            const bool stroke = std::any_of(c.strokes.begin(), c.strokes.end(), [&](const Rect& r) { return r.contains(x, y); });
+            const bool stroke = std::any_of(c.strokes.begin(), c.strokes.end(), [&](const Stroke& r) { return r.contains(x, y); });
             if (!stroke && onFrame(x, y, c.halo) && markAt(x, y) == CleanupMark::StrokeKept) ++frameLeft;
             if (stroke && !onFrame(x, y, c.halo) && markAt(x, y) != CleanupMark::StrokeKept) ++strokeLost;
         }
@@ -88,7 +88,7 @@ TEST_P(AdaptiveCleanupTable, SavesWritingWholeAndNothingOfTheFrame) {
 }
 
 // A "1" and a "7"-like pair of strokes, 3 pixels wide, well inside the box.
-const std::vector<Rect> kDigit{{22, 10, 3, 32}, {12, 10, 14, 3}};
+const std::vector<Stroke> kDigit{{22, 10, 3, 32}, {12, 10, 14, 3}};
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, AdaptiveCleanupTable,

@@ -1,22 +1,17 @@
-// The networks' shapes run by XNNPACK, Debian's operator library, beside OpenCV's DNN module running
-// the shipped letter model on the same batch (BM_ModelCharacter times every model file): which
-// runtime reads a character faster. The weights are random (time does not depend on them) and batch
-// norm is folded into each convolution's bias, as a runtime would fold it.
+// The networks' shapes run by XNNPACK, Debian's operator library, on the batch BM_ModelCharacter
+// times OpenCV's DNN module on (the shipped English_Abh model is the "wide" shape): which runtime
+// reads a character faster. The weights are random (time does not depend on them) and batch norm
+// is folded into each convolution's bias, as a runtime would fold it.
 #include <benchmark/benchmark.h>
 #include <xnnpack.h>
 
-#include <filesystem>
-#include <memory>
+#include <limits>
 #include <random>
 #include <vector>
-
-#include "BenchPages.h"
-#include "recognition/ConvolutionalModel.h"
 
 namespace quillon::bench {
 namespace {
 
-const std::filesystem::path kData = QUILLON_SHIPPED_DATA_DIR;
 constexpr std::size_t kSide = 32;
 
 // The shipped layers: 3 x 3 convolutions with ReLU (the first three each followed by 2 x 2 max
@@ -26,7 +21,7 @@ struct Shape {
     std::size_t hidden;
     std::size_t classes;
 };
-constexpr std::size_t kBatch = 22;
+constexpr std::size_t kBatch = 22;  // as BM_ModelCharacter's
 
 class XnnpackNetwork {
 public:
@@ -97,8 +92,9 @@ private:
     bool ready_ = false;
 };
 
-void runXnnpack(benchmark::State& state, const Shape& shape) {
-    XnnpackNetwork network(shape);
+// tools/cnn/train_cnn.py's "wide" (shipped) and "half" letter networks
+void BM_LetterNetworkXnnpack(benchmark::State& state) {
+    XnnpackNetwork network(state.range(0) == 0 ? Shape{{16, 32, 64, 64}, 128, 26} : Shape{{8, 16, 32, 32}, 96, 26});
     if (!network.ready()) {
         state.SkipWithError("XNNPACK cannot build the network on this machine");
         return;
@@ -108,28 +104,7 @@ void runXnnpack(benchmark::State& state, const Shape& shape) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kBatch));
 }
 
-void runOpenCv(benchmark::State& state, const char* model, int classes) {
-    std::string problem;
-    const auto loaded = ConvolutionalModel::load(kData / "models" / model, classes, problem);
-    if (!loaded) {
-        state.SkipWithError(problem.c_str());
-        return;
-    }
-    const RowArray& image = benchCharacterImage();
-    Notices notices;
-    const std::vector<ConvolutionInput> inputs(kBatch, *convolutionInput(image.rows(), image.width(), image.height(), notices));
-    for (auto _ : state) benchmark::DoNotOptimize(loaded->classify(inputs));
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kBatch));
-}
-
-// tools/cnn/train_cnn.py's "wide" (shipped) and "half" letter networks
-void BM_LetterNetworkXnnpack(benchmark::State& state) {
-    runXnnpack(state, state.range(0) == 0 ? Shape{{16, 32, 64, 64}, 128, 26} : Shape{{8, 16, 32, 32}, 96, 26});
-}
-void BM_LetterNetworkOpenCv(benchmark::State& state) { runOpenCv(state, "English_Abh.onnx", 26); }
-
 BENCHMARK(BM_LetterNetworkXnnpack)->ArgName("half")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LetterNetworkOpenCv)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace quillon::bench

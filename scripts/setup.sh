@@ -38,7 +38,8 @@ fi
 if [[ $group == train ]]; then
   # Node.js and npm for the handwritten digits (a Node.js from elsewhere brings its own npm, which
   # Debian's npm package conflicts with); PyTorch (CPU) for the convolutional models, with the font
-  # packages they learn from beside the handwriting fonts above
+  # packages they learn from beside the handwriting fonts above: every one on the training sources'
+  # list, hershey-fonts-data among them for its stroke fonts, which training writes with pens of its own
   command -v npm >/dev/null || packages+=(nodejs npm)
   packages+=(python3-torch python3-numpy fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
              fonts-cabinsketch fonts-dancingscript fonts-kaushanscript fonts-leckerli-one fonts-noto-core

@@ -37,5 +37,5 @@ for architecture in "${architectures[@]}"; do
   build/release/tools/train/quillon_accuracy --data data --left-out dancingscript \
     --left-out-model "$models/${architecture}_English_Abh.onnx" | sed -n '/left out of training/,$p' | grep 'convolutional model'
 done
-QUILLON_BENCH_MODELS=$models build/bench/bench/quillon_bench --benchmark_filter='BM_ModelCharacter|BM_LetterNetwork' \
+QUILLON_BENCH_MODELS=$models build/bench/bench/quillon_bench --benchmark_filter='BM_ModelCharacter|BM_LetterNetworkXnnpack' \
   --benchmark_repetitions=3 --benchmark_report_aggregates_only=true

@@ -8,7 +8,6 @@
 namespace quillon::train {
 
 namespace {
-constexpr int kGlyphSide = 64;
 constexpr int kUnseenDrawingsPerCharacter = 10;
 }  // namespace
 

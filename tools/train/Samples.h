@@ -11,6 +11,9 @@
 
 namespace quillon::train {
 
+// The grid a font's character is drawn on before a hand writes it.
+constexpr int kGlyphSide = 64;
+
 // A character as ink on a square grid, and its class.
 struct Prototype {
     int label = 0;

@@ -185,7 +185,6 @@ std::vector<std::string> strokeFonts() {
 
 std::vector<Prototype> strokePrototypesOf(const std::vector<std::string>& fonts, const std::vector<char32_t>& classes,
                                           int pens, std::mt19937& random) {
-    constexpr int kSide = 64;
     std::vector<Prototype> prototypes;
     for (const std::string& font : fonts) {
         const std::vector<StrokeGlyph> glyphs = readHersheyFont(font);
@@ -194,8 +193,10 @@ std::vector<Prototype> strokePrototypesOf(const std::vector<std::string>& fonts,
             if (character < kFirstCharacter || character - kFirstCharacter >= glyphs.size()) continue;
             const StrokeGlyph& glyph = glyphs[character - kFirstCharacter];
             if (glyph.strokes.empty()) continue;
-            for (int p = 0; p < pens; ++p)
-                prototypes.push_back({static_cast<int>(label), kSide, writeStrokeGlyph(glyph, kSide, randomStrokePen(random), random), 0});
+            for (int p = 0; p < pens; ++p) {
+                std::vector<float> ink = writeStrokeGlyph(glyph, kGlyphSide, randomStrokePen(random), random);
+                prototypes.push_back({static_cast<int>(label), kGlyphSide, std::move(ink), 0});
+            }
         }
     }
     return prototypes;

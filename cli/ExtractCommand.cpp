@@ -16,7 +16,7 @@ int runExtract(const std::string& file, int page, const std::filesystem::path& d
     options.extraction = extraction;
     options.replaceEarlierImages = true;
     const PageReading reading = readPage(file, options, page - 1);
-    if (const Problem* error = reading.error(); error && error->kind == ProblemKind::UnreadablePage) {
+    if (const Problem* error = reading.error(); error && (error->kind == ProblemKind::UnreadablePage || error->kind == ProblemKind::NoPage)) {
         errors << "quillon extract: " << file << (page > 1 ? " (page " + std::to_string(page) + ")" : "") << ": "
                << error->message << "\n";
         return kSomePageFailed;

@@ -7,19 +7,24 @@
 #include "extraction/Threshold.h"
 #include "ExitStatus.h"
 #include "FileNames.h"
+#include "RecordWriters.h"
+#include "extraction/ReferenceGeometry.h"
 #include "scan/PageSource.h"
+#include "scan/PhotoPage.h"
 
 namespace quillon::cli {
 
 namespace {
 
-// One page as stored in its file (not resampled): its size, thresholds and mark.
-nlohmann::json pageRecord(const std::string& file, const PageSource& source, int index, const ScannedPage& page) {
-    RowArray& rows = *page.rows;  // the mark search reads through plain row pointers
+// One page as stored in its file (not resampled): its size, thresholds and mark; for a photo, where
+// its sheet was found, and the thresholds and mark of the sheet put square.
+nlohmann::json pageRecord(const std::string& file, const PageSource& source, int index, const ScannedPage& page,
+                          const ScannedPage& prepared) {
+    RowArray& rows = *prepared.rows;  // the mark search reads through plain row pointers
     const std::int32_t threshold = selectThreshold(rows.rows(), rows.width(), rows.height());
     const std::int32_t pageThreshold = adjustPageThreshold(threshold);
     const RegistrationMark mark = locateMark({rows.rows(), rows.height(), rows.width(), pageThreshold}, RegistrationMark{});
-    nlohmann::json record = {{"file", file}, {"width", rows.width()}, {"height", rows.height()}};
+    nlohmann::json record = {{"file", file}, {"width", page.rows->width()}, {"height", page.rows->height()}};
     if (page.ownReaderInfo) {
         record["bitsPerSample"] = page.ownReaderInfo->bitsPerSample;
         record["byteOrder"] = page.ownReaderInfo->byteOrder == 1 ? "little" : "big";
@@ -27,6 +32,10 @@ nlohmann::json pageRecord(const std::string& file, const PageSource& source, int
         record["format"] = pageFormatName(source.format());
         record["page"] = index + 1;
         record["dpi"] = {{"x", page.resolution.x}, {"y", page.resolution.y}};
+    }
+    if (prepared.sheet) {
+        record["photo"] = nlohmann::json::parse(photoRecord(*prepared.sheet).dump());
+        record["photo"]["page"] = {{"width", rows.width()}, {"height", rows.height()}};
     }
     record["threshold"] = threshold;
     record["pageThreshold"] = pageThreshold;
@@ -56,7 +65,17 @@ int runInspect(const std::vector<std::string>& files, std::ostream& out, std::os
                 status = kSomePageFailed;
                 continue;
             }
-            out << pageRecord(file, *source, index, *page).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+            // A photo is read as its sheet, put square on the sample form's A4 page.
+            ScannedPage prepared = *page;
+            const PhotoPreparation photo = preparePhoto(prepared, kForm0420.page);
+            if (photo.outcome == PhotoPreparation::Outcome::NoPage) {
+                errors << "quillon inspect: " << file << (source->pageCount() > 1 ? " (page " + std::to_string(index + 1) + ")" : "")
+                       << ": no page can be read from this photo: " << photo.problem << "\n";
+                status = kSomePageFailed;
+                continue;
+            }
+            out << pageRecord(file, *source, index, *page, prepared).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                << "\n";
         }
     }
     return afterFlushing(out, errors, "inspect", status);

@@ -29,8 +29,10 @@ QImage pageImage(const RowArray& page) {
     return gray.convertToFormat(QImage::Format_RGB32);
 }
 
-// The legend's band below the page, so that it covers nothing of the form.
+// The legend's band below the page, so that it covers nothing of the form; a photo's panel to its
+// right, this far apart.
 constexpr int kLegendBand = 150;
+constexpr int kPanelGap = 40;
 
 // What the adaptive clean-up made of each pixel around a box.
 const QRgb kFrameErased = qRgb(255, 170, 200);
@@ -85,6 +87,41 @@ void paintCleanups(QImage& picture, const PageReading& reading) {
     }
 }
 
+// A photo as it was taken, beside the page: shrunk to the page's height, with the outline of the
+// sheet that was found on it and put square.
+struct PhotoPanel {
+    QImage photo;
+    double scale = 1.0;
+};
+
+std::optional<PhotoPanel> photoPanel(PageSource& source, int index, int height) {
+    std::string problem;
+    const std::optional<ScannedPage> taken = source.readPage(index, problem);
+    if (!taken) return std::nullopt;
+    PhotoPanel panel;
+    panel.scale = double(height) / taken->rows->height();
+    panel.photo = pageImage(*taken->rows).scaledToHeight(height, Qt::SmoothTransformation);
+    return panel;
+}
+
+void drawPhotoPanel(QPainter& painter, const PhotoPanel& panel, const PhotoSheet& sheet, int left) {
+    painter.drawImage(left, 0, panel.photo);
+    QPolygonF outline;
+    for (const PhotoPoint& corner : sheet.corners) outline << QPointF(left + corner.x * panel.scale, corner.y * panel.scale);
+    painter.setPen(QPen(QColor(0, 200, 255), 5));
+    painter.drawPolygon(outline);
+    painter.setBrush(QColor(0, 200, 255));
+    for (const QPointF& corner : outline) painter.drawEllipse(corner, 10, 10);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QColor(0, 200, 255));
+    QFont font = painter.font();
+    font.setPixelSize(36);
+    painter.setFont(font);
+    painter.drawText(left + 20, 40,
+                     QString("sheet found on the photo: turned by %1 degrees, put square as the page at the left")
+                         .arg(sheet.turnedBy.inDegrees(), 0, 'f', 2));
+}
+
 bool namesPng(const fs::path& output) {
     std::string extension = output.extension().string();
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -120,10 +157,13 @@ int runOverlay(const std::string& file, int page, const fs::path& dataDir, Extra
     if (!reading.straightenedBy.isZero()) straightenImage(*opened->rows, reading.straightenedBy);
     QImage scan = pageImage(*opened->rows);
     paintCleanups(scan, reading);
-    QImage picture(scan.width(), scan.height() + kLegendBand, QImage::Format_RGB32);
+    const std::optional<PhotoPanel> panel = reading.photo ? photoPanel(*source, page - 1, scan.height()) : std::nullopt;
+    const int panelWidth = panel ? panel->photo.width() + kPanelGap : 0;
+    QImage picture(scan.width() + panelWidth, scan.height() + kLegendBand, QImage::Format_RGB32);
     picture.fill(Qt::white);
     QPainter painter(&picture);
     painter.drawImage(0, 0, scan);
+    if (panel) drawPhotoPanel(painter, *panel, *reading.photo, scan.width() + kPanelGap);
     QFont font = painter.font();
     font.setPixelSize(18);
     painter.setFont(font);

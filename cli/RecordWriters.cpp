@@ -50,6 +50,15 @@ std::vector<std::string> messagesOf(const PageReading& page) {
 
 }  // namespace
 
+Json photoRecord(const PhotoSheet& sheet) {
+    Json corners = Json::array();
+    for (const PhotoPoint& corner : sheet.corners) corners.push_back({{"x", std::round(corner.x * 10) / 10}, {"y", std::round(corner.y * 10) / 10}});
+    return {{"corners", std::move(corners)},
+            {"photoWidth", sheet.photoWidth},
+            {"photoHeight", sheet.photoHeight},
+            {"turnedBy", rounded(sheet.turnedBy.inDegrees())}};
+}
+
 void writeJsonLine(const PageReading& page, const RecordSettings& settings, std::ostream& out) {
     Json record;
     record[record_key::kSchema] = kRecordSchema;
@@ -67,6 +76,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     record["mark"] = page.mark ? Json{{"x", page.mark->x}, {"y", page.mark->y}, {"armH", page.mark->armH},
                                       {"armV", page.mark->armV}}
                                : Json(nullptr);
+    if (page.photo) record[record_key::kPhoto] = photoRecord(*page.photo);
     // The degrees the page was turned by before its boxes were found, so that a reviewer can turn
     // it alike; the minimum confidence the characters were judged by.
     record[record_key::kStraightenedBy] = rounded(page.straightenedBy.inDegrees());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,10 @@ struct RecordSettings {
 // One JSON object a line: the page, its mark and form type, every box field with its text and
 // boxes, the messages, and the error when the page could not be read.
 void writeJsonLine(const PageReading& page, const RecordSettings& settings, std::ostream& out);
+
+// Where a photo's sheet was found: its corners on the photo as stood upright, from the top-left
+// clockwise, the photo's size, and the degrees its top edge is turned by.
+nlohmann::ordered_json photoRecord(const PhotoSheet& sheet);
 
 // One row a page, one column a box field in the order of the region list.
 void writeCsvHeader(const std::vector<std::string>& fieldNames, std::ostream& out);

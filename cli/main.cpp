@@ -84,14 +84,14 @@ int run(int argc, char** argv) {
     std::vector<std::string> inspectPages;
     CLI::App* inspect =
         app.add_subcommand("inspect", "Print the size, depth, byte order and thresholds of pages");
-    inspect->add_option("PAGE", inspectPages, "Scanned pages: TIFF, PNG, JPEG or PDF")->required();
+    inspect->add_option("PAGE", inspectPages, "Scanned pages: TIFF, PNG, JPEG, HEIF or PDF")->required();
 
     std::string extractPage;
     std::string dataDir;
     CLI::App* extract = app.add_subcommand("extract", "Extract the field images of a page");
     extract->add_option("--data", dataDir, "Data directory: form definitions, and where field images go")
         ->check(CLI::ExistingDirectory);
-    extract->add_option("PAGE", extractPage, "Scanned page: TIFF, PNG, JPEG or PDF")->required();
+    extract->add_option("PAGE", extractPage, "Scanned page: TIFF, PNG, JPEG, HEIF or PDF")->required();
     int extractPageNumber = 1;
     // PositiveNumber would say "not in range 0 to 1.797e308" of a 0.
     const CLI::Validator pageNumber(
@@ -164,7 +164,7 @@ int run(int argc, char** argv) {
     bool quiet = false;
     read->add_option("--pages-from", pagesFrom, "Read the page names from this file, one a line (- for standard input)");
     read->add_flag("--quiet", quiet, "No summary on standard error at the end");
-    read->add_option("PAGE", readPages, "Scanned pages: TIFF (every page of a multi-page file), PNG, JPEG or PDF");
+    read->add_option("PAGE", readPages, "Scanned pages: TIFF (every page of a multi-page file), PNG, JPEG, HEIF or PDF");
 
     std::string exportResults, exportFormat = "jsonl";
     bool allowUnverified = false;
@@ -184,7 +184,7 @@ int run(int argc, char** argv) {
     overlay->add_option("--data", overlayData, "Data directory: form definitions (default: the working directory)")
         ->check(CLI::ExistingDirectory);
     overlay->add_option("-o,--output", overlayOutput, "PNG picture to write")->required();
-    overlay->add_option("PAGE", overlayPage, "Scanned page: TIFF, PNG, JPEG or PDF")->required();
+    overlay->add_option("PAGE", overlayPage, "Scanned page: TIFF, PNG, JPEG, HEIF or PDF")->required();
     int overlayPageNumber = 1;
     overlay->add_option("--page", overlayPageNumber, "Which page of a file of several, from 1")->check(CLI::PositiveNumber);
     ExtractionMode overlayMode = kDefaultExtraction;

@@ -14,7 +14,7 @@ group=${1:-build}
 # is built without a QR decoder); its imgproc module finds the boxes of a blank form to learn.
 packages=(cmake ninja-build g++ pkg-config libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
           libopencv-dnn-dev libtiff-dev libpng-dev libjpeg-dev libpoppler-cpp-dev
-          libpoppler-private-dev libre2-dev libopencv-objdetect-dev libopencv-imgproc-dev libzbar-dev)
+          libpoppler-private-dev libre2-dev libopencv-objdetect-dev libopencv-imgproc-dev libzbar-dev libheif-dev)
 if [[ $group == test || $group == bench || $group == slurm ]]; then
   # munge and Slurm for the one-node cluster README's job array is tested on; ss finds free ports.
   packages+=(slurm-wlm munge iproute2)

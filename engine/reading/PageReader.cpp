@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <map>
 
 #include "extraction/Deskew.h"
@@ -11,6 +13,7 @@
 #include "form/FormIdentity.h"
 #include "reading/FieldContextStage.h"
 #include "reading/FormExtraction.h"
+#include "scan/PhotoPage.h"
 #include "scan/ReferenceResolution.h"
 
 namespace quillon {
@@ -21,9 +24,21 @@ InkPage inkPageOf(const PreparedPage& page) {
     return {page.rows->rows(), page.rows->height(), page.rows->width(), page.threshold};
 }
 
+std::string photoFound(const PhotoSheet& sheet, Size page) {
+    std::string corners;
+    for (const PhotoPoint& corner : sheet.corners)
+        corners += (corners.empty() ? "" : ", ") + std::to_string(std::lround(corner.x)) + " " + std::to_string(std::lround(corner.y));
+    char turn[32];
+    std::snprintf(turn, sizeof turn, "%.2f", sheet.turnedBy.inDegrees());
+    return "The page is a photo: its sheet was found with its corners at " + corners + " (of " + std::to_string(sheet.photoWidth) +
+           " x " + std::to_string(sheet.photoHeight) + " pixels), turned by " + turn + " degrees, and put square at " +
+           std::to_string(page.width) + " x " + std::to_string(page.height) + " pixels";
+}
+
 }  // namespace
 
-std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems, double dotsPerInch) {
+std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems,
+                                           const ReferenceGeometry& geometry) {
     std::string problem;
     std::optional<ScannedPage> page = source.readPage(index, problem);
     if (!page) {
@@ -32,8 +47,17 @@ std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::v
     }
     for (std::string& warning : page->warnings)
         problems.push_back({ProblemKind::Information, pageFormatName(source.format()) + std::string(" decoder: ") + warning, {}});
+    PhotoPreparation photo = preparePhoto(*page, geometry.page);
+    if (photo.outcome == PhotoPreparation::Outcome::NoPage) {
+        problems.push_back({ProblemKind::NoPage, "No page can be read from this photo: " + photo.problem, {}});
+        return std::nullopt;
+    }
+    if (photo.outcome == PhotoPreparation::Outcome::Photo) {
+        problems.push_back({ProblemKind::Information, photoFound(*photo.sheet, geometry.page), {}});
+        return page;  // a camera's stated resolution says nothing of the sheet
+    }
     std::string said;
-    if (!bringToResolution(*page, dotsPerInch, said)) {
+    if (!bringToResolution(*page, geometry.dotsPerInch, said)) {
         problems.push_back({ProblemKind::UnreadablePage, std::move(said), {}});
         return std::nullopt;
     }
@@ -52,8 +76,9 @@ std::optional<ScannedPage> openScannedPage(const std::string& file, int index, s
 
 std::optional<PreparedPage> preparePage(PageSource& source, int index, const FormDefinition& form, bool straighten,
                                         PageReading& reading) {
-    std::optional<ScannedPage> scanned = openScannedPage(source, index, reading.problems, form.geometry().dotsPerInch);
+    std::optional<ScannedPage> scanned = openScannedPage(source, index, reading.problems, form.geometry());
     if (!scanned) return std::nullopt;
+    reading.photo = scanned->sheet;
     reading.xDotsPerInch = scanned->resolution.x;
     reading.yDotsPerInch = scanned->resolution.y;
     PreparedPage page;

@@ -56,7 +56,7 @@ struct ReadOptions {
     bool context = false;                    // and each field's text chosen as a whole (the form's rules loaded)
 };
 
-// Reads page `index` (from 0) of a file (TIFF, PNG, JPEG or PDF) through the four stages. Never
+// Reads page `index` (from 0) of a file (TIFF, PNG, JPEG, HEIF or PDF) through the four stages. Never
 // throws for a bad page or definition: the reading's problems say what went wrong. Safe to run
 // for several pages at once with one form, each with a field-image folder of its own.
 PageReading readPage(const std::string& file, const ReadOptions& options, int index = 0);
@@ -64,11 +64,12 @@ PageReading readPage(const std::string& file, const ReadOptions& options, int in
 PageReading readPage(PageSource& source, int index, const std::string& file, const ReadOptions& options);
 
 // Page `index` of an opened file as a reading sees it before anything is extracted: gray, brought
-// to the reference page's resolution, `dotsPerInch` (its stated resolution kept). Nothing when it
-// cannot be read, with the reason in `problems`, where the decoder's warnings and any resampling
-// also go.
+// to the reference page's resolution (its stated resolution kept), or for a photo its sheet put
+// square at the reference page's size and evenly lit (`sheet` says where it was found). Nothing
+// when it cannot be read, with the reason in `problems` (NoPage for a photo without a whole
+// sheet), where the decoder's warnings, any resampling and the photo's sheet also go.
 std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems,
-                                           double dotsPerInch = kForm0420.dotsPerInch);
+                                           const ReferenceGeometry& geometry = kForm0420);
 // The same for page `index` of a file at 300 dpi; nothing, with `problem` saying why, when the
 // file or the page cannot be read.
 std::optional<ScannedPage> openScannedPage(const std::string& file, int index, std::string& problem);

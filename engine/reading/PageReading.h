@@ -14,6 +14,7 @@
 #include "records/RecordedBox.h"
 #include "extraction/RegistrationMark.h"
 #include "image/RowArray.h"
+#include "scan/PhotoSheet.h"
 
 namespace quillon {
 
@@ -65,6 +66,7 @@ struct PageReading {
     std::optional<std::string> formType;    // the form type the type list accepted
     std::optional<std::string> pageCode;    // the form code the page's QR code names, if it has one
     ExtractionMode extraction = ExtractionMode::Classic;
+    std::optional<PhotoSheet> photo;        // for a photo: where its sheet was found before it was put square
     Angle straightenedBy;                   // the page was turned by (straightenImage) before extraction
     std::vector<BoxReading> boxes;          // in box-file order
     std::vector<LineRegionReading> lineRegions;

@@ -5,6 +5,7 @@ namespace quillon {
 bool isPageError(ProblemKind kind) {
     switch (kind) {
         case ProblemKind::UnreadablePage:
+        case ProblemKind::NoPage:
         case ProblemKind::NoMark:
         case ProblemKind::WrongFormType:
         case ProblemKind::Definitions:
@@ -18,6 +19,7 @@ bool isPageError(ProblemKind kind) {
 const char* problemKindName(ProblemKind kind) {
     switch (kind) {
         case ProblemKind::UnreadablePage: return "unreadable-page";
+        case ProblemKind::NoPage: return "no-page";
         case ProblemKind::NoMark: return "no-mark";
         case ProblemKind::WrongFormType: return "wrong-form-type";
         case ProblemKind::Definitions: return "definitions";

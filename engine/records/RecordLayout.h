@@ -14,6 +14,7 @@ inline constexpr char kSchema[] = "schema";
 inline constexpr char kFile[] = "file";
 inline constexpr char kPage[] = "page";
 inline constexpr char kPageFile[] = "pageFile";        // with kept images only
+inline constexpr char kPhoto[] = "photo";            // of a photo: where its sheet was found
 inline constexpr char kStraightenedBy[] = "straightenedBy";  // in degrees
 inline constexpr char kMinConfidence[] = "minConfidence";
 inline constexpr char kFields[] = "fields";

@@ -9,19 +9,22 @@
 
 namespace quillon {
 
-ExifOrientation exifOrientation(const std::uint8_t* block, std::size_t size) {
+ExifFacts exifFacts(const std::uint8_t* block, std::size_t size) {
     // "Exif" and two zeros, then a TIFF structure whose directories hold the orientation.
     static constexpr char kExifHeader[] = "Exif\0";
     constexpr std::size_t kHeaderSize = sizeof kExifHeader;
-    if (!block || size < kHeaderSize || std::memcmp(block, kExifHeader, kHeaderSize) != 0) return kUpright;
+    if (!block || size < kHeaderSize || std::memcmp(block, kExifHeader, kHeaderSize) != 0) return {};
     MemoryByteSource structure(std::span(block + kHeaderSize, size - kHeaderSize));
     TiffTags tags;
     std::string problem;  // a block that cannot be read only leaves the page as stored
-    if (!parseTiffTags(structure, tags, problem)) return kUpright;
+    if (!parseTiffTags(structure, tags, problem)) return {};
+    ExifFacts facts;
+    facts.namesCamera = tags.has(tiff_tag::kMake) || tags.has(tiff_tag::kModel);
     const auto entry = tags.entries.find(tiff_tag::kOrientation);
-    if (entry == tags.entries.end() || entry->second.type != tiff_type::kShort || entry->second.count != 1) return kUpright;
+    if (entry == tags.entries.end() || entry->second.type != tiff_type::kShort || entry->second.count != 1) return facts;
     const int value = tags.read16(entry->second.valueField);
-    return value >= 1 && value <= 8 ? value : kUpright;
+    if (value >= 1 && value <= 8) facts.orientation = value;
+    return facts;
 }
 
 void standUpright(ScannedPage& page, ExifOrientation orientation) {

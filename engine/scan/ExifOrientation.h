@@ -13,9 +13,15 @@ namespace quillon {
 using ExifOrientation = int;
 constexpr ExifOrientation kUpright = 1;
 
-// The orientation an EXIF block states (a JPEG's APP1 payload, "Exif\0\0" and a TIFF structure);
-// kUpright when it states none or cannot be read, since a wrong turn would lose the page.
-ExifOrientation exifOrientation(const std::uint8_t* block, std::size_t size);
+// What an EXIF block (a JPEG's APP1 payload, "Exif\0\0" and a TIFF structure) says of the picture:
+// how to turn it (kUpright when it states none or cannot be read, since a wrong turn would lose the
+// page), and whether it names the camera that took it (its Make or Model).
+struct ExifFacts {
+    ExifOrientation orientation = kUpright;
+    bool namesCamera = false;
+};
+ExifFacts exifFacts(const std::uint8_t* block, std::size_t size);
+inline ExifOrientation exifOrientation(const std::uint8_t* block, std::size_t size) { return exifFacts(block, size).orientation; }
 
 // The page turned and mirrored to stand upright; a quarter turn swaps its resolution's axes.
 void standUpright(ScannedPage& page, ExifOrientation orientation);

@@ -19,12 +19,16 @@ constexpr int kDensityDotsPerCentimetre = 2;
 constexpr long kLargestDecoderMemory = 512l << 20;
 constexpr unsigned kLargestMarker = 0xFFFF;
 
-// A camera's EXIF block says how the picture must be turned to stand upright.
-ExifOrientation orientationOf(const jpeg_decompress_struct& jpeg) {
+// A camera's EXIF block says how the picture must be turned to stand upright, and names the camera.
+ExifFacts exifFactsOf(const jpeg_decompress_struct& jpeg) {
+    ExifFacts facts;
     for (jpeg_saved_marker_ptr marker = jpeg.marker_list; marker; marker = marker->next)
-        if (marker->marker == JPEG_APP0 + 1)
-            if (const ExifOrientation stated = exifOrientation(marker->data, marker->data_length); stated != kUpright) return stated;
-    return kUpright;
+        if (marker->marker == JPEG_APP0 + 1) {
+            const ExifFacts block = exifFacts(marker->data, marker->data_length);
+            if (block.orientation != kUpright) facts.orientation = block.orientation;
+            facts.namesCamera = facts.namesCamera || block.namesCamera;
+        }
+    return facts;
 }
 
 // libjpeg reports errors through its error manager: ours keeps the text and jumps back, and
@@ -84,10 +88,11 @@ protected:
         jpeg_progress_mgr progress{};
         progress.progress_monitor = onProgress;
         jpeg.progress = &progress;
-        ExifOrientation orientation = kUpright;
-        std::optional<ScannedPage> page = readPage(jpeg, errors, orientation, problem);
+        ExifFacts exif;
+        std::optional<ScannedPage> page = readPage(jpeg, errors, exif, problem);
         jpeg_destroy_decompress(&jpeg);
-        if (page) standUpright(*page, orientation);
+        if (page) standUpright(*page, exif.orientation);
+        if (page) page->fromCamera = exif.namesCamera;
         if (page) page->warnings = std::move(warnings);
         return page;
     }
@@ -96,8 +101,7 @@ private:
     // As with libpng, a long jump back to setjmp must skip no destructor: only plain values live
     // inside the setjmp frames, and the page is made between them.
     // The saved markers live only until the page is decoded: the orientation is read before.
-    std::optional<ScannedPage> readPage(jpeg_decompress_struct& jpeg, JpegErrors& errors, ExifOrientation& orientation,
-                                        std::string& problem) {
+    std::optional<ScannedPage> readPage(jpeg_decompress_struct& jpeg, JpegErrors& errors, ExifFacts& exif, std::string& problem) {
         if (setjmp(errors.jump) != 0) {
             problem = std::string("it is not a JPEG page that can be read: ") + errors.lastError;
             return std::nullopt;
@@ -105,7 +109,7 @@ private:
         jpeg_mem_src(&jpeg, bytes_.data(), static_cast<unsigned long>(bytes_.size()));
         jpeg_save_markers(&jpeg, JPEG_APP0 + 1, kLargestMarker);
         jpeg_read_header(&jpeg, TRUE);
-        orientation = orientationOf(jpeg);
+        exif = exifFactsOf(jpeg);
         if (const auto tooLarge = pageSizeProblem(jpeg.image_width, jpeg.image_height)) {
             problem = *tooLarge;
             return std::nullopt;
@@ -113,9 +117,9 @@ private:
         // libjpeg gives gray for gray and YCbCr pages (luminance is their Y); CMYK it cannot.
         jpeg.out_color_space = JCS_GRAYSCALE;
         jpeg_start_decompress(&jpeg);
-        ScannedPage page{std::make_shared<RowArray>(static_cast<std::int32_t>(jpeg.output_height),
-                                                    static_cast<std::int32_t>(jpeg.output_width)),
-                         resolutionOf(jpeg), {}, {}};
+        ScannedPage page;
+        page.rows = std::make_shared<RowArray>(static_cast<std::int32_t>(jpeg.output_height), static_cast<std::int32_t>(jpeg.output_width));
+        page.resolution = resolutionOf(jpeg);
         Pixel* const* rows = page.rows->rows();
         if (setjmp(errors.jump) != 0) {
             problem = std::string("it is not a JPEG page that can be read: ") + errors.lastError;

@@ -124,8 +124,9 @@ protected:
             problem = *tooLarge;
             return std::nullopt;
         }
-        ScannedPage page{std::make_shared<RowArray>(static_cast<std::int32_t>(height), static_cast<std::int32_t>(width)),
-                         resolution(), {}, {}};
+        ScannedPage page;
+        page.rows = std::make_shared<RowArray>(static_cast<std::int32_t>(height), static_cast<std::int32_t>(width));
+        page.resolution = resolution();
         const SampleLayout layout = sampleLayout();
         const bool read = readsByRows(layout) ? readRows(*page.rows, layout) : readRgba(*page.rows);
         if (!read) {

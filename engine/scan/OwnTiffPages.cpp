@@ -18,7 +18,11 @@ protected:
             problem = tiff_.lastProblem();
             return std::nullopt;
         }
-        return ScannedPage{tiff_.GetRows(), tiff_.resolution(), {}, tiff_.GetInfo()};
+        ScannedPage page;
+        page.rows = tiff_.GetRows();
+        page.resolution = tiff_.resolution();
+        page.ownReaderInfo = tiff_.GetInfo();
+        return page;
     }
 
 private:

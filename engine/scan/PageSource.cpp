@@ -20,10 +20,10 @@ constexpr std::uint32_t kUncompressed = 1;
 constexpr std::uint32_t kPhotometricMinIsWhite = 0;
 constexpr std::uint32_t kPhotometricPalette = 3;
 
-enum class Kind { Unknown, ClassicTiff, BigTiff, Png, Jpeg, Pdf };
+enum class Kind { Unknown, ClassicTiff, BigTiff, Png, Jpeg, Heif, Pdf };
 
 Kind kindOf(ByteSource& source) {
-    std::array<std::uint8_t, 8> head{};
+    std::array<std::uint8_t, 32> head{};
     const std::size_t have = static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), head.size()));
     if (!source.readAt(0, head.data(), have)) return Kind::Unknown;
     const auto starts = [&](std::initializer_list<std::uint8_t> magic) {
@@ -33,6 +33,7 @@ Kind kindOf(ByteSource& source) {
     if (starts({'I', 'I', 43, 0}) || starts({'M', 'M', 0, 43})) return Kind::BigTiff;
     if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return Kind::Png;
     if (starts({0xFF, 0xD8, 0xFF})) return Kind::Jpeg;
+    if (isHeif(head.data(), have)) return Kind::Heif;
     // A PDF's header may follow some bytes of other matter.
     std::array<char, 1024> start{};
     const std::size_t scanned = static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), start.size()));
@@ -79,6 +80,7 @@ const char* pageFormatName(PageFormat format) {
         case PageFormat::Png: return "PNG";
         case PageFormat::Jpeg: return "JPEG";
         case PageFormat::Pdf: return "PDF";
+        case PageFormat::Heif: return "HEIF";
     }
     return "TIFF";
 }
@@ -110,9 +112,12 @@ std::unique_ptr<PageSource> openPageSource(const std::string& file, std::string&
         case Kind::Jpeg:
             if (auto bytes = wholeFile(file, problem)) return openJpeg(std::move(*bytes), problem);
             return nullptr;
+        case Kind::Heif:
+            if (auto bytes = wholeFile(file, problem)) return openHeif(std::move(*bytes), problem);
+            return nullptr;
         case Kind::Unknown: break;
     }
-    problem = "it is not a scanned page of a kind that can be read (TIFF, PNG, JPEG or PDF)";
+    problem = "it is not a scanned page of a kind that can be read (TIFF, PNG, JPEG, HEIF or PDF)";
     return nullptr;
 }
 

@@ -9,8 +9,8 @@
 
 namespace quillon {
 
-enum class PageFormat { Tiff, Png, Jpeg, Pdf };
-// "TIFF", "PNG", "JPEG", "PDF".
+enum class PageFormat { Tiff, Png, Jpeg, Pdf, Heif };
+// "TIFF", "PNG", "JPEG", "PDF", "HEIF".
 const char* pageFormatName(PageFormat format);
 
 // The pages of one scanned file, decoded one at a time on request, so that a file of thousands
@@ -34,7 +34,7 @@ protected:
 // Opens a scanned page file, whose kind is told by its contents, not its name: a TIFF (through
 // the form reader's own reader where that reads it, exactly as it always has: a single
 // uncompressed 4- or 8-bit gray page in strips, or a file it reports as broken; else through
-// libtiff), PNG, JPEG or PDF. Nothing,
+// libtiff), PNG, JPEG, HEIF (HEIC, as phones save photos) or PDF. Nothing,
 // and `problem` in the operator's words, when it cannot be opened.
 std::unique_ptr<PageSource> openPageSource(const std::string& file, std::string& problem);
 

@@ -20,6 +20,9 @@ std::unique_ptr<PageSource> openLibTiff(const std::string& file, std::string& pr
 std::unique_ptr<PageSource> openPng(const std::string& file, std::string& problem);
 std::unique_ptr<PageSource> openJpeg(std::vector<std::uint8_t> bytes, std::string& problem);
 std::unique_ptr<PageSource> openPdf(const std::string& file, std::string& problem);
+// A HEIF file (HEIC from a phone, AVIF) by its first bytes, which hold its file-type box.
+bool isHeif(const std::uint8_t* head, std::size_t size);
+std::unique_ptr<PageSource> openHeif(std::vector<std::uint8_t> bytes, std::string& problem);
 
 // A source of one page, decoded by `decode` on request.
 class SinglePageSource : public PageSource {

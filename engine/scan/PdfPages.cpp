@@ -192,8 +192,10 @@ std::optional<ScannedPage> drawInAChild(const std::string& file, int number, std
                   std::to_string(width) + " x " + std::to_string(height) + " its size gives";
         return std::nullopt;
     }
-    ScannedPage page{std::make_shared<RowArray>(static_cast<std::int32_t>(down), static_cast<std::int32_t>(across)),
-                     {kRenderDotsPerInch, kRenderDotsPerInch}, std::move(messages), {}};
+    ScannedPage page;
+    page.rows = std::make_shared<RowArray>(static_cast<std::int32_t>(down), static_cast<std::int32_t>(across));
+    page.resolution = {kRenderDotsPerInch, kRenderDotsPerInch};
+    page.warnings = std::move(messages);
     // The pixels, row after row, straight into the page.
     const std::size_t total = across * down;
     std::size_t filled = 0;

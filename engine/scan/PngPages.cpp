@@ -91,7 +91,8 @@ private:
             problem = "its pixels cannot be turned into gray levels";
             return std::nullopt;
         }
-        ScannedPage page{std::make_shared<RowArray>(static_cast<std::int32_t>(height), static_cast<std::int32_t>(width)), {}, {}, {}};
+        ScannedPage page;
+        page.rows = std::make_shared<RowArray>(static_cast<std::int32_t>(height), static_cast<std::int32_t>(width));
         Pixel* const* rows = page.rows->rows();
         if (setjmp(png_jmpbuf(png)) != 0) {
             problem = "it is not a PNG page that can be read: " + reading.error;

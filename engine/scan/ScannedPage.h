@@ -7,6 +7,7 @@
 #include "image/RowArray.h"
 #include "image/TiffDecoder.h"
 #include "image/TiffInfo.h"
+#include "scan/PhotoSheet.h"
 
 namespace quillon {
 
@@ -19,6 +20,8 @@ struct ScannedPage {
     Resolution resolution;              // as the file states it; 0 where it states none
     std::vector<std::string> warnings;  // what the decoder said while reading it, in its words
     std::optional<TiffInfo> ownReaderInfo;  // the form reader's own record, for a page its own reader read
+    bool fromCamera = false;            // its EXIF block names the camera that took it
+    std::optional<PhotoSheet> sheet;    // for a photo put square: where its sheet was found
 };
 
 }  // namespace quillon

@@ -13,10 +13,11 @@ constexpr ScrollExtent kResizedScrollExtent{11000, 2600};
 // The form reader's own filter first, then every kind of scanned page.
 const std::vector<FileFilter> kOpenFilters = {
     {"Tiff Image (*.tif)", "*.tif"},
-    {"Scanned Page (*.tif *.tiff *.png *.jpg *.jpeg *.pdf)", "*.tif *.tiff *.png *.jpg *.jpeg *.pdf"},
+    {"Scanned Page or Photo (*.tif *.tiff *.png *.jpg *.jpeg *.heic *.heif *.pdf)", "*.tif *.tiff *.png *.jpg *.jpeg *.heic *.heif *.pdf"},
     {"TIFF Image (*.tif *.tiff)", "*.tif *.tiff"},
     {"PNG Image (*.png)", "*.png"},
     {"JPEG Image (*.jpg *.jpeg)", "*.jpg *.jpeg"},
+    {"HEIF Image (*.heic *.heif)", "*.heic *.heif"},
     {"PDF Document (*.pdf)", "*.pdf"},
 };
 

@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "it is cut short"},
         BadFile{"bomb_claiming_100000_square", [](const std::string& path) { test::writeFileBytes(path, tiffClaiming(100000)); },
                 "more than a page has"},
-        BadFile{"not_a_page", [](const std::string& path) { writeText(path, "just some text"); }, "TIFF, PNG, JPEG or PDF"}),
+        BadFile{"not_a_page", [](const std::string& path) { writeText(path, "just some text"); }, "TIFF, PNG, JPEG, HEIF or PDF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

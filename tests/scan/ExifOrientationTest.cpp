@@ -69,7 +69,9 @@ TEST(ExifOrientation, EachOrientationStandsThePageUpright) {
         {{1, 4}, {2, 5}, {3, 6}}, {{4, 1}, {5, 2}, {6, 3}}, {{6, 3}, {5, 2}, {4, 1}}, {{3, 6}, {2, 5}, {1, 4}},
     };
     for (ExifOrientation orientation = 1; orientation <= 8; ++orientation) {
-        ScannedPage page{std::make_shared<RowArray>(2, 3), {300, 200}, {}, {}};
+        ScannedPage page;
+        page.rows = std::make_shared<RowArray>(2, 3);
+        page.resolution = {300, 200};
         for (std::int32_t i = 0; i < 6; ++i) (*page.rows)[i / 3][i % 3] = static_cast<Pixel>(i + 1);
         standUpright(page, orientation);
         const auto& rows = expected[orientation - 1];

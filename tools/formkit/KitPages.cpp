@@ -67,6 +67,7 @@ KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank,
     page.storage.rowsPerStrip = number == 3 ? 64 : 0;
     FilledForm form = fillForm(layout, blank, sources, random, pen);
     page.image = train::scanPage(form.page, page.scan, random);
+    page.printed = std::move(form.page);
     page.fields = std::move(form.fields);
     page.writing = std::move(form.writing);
     page.signature = std::move(form.signature);

@@ -21,6 +21,7 @@ struct KitPage {
     train::ScanSettings scan;
     TiffLayoutChoice storage;
     RowArray image{1, 1};
+    RowArray printed{1, 1};  // the page as printed and filled in, before the scanner
     RowArray writing{1, 1};  // the boxes' handwriting alone, on the printed page (not the scan)
     std::vector<FieldTruth> fields;
     std::string signature;

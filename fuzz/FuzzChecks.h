@@ -44,6 +44,7 @@ std::string checkModelFile(std::span<const std::uint8_t> bytes);
 std::string checkScannedTiff(std::span<const std::uint8_t> bytes);
 std::string checkScannedPng(std::span<const std::uint8_t> bytes);
 std::string checkScannedJpeg(std::span<const std::uint8_t> bytes);
+std::string checkScannedHeif(std::span<const std::uint8_t> bytes);
 std::string checkScannedPdf(std::span<const std::uint8_t> bytes);
 
 // A results file as the verification window and quillon export read it: refused with a reason

@@ -5,6 +5,7 @@
 #include "FuzzChecks.h"
 #include "image/PageLimits.h"
 #include "scan/PageSources.h"
+#include "scan/PhotoPage.h"
 
 namespace quillon {
 
@@ -35,6 +36,15 @@ std::string checkPages(PageSource* source, const std::string& problem) {
         if (pageSizeProblem(static_cast<std::uint64_t>(page->rows->width()), static_cast<std::uint64_t>(page->rows->height())))
             return "a page beyond the size limits was decoded";
         if (!(page->resolution.x >= 0) || !(page->resolution.y >= 0)) return "a resolution that is not a number";
+        // The photo stage leaves the page, puts a sheet square at the size asked, or says why not.
+        constexpr Size kSmallPage{124, 175};
+        ScannedPage prepared = *page;
+        const PhotoPreparation photo = preparePhoto(prepared, kSmallPage);
+        if (photo.outcome == PhotoPreparation::Outcome::NoPage && photo.problem.empty()) return "a photo refused without saying why";
+        if (photo.outcome == PhotoPreparation::Outcome::Scan && prepared.rows != page->rows) return "a scan changed by the photo stage";
+        if (photo.outcome == PhotoPreparation::Outcome::Photo &&
+            (prepared.rows->width() != kSmallPage.width || prepared.rows->height() != kSmallPage.height || !prepared.sheet))
+            return "a photo's sheet not put square at the page's size";
     }
     return {};
 }
@@ -56,6 +66,12 @@ std::string checkScannedPdf(std::span<const std::uint8_t> bytes) {
 std::string checkScannedPng(std::span<const std::uint8_t> bytes) {
     std::string problem;
     const auto source = openPng(fileOf(bytes, "png"), problem);
+    return checkPages(source.get(), problem);
+}
+
+std::string checkScannedHeif(std::span<const std::uint8_t> bytes) {
+    std::string problem;
+    const auto source = openHeif({bytes.begin(), bytes.end()}, problem);
     return checkPages(source.get(), problem);
 }
 

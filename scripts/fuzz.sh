@@ -20,7 +20,7 @@ cmake --preset "$preset" > /dev/null
 cmake --build --preset "$preset"
 
 all=(tiff-reader type-list region-list box-file image-names line-regions extract-data network-description
-     network-weights definition-set model-file scanned-tiff scanned-png scanned-jpeg scanned-pdf results-file field-rules
+     network-weights definition-set model-file scanned-tiff scanned-png scanned-jpeg scanned-heif scanned-pdf results-file field-rules
      reviewed-copy form-template)
 targets=("${@:-${all[@]}}")
 (( $# > 0 )) || targets=("${all[@]}")

@@ -50,6 +50,7 @@ TEST(FuzzFindings, HoldTheirTargetsProperty) {
         {"scanned-tiff", [](const auto& bytes) { return checkScannedTiff(bytes); }},
         {"scanned-png", [](const auto& bytes) { return checkScannedPng(bytes); }},
         {"scanned-jpeg", [](const auto& bytes) { return checkScannedJpeg(bytes); }},
+        {"scanned-heif", [](const auto& bytes) { return checkScannedHeif(bytes); }},
         {"scanned-pdf", [](const auto& bytes) { return checkScannedPdf(bytes); }},
         {"results-file", onText(checkResultsFile)},
         {"field-rules", onText(checkFieldRules)},
@@ -75,6 +76,7 @@ TEST(FuzzFindings, TheScannedPageSeedsHoldTheirProperty) {
     EXPECT_GT(replay(test::testDataDir() / "tiff-samples", [](const auto& bytes) { return checkScannedTiff(bytes); }), 20);
     EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "scanned-png", [](const auto& bytes) { return checkScannedPng(bytes); }), 1);
     EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "scanned-jpeg", [](const auto& bytes) { return checkScannedJpeg(bytes); }), 1);
+    EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "scanned-heif", [](const auto& bytes) { return checkScannedHeif(bytes); }), 1);
     EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "scanned-pdf", [](const auto& bytes) { return checkScannedPdf(bytes); }), 1);
 }
 

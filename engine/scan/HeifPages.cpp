@@ -83,11 +83,12 @@ protected:
         }
         Released<heif_decoding_options, releaseOptions> options{heif_decoding_options_alloc()};
         Released<heif_image, releaseImage> image;
-        // The luma plane alone: the gray the page is read in.
-        if (const heif_error error = heif_decode_image(handle.held, &image.held, heif_colorspace_monochrome, heif_chroma_monochrome,
-                                                       options.held);
-            error.code != heif_error_Ok)
-            return failed(error);
+        // The luma plane is the gray the page is read in: a gray picture's own, a phone's YCbCr
+        // picture's Y (libheif turns no colour picture to gray itself).
+        heif_error error = heif_decode_image(handle.held, &image.held, heif_colorspace_monochrome, heif_chroma_monochrome, options.held);
+        if (error.code != heif_error_Ok)
+            error = heif_decode_image(handle.held, &image.held, heif_colorspace_YCbCr, heif_chroma_420, options.held);
+        if (error.code != heif_error_Ok) return failed(error);
         int stride = 0;
         const std::uint8_t* plane = heif_image_get_plane_readonly(image.held, heif_channel_Y, &stride);
         const int across = heif_image_get_width(image.held, heif_channel_Y), down = heif_image_get_height(image.held, heif_channel_Y);

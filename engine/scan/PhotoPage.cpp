@@ -456,7 +456,9 @@ void flattenLight(RowArray& page) {
     image.colRange(std::max(0, image.cols - margin), image.cols).setTo(white);
 }
 
-PhotoPreparation preparePhoto(ScannedPage& page, Size referencePage) {
+namespace {
+
+PhotoPreparation preparedPhoto(ScannedPage& page, Size referencePage) {
     PhotoPreparation preparation;
     if (!page.rows || page.rows->width() < 2 || page.rows->height() < 2) return preparation;
     const bool says = saysItIsAPhoto(page);
@@ -482,6 +484,21 @@ PhotoPreparation preparePhoto(ScannedPage& page, Size referencePage) {
     page.sheet = preparation.sheet;
     preparation.outcome = PhotoPreparation::Outcome::Photo;
     return preparation;
+}
+
+}  // namespace
+
+PhotoPreparation preparePhoto(ScannedPage& page, Size referencePage) {
+    try {
+        return preparedPhoto(page, referencePage);
+    } catch (const cv::Exception& e) {  // a picture OpenCV cannot measure has no sheet to put square
+        PhotoPreparation refused;
+        if (saysItIsAPhoto(page)) {
+            refused.outcome = PhotoPreparation::Outcome::NoPage;
+            refused.problem = std::string("the photo cannot be measured (") + e.what() + ")" + kPhotographAgain;
+        }
+        return refused;
+    }
 }
 
 }  // namespace quillon

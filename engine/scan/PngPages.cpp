@@ -5,6 +5,7 @@
 
 #include "image/ByteSource.h"
 #include "image/PageLimits.h"
+#include "scan/ExifOrientation.h"
 #include "scan/PageSources.h"
 
 namespace quillon {
@@ -66,6 +67,11 @@ protected:
             return std::nullopt;
         }
         std::optional<ScannedPage> page = readPage(png, info, reading, problem);
+        if (page) {  // outside the setjmp frames: nothing here calls libpng back
+            const ExifFacts exif = exifFactsOf(png, info);
+            standUpright(*page, exif.orientation);
+            page->fromCamera = exif.namesCamera;
+        }
         png_destroy_read_struct(&png, &info, nullptr);
         if (page) page->warnings = std::move(reading.warnings);
         return page;
@@ -100,12 +106,22 @@ private:
         }
         for (int pass = 0; pass < passes; ++pass)
             for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, rows[y], nullptr);
-        png_read_end(png, nullptr);
+        png_read_end(png, info);  // an eXIf chunk may follow the pixels
         png_uint_32 xPerUnit = 0, yPerUnit = 0;
         int unit = 0;
         if (png_get_pHYs(png, info, &xPerUnit, &yPerUnit, &unit) && unit == PNG_RESOLUTION_METER)
             page.resolution = {xPerUnit * kMetresPerInch, yPerUnit * kMetresPerInch};
         return page;
+    }
+
+    // A PNG's eXIf chunk is the TIFF structure of an EXIF block without its "Exif\0\0".
+    static ExifFacts exifFactsOf(png_structp png, png_infop info) {
+        png_bytep exif = nullptr;
+        png_uint_32 size = 0;
+        if (!png_get_eXIf_1(png, info, &size, &exif) || !exif || size == 0) return {};
+        std::vector<std::uint8_t> block{'E', 'x', 'i', 'f', 0, 0};
+        block.insert(block.end(), exif, exif + size);
+        return exifFacts(block.data(), block.size());
     }
 
     // 16-bit samples by their high byte, fewer bits stretched to 0..255, palettes expanded,

@@ -83,9 +83,44 @@ TEST(ExifOrientation, EachOrientationStandsThePageUpright) {
     }
 }
 
-// A JPEG with the block a phone writes for a picture stored on its side reads as the same JPEG
-// without it, turned a quarter clockwise.
-TEST(ExifOrientation, AJpegStoredOnItsSideIsReadUpright) {
+// PNG chunks end in the CRC-32 of their type and data.
+std::uint32_t crc32(const std::uint8_t* bytes, std::size_t size) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// The JPEG with the APP1 segment a phone writes, right after its start of image.
+Bytes withJpegExif(Bytes jpeg, const Bytes& exif) {
+    const std::uint16_t length = static_cast<std::uint16_t>(exif.size() + 2);
+    Bytes segment{0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
+    segment.insert(segment.end(), exif.begin(), exif.end());
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    return jpeg;
+}
+
+// The PNG with an eXIf chunk (the block's TIFF structure, without "Exif\0\0") after its header.
+Bytes withPngExif(Bytes png, const Bytes& exif) {
+    const Bytes data(exif.begin() + 6, exif.end());
+    Bytes chunk;
+    const auto u32 = [&](std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(v >> shift));
+    };
+    u32(static_cast<std::uint32_t>(data.size()));
+    for (char c : std::string("eXIf")) chunk.push_back(static_cast<std::uint8_t>(c));
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    u32(crc32(chunk.data() + 4, chunk.size() - 4));
+    constexpr std::size_t kAfterHeader = 8 + 25;  // the signature and the IHDR chunk
+    png.insert(png.begin() + kAfterHeader, chunk.begin(), chunk.end());
+    return png;
+}
+
+// A JPEG or PNG with the block a phone writes for a picture stored on its side reads as the same
+// file without it, turned a quarter clockwise; the block naming a camera says the page is a photo.
+TEST(ExifOrientation, APageStoredOnItsSideIsReadUpright) {
     const test::TempDir dir;
     {
         std::ofstream pgm(dir.file("page.pgm"), std::ios::binary);
@@ -93,32 +128,32 @@ TEST(ExifOrientation, AJpegStoredOnItsSideIsReadUpright) {
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 40; ++x) pgm.put(static_cast<char>(x < 16 && y < 8 ? 0 : 255));  // dark top left
     }
-    const std::string plain = dir.file("plain.jpg"), turned = dir.file("turned.jpg");
-    ASSERT_EQ(std::system(("convert '" + dir.file("page.pgm") + "' -quality 100 '" + plain + "'").c_str()), 0);
-    std::ifstream in(plain, std::ios::binary);
-    Bytes jpeg{std::istreambuf_iterator<char>(in), {}};
-    const Bytes exif = exifBlock(false, {{274, 3, 1, 6}});
-    const std::uint16_t length = static_cast<std::uint16_t>(exif.size() + 2);
-    Bytes segment{0xFF, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)};
-    segment.insert(segment.end(), exif.begin(), exif.end());
-    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());  // right after the start of image
-    std::ofstream(turned, std::ios::binary).write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
-
     const auto read = [](const std::string& file) {
         std::string problem;
         std::unique_ptr<PageSource> source = openPageSource(file, problem);
         EXPECT_TRUE(source) << problem;
         std::optional<ScannedPage> page = source ? source->readPage(0, problem) : std::nullopt;
         EXPECT_TRUE(page) << problem;
-        return page ? page->rows : nullptr;
+        return page;
     };
-    const SharedRows stored = read(plain), upright = read(turned);
-    ASSERT_TRUE(stored && upright);
-    ASSERT_EQ(upright->width(), 24);
-    ASSERT_EQ(upright->height(), 40);
-    for (std::int32_t y = 0; y < 40; ++y)
-        for (std::int32_t x = 0; x < 24; ++x) ASSERT_EQ((*upright)[y][x], (*stored)[23 - x][y]) << x << ", " << y;
-    EXPECT_LT((*upright)[2][21], 64) << "the dark corner is now top right";
+    const Bytes exif = exifBlock(false, {{271, 2, 4, 'Q'}, {274, 3, 1, 6}});  // Make "Q", orientation 6
+    for (const auto& [extension, addExif] : {std::pair{".jpg", &withJpegExif}, std::pair{".png", &withPngExif}}) {
+        const std::string plain = dir.file(std::string("plain") + extension), turned = dir.file(std::string("turned") + extension);
+        ASSERT_EQ(std::system(("convert '" + dir.file("page.pgm") + "' -quality 100 '" + plain + "'").c_str()), 0);
+        std::ifstream in(plain, std::ios::binary);
+        const Bytes file = addExif(Bytes{std::istreambuf_iterator<char>(in), {}}, exif);
+        std::ofstream(turned, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+
+        const std::optional<ScannedPage> stored = read(plain), upright = read(turned);
+        ASSERT_TRUE(stored && upright) << extension;
+        EXPECT_FALSE(stored->fromCamera);
+        EXPECT_TRUE(upright->fromCamera) << extension;
+        ASSERT_EQ(upright->rows->width(), 24) << extension;
+        ASSERT_EQ(upright->rows->height(), 40) << extension;
+        for (std::int32_t y = 0; y < 40; ++y)
+            for (std::int32_t x = 0; x < 24; ++x) ASSERT_EQ((*upright->rows)[y][x], (*stored->rows)[23 - x][y]) << extension << x << ", " << y;
+        EXPECT_LT((*upright->rows)[2][21], 64) << "the dark corner is now top right";
+    }
 }
 
 }  // namespace

@@ -257,8 +257,16 @@ std::vector<std::uint8_t> phoneHeic(const RowArray& photo, int quality) {
     try {
         check(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder), "no HEVC encoder");
         heif_encoder_set_lossy_quality(encoder, quality);
-        check(heif_image_create(photo.width(), photo.height(), heif_colorspace_monochrome, heif_chroma_monochrome, &image), "image");
+        // As a phone stores it: YCbCr with its colour at half resolution, here without colour.
+        check(heif_image_create(photo.width(), photo.height(), heif_colorspace_YCbCr, heif_chroma_420, &image), "image");
         check(heif_image_add_plane(image, heif_channel_Y, photo.width(), photo.height(), 8), "plane");
+        const int chromaWidth = (photo.width() + 1) / 2, chromaHeight = (photo.height() + 1) / 2;
+        for (heif_channel chroma : {heif_channel_Cb, heif_channel_Cr}) {
+            check(heif_image_add_plane(image, chroma, chromaWidth, chromaHeight, 8), "plane");
+            int stride = 0;
+            std::uint8_t* plane = heif_image_get_plane(image, chroma, &stride);
+            for (int y = 0; y < chromaHeight; ++y) std::fill(plane + std::size_t(y) * stride, plane + std::size_t(y) * stride + chromaWidth, 128);
+        }
         int stride = 0;
         std::uint8_t* plane = heif_image_get_plane(image, heif_channel_Y, &stride);
         for (std::int32_t y = 0; y < photo.height(); ++y) std::copy(photo[y], photo[y] + photo.width(), plane + std::size_t(y) * stride);

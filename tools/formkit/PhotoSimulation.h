@@ -49,8 +49,8 @@ RowArray photographWall(std::int32_t width, std::int32_t height, std::mt19937& r
 // (1, 3, 6 or 8) stands it upright again, with the camera named and 72 dpi stated.
 std::vector<std::uint8_t> phoneJpeg(const RowArray& photo, int quality, int orientation);
 
-// The same as a phone's HEIC (HEVC through libheif), the EXIF block naming the camera; the
-// turn is the container's own. Throws when this libheif cannot encode HEVC.
+// The same as a phone's HEIC (HEVC in YCbCr 4:2:0 through libheif), stored upright, its EXIF
+// block naming the camera. Throws when this libheif cannot encode HEVC.
 std::vector<std::uint8_t> phoneHeic(const RowArray& photo, int quality);
 
 void writeBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);

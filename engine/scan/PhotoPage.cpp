@@ -1,50 +1,22 @@
 #include "scan/PhotoPage.h"
 
-#include <algorithm>
+#include <array>
 #include <cmath>
-#include <numeric>
 #include <opencv2/imgproc.hpp>
-#include <vector>
 
 #include "image/PageLimits.h"
+#include "scan/RowsAsMat.h"
+#include "scan/SheetSearch.h"
 
 namespace quillon {
 
 namespace {
 
-// The sheet is looked for on the photo shrunk to this many pixels along its longer side: enough
-// to see its edges, few enough to look at quickly; the edges are then measured on the photo itself.
-constexpr int kWorkingSide = 800;
-// Between the paper and its background, at least this many gray levels: less, and there is no
-// sheet to tell from what it lies on.
-constexpr double kLeastContrast = 40.0;
-// A scan's paper reaches its border; a photo's background surrounds the sheet. A side of the
-// picture is background when less than this share of its outermost pixels is paper.
-constexpr double kMostPaperOnABackgroundSide = 0.5;
-// A page that fills the frame shows paper all along its border, and ink on it.
-constexpr double kLeastPaperOnAFilledSide = 0.9;
-constexpr double kLeastInk = 0.003;
-// The sheet must not run out of the photo: at most this share of its outline on the border.
-constexpr double kMostOutlineOnTheBorder = 0.01;
-// A sheet covers at least this share of the photo, and its outline's area this share of the
-// quadrilateral its edges make (a hand over a corner takes a little).
-constexpr double kSmallestSheet = 0.08;
-constexpr double kLeastFilledQuadrilateral = 0.8;
-// The sheet's height over its width within this fraction of the reference page's; perspective
-// alone changes it by less.
-constexpr double kShapeTolerance = 0.2;
-// On the working picture, a sheet's edge changes the light's logarithm by more than this from one
-// pixel to the next; a shadow's edge, spread over centimetres, and the grain of a table by less.
-constexpr float kSharpEdge = 0.12f;
-// Paper in the deepest shadow is still brighter than the table by this share of the way from the
-// table's level to the split between them.
-constexpr double kLowestPaperShare = 0.25;
-// Things on the table that touch the sheet by a strip narrower than this are cut away from it.
-constexpr int kBridge = 11;
 // Stated resolutions below any scanner's: a camera's.
 constexpr double kLowestScannerDotsPerInch = 150.0;
-// The paper's gray once the light is flattened, a scanner's.
+// The paper's gray once the light is flattened, a scanner's; ink at least this much darker.
 constexpr double kPaperWhite = 230.0;
+constexpr double kLeastInkContrast = 40.0;
 // The blur a phone's lens adds, in pixels of the page put square, and how much of it is taken back.
 constexpr double kLensBlur = 1.2;
 constexpr double kSharpening = 0.7;
@@ -59,357 +31,11 @@ constexpr int kInkBlocks = 7;
 // The edges' margin made paper after the sheet is put square, as a share of the shorter side.
 constexpr double kMarginShare = 0.006;
 
-cv::Mat matOf(const RowArray& image) {
-    return cv::Mat(image.height(), image.width(), CV_8UC1, const_cast<Pixel*>(image[0]),
-                   image.height() > 1 ? static_cast<std::size_t>(image[1] - image[0]) : static_cast<std::size_t>(image.width()));
-}
-
-// The photo shrunk, with its ink closed over: what is left is paper, light and background.
-struct WorkingPicture {
-    cv::Mat gray;   // shrunk
-    cv::Mat plain;  // shrunk and closed over
-    double scale = 1.0;  // photo pixels a working pixel
-};
-
-WorkingPicture workingPicture(const RowArray& photo) {
-    WorkingPicture working;
-    const int longer = std::max(photo.width(), photo.height());
-    working.scale = std::max(1.0, double(longer) / kWorkingSide);
-    const cv::Size size(std::max(1, int(std::lround(photo.width() / working.scale))),
-                        std::max(1, int(std::lround(photo.height() / working.scale))));
-    cv::resize(matOf(photo), working.gray, size, 0, 0, cv::INTER_AREA);
-    cv::morphologyEx(working.gray, working.plain, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
-    cv::GaussianBlur(working.plain, working.plain, {3, 3}, 0);
-    return working;
-}
-
-// Otsu's split of the closed-over picture into paper and what it lies on.
-struct Levels {
-    double threshold = 0, dark = 0, bright = 0;
-    bool separate() const { return bright - dark >= kLeastContrast; }
-};
-
-Levels levelsOf(const cv::Mat& plain) {
-    cv::Mat ignored;
-    Levels levels;
-    levels.threshold = cv::threshold(plain, ignored, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
-    double sums[2] = {0, 0}, counts[2] = {0, 0};
-    for (int y = 0; y < plain.rows; ++y)
-        for (const Pixel* p = plain.ptr<Pixel>(y), *end = p + plain.cols; p < end; ++p) {
-            const int side = *p > levels.threshold;
-            sums[side] += *p, counts[side] += 1;
-        }
-    levels.dark = counts[0] ? sums[0] / counts[0] : 0;
-    levels.bright = counts[1] ? sums[1] / counts[1] : 255;
-    return levels;
-}
-
-// The share of each side's outermost pixels above `level`: top, right, bottom, left.
-std::array<double, 4> paperOnEachSide(const cv::Mat& plain, double level) {
-    std::array<double, 4> share{};
-    const int w = plain.cols, h = plain.rows;
-    const auto shareOf = [&](auto pixelAt, int count) {
-        int paper = 0;
-        for (int i = 0; i < count; ++i) paper += pixelAt(i) > level;
-        return count ? double(paper) / count : 0.0;
-    };
-    share[0] = shareOf([&](int i) { return plain.at<Pixel>(0, i); }, w);
-    share[1] = shareOf([&](int i) { return plain.at<Pixel>(i, w - 1); }, h);
-    share[2] = shareOf([&](int i) { return plain.at<Pixel>(h - 1, i); }, w);
-    share[3] = shareOf([&](int i) { return plain.at<Pixel>(i, 0); }, h);
-    return share;
-}
-
-// Otsu's threshold of a 256-bin histogram.
-double otsuThreshold(const std::array<double, 256>& counts) {
-    double total = 0, sum = 0;
-    for (int v = 0; v < 256; ++v) total += counts[std::size_t(v)], sum += v * counts[std::size_t(v)];
-    double below = 0, belowSum = 0, best = -1, threshold = 0;
-    for (int t = 0; t < 256; ++t) {
-        below += counts[std::size_t(t)], belowSum += t * counts[std::size_t(t)];
-        if (below == 0 || below == total) continue;
-        const double meanBelow = belowSum / below, meanAbove = (sum - belowSum) / (total - below);
-        const double between = below * (total - below) * (meanBelow - meanAbove) * (meanBelow - meanAbove);
-        if (between > best) best = between, threshold = t;
-    }
-    return threshold;
-}
-
-// Paper along some side of the border, told from a sample of the page without shrinking it: a
-// scan's, for most pages read, seen at once.
-bool paperOnSomeSide(const RowArray& page) {
-    constexpr int kStep = 8;
-    std::array<double, 256> counts{};
-    for (std::int32_t y = 0; y < page.height(); y += kStep)
-        for (std::int32_t x = 0; x < page.width(); x += kStep) ++counts[page[y][x]];
-    const double threshold = otsuThreshold(counts);
-    const auto paperShare = [&](auto pixelAt, std::int32_t count) {
-        int paper = 0, seen = 0;
-        for (std::int32_t i = 0; i < count; i += kStep / 2, ++seen) paper += pixelAt(i) > threshold;
-        return seen ? double(paper) / seen : 0.0;
-    };
-    const std::int32_t w = page.width(), h = page.height();
-    const double shares[] = {paperShare([&](std::int32_t i) { return page[0][i]; }, w),
-                             paperShare([&](std::int32_t i) { return page[i][w - 1]; }, h),
-                             paperShare([&](std::int32_t i) { return page[h - 1][i]; }, w),
-                             paperShare([&](std::int32_t i) { return page[i][0]; }, h)};
-    return std::any_of(std::begin(shares), std::end(shares), [](double share) { return share >= kMostPaperOnABackgroundSide; });
-}
-
-bool backgroundAllRound(const WorkingPicture& working, const Levels& levels) {
-    if (!levels.separate()) return false;
-    const auto sides = paperOnEachSide(working.plain, levels.threshold);
-    return std::all_of(sides.begin(), sides.end(), [](double share) { return share < kMostPaperOnABackgroundSide; });
-}
-
-// Paper all along the border, and ink on it: a page that fills the picture, as a scan does.
-bool pageFillsThePicture(const WorkingPicture& working) {
-    double paper = 0;
-    cv::minMaxLoc(working.plain, nullptr, &paper);
-    const auto sides = paperOnEachSide(working.plain, paper - kLeastContrast);
-    if (!std::all_of(sides.begin(), sides.end(), [](double share) { return share >= kLeastPaperOnAFilledSide; })) return false;
-    cv::Mat ink;
-    cv::threshold(working.gray, ink, paper - 2 * kLeastContrast, 255, cv::THRESH_BINARY_INV);
-    return cv::countNonZero(ink) >= kLeastInk * double(working.gray.total());
-}
-
-struct Line {
-    cv::Point2d point, direction;  // direction of unit length
-};
-
-Line lineThrough(const std::vector<cv::Point2d>& points) {
-    cv::Vec4d fitted;
-    cv::fitLine(points, fitted, cv::DIST_HUBER, 0, 0.01, 0.01);
-    return {{fitted[2], fitted[3]}, {fitted[0], fitted[1]}};
-}
-
-std::optional<cv::Point2d> crossing(const Line& a, const Line& b) {
-    const double det = a.direction.x * b.direction.y - a.direction.y * b.direction.x;
-    if (std::abs(det) < 1e-6) return std::nullopt;
-    const cv::Point2d d = b.point - a.point;
-    const double t = (d.x * b.direction.y - d.y * b.direction.x) / det;
-    return a.point + t * a.direction;
-}
-
-// Four corners in clockwise order (y down) from the top-left.
-std::array<cv::Point2d, 4> clockwiseFromTopLeft(std::array<cv::Point2d, 4> corners) {
-    const cv::Point2d centre = (corners[0] + corners[1] + corners[2] + corners[3]) * 0.25;
-    std::sort(corners.begin(), corners.end(), [&](const cv::Point2d& a, const cv::Point2d& b) {
-        return std::atan2(a.y - centre.y, a.x - centre.x) < std::atan2(b.y - centre.y, b.x - centre.x);
-    });
-    // atan2 from -pi: the top-left corner comes first in a sheet turned less than 45 degrees.
-    const auto topLeft = std::min_element(corners.begin(), corners.end(),
-                                          [](const cv::Point2d& a, const cv::Point2d& b) { return a.x + a.y < b.x + b.y; });
-    std::rotate(corners.begin(), topLeft, corners.end());
-    return corners;
-}
-
-// The edges fitted to the sheet's outline on the working picture: each side's line through the
-// outline's points near the side's middle stretch, where no corner rounds it.
-std::optional<std::array<Line, 4>> outlineEdges(const std::vector<cv::Point>& outline, const std::array<cv::Point2d, 4>& rough) {
-    std::array<Line, 4> edges;
-    for (int side = 0; side < 4; ++side) {
-        const cv::Point2d from = rough[side], to = rough[(side + 1) % 4];
-        const double length = cv::norm(to - from);
-        if (length < 1) return std::nullopt;
-        const cv::Point2d along = (to - from) / length;
-        const double nearEnough = std::max(3.0, 0.02 * length);
-        std::vector<cv::Point2d> near;
-        for (const cv::Point& p : outline) {
-            const cv::Point2d d = cv::Point2d(p) - from;
-            const double t = d.dot(along), off = std::abs(d.x * along.y - d.y * along.x);
-            if (t > 0.1 * length && t < 0.9 * length && off <= nearEnough) near.push_back(cv::Point2d(p));
-        }
-        edges[side] = near.size() >= 10 ? lineThrough(near) : Line{from, along};
-    }
-    return edges;
-}
-
-double sampleAt(const cv::Mat& image, cv::Point2d p) {
-    const int x = static_cast<int>(std::floor(p.x)), y = static_cast<int>(std::floor(p.y));
-    if (x < 0 || y < 0 || x + 1 >= image.cols || y + 1 >= image.rows) return -1;
-    const double fx = p.x - x, fy = p.y - y;
-    const Pixel* top = image.ptr<Pixel>(y);
-    const Pixel* bottom = image.ptr<Pixel>(y + 1);
-    return (top[x] * (1 - fx) + top[x + 1] * fx) * (1 - fy) + (bottom[x] * (1 - fx) + bottom[x + 1] * fx) * fy;
-}
-
-// Each edge measured again on the photo itself: along the edge, the step from paper to background
-// looked for across it near where the working picture put it, and a line fitted through the steps.
-std::array<Line, 4> measuredEdges(const cv::Mat& photo, const std::array<Line, 4>& rough, const std::array<cv::Point2d, 4>& corners,
-                                  double scale) {
-    constexpr int kPlaces = 80;
-    constexpr int kStepWidth = 3;  // pixels either side of the step compared
-    const double reach = 2.5 * scale + 4;
-    std::array<Line, 4> edges = rough;
-    for (int side = 0; side < 4; ++side) {
-        const cv::Point2d from = corners[side], to = corners[(side + 1) % 4];
-        const cv::Point2d along = (to - from) / cv::norm(to - from);
-        const cv::Point2d outward(along.y, -along.x);  // clockwise corners: the outside is to the left
-        std::vector<cv::Point2d> steps;
-        for (int place = 0; place < kPlaces; ++place) {
-            const cv::Point2d at = from + (to - from) * (0.08 + 0.84 * place / (kPlaces - 1));
-            double best = 0, bestOffset = 0;
-            std::vector<double> strength;
-            for (double offset = -reach; offset <= reach; offset += 1) {
-                double step = 0;
-                bool inside = true;
-                for (int k = 1; k <= kStepWidth && inside; ++k) {
-                    const double paper = sampleAt(photo, at + (offset - k) * outward);
-                    const double background = sampleAt(photo, at + (offset + k) * outward);
-                    inside = paper >= 0 && background >= 0;
-                    step += paper - background;
-                }
-                strength.push_back(inside ? step : 0);
-                if (inside && step > best) best = step, bestOffset = offset;
-            }
-            if (best < kStepWidth * kLeastContrast / 2) continue;  // no edge here: a hand, a shadow's edge
-            // The step's peak to a fraction of a pixel, from its neighbours.
-            const std::size_t i = static_cast<std::size_t>(std::lround(bestOffset + reach));
-            if (i > 0 && i + 1 < strength.size()) {
-                const double l = strength[i - 1], c = strength[i], r = strength[i + 1], curve = l - 2 * c + r;
-                if (curve < 0) bestOffset += 0.5 * (l - r) / curve;
-            }
-            steps.push_back(at + bestOffset * outward);
-        }
-        if (steps.size() >= kPlaces / 3) edges[side] = lineThrough(steps);
-    }
-    return edges;
-}
-
-// The paper: the region, bounded by sharp edges, that holds most of the brightest pixels. A
-// sheet's edge is a sharp step in the light's ratio, a shadow's edge a soft one, so the paper in a
-// shadow stays joined to the paper in the light while the table, however light, stays apart.
-cv::Mat paperRegion(const WorkingPicture& working, const Levels& levels) {
-    cv::Mat logLight, dx, dy, steepness;
-    working.plain.convertTo(logLight, CV_32F, 1.0, 1.0);
-    cv::log(logLight, logLight);
-    cv::Sobel(logLight, dx, CV_32F, 1, 0, 3, 1.0 / 8);
-    cv::Sobel(logLight, dy, CV_32F, 0, 1, 3, 1.0 / 8);
-    cv::magnitude(dx, dy, steepness);
-    cv::Mat open = (steepness < kSharpEdge) & (working.plain > levels.dark + kLowestPaperShare * (levels.threshold - levels.dark));
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(open, labels, stats, centroids, 4);
-    const cv::Mat bright = working.plain > levels.threshold;
-    std::vector<int> brightIn(static_cast<std::size_t>(count), 0);
-    for (int y = 0; y < labels.rows; ++y) {
-        const int* label = labels.ptr<int>(y);
-        const Pixel* isBright = bright.ptr<Pixel>(y);
-        for (int x = 0; x < labels.cols; ++x)
-            if (label[x] > 0 && isBright[x]) ++brightIn[static_cast<std::size_t>(label[x])];
-    }
-    const int sheet = int(std::max_element(brightIn.begin(), brightIn.end()) - brightIn.begin());
-    cv::Mat region = labels == sheet;
-    if (sheet == 0) region.setTo(0);
-    // The edge's own pixels back, and thin bright bridges to things on the table cut.
-    cv::dilate(region, region, cv::getStructuringElement(cv::MORPH_RECT, {3, 3}));
-    cv::morphologyEx(region, region, cv::MORPH_OPEN, cv::getStructuringElement(cv::MORPH_RECT, {kBridge, kBridge}));
-    return region;
-}
-
-double quadrilateralArea(const std::array<cv::Point2d, 4>& q) {
-    double twice = 0;
-    for (int i = 0; i < 4; ++i) twice += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
-    return std::abs(twice) / 2;
-}
-
-constexpr char kPhotographAgain[] = ": photograph the whole sheet against a darker background";
-
 }  // namespace
 
 bool saysItIsAPhoto(const ScannedPage& page) {
     const auto cameraResolution = [](double dpi) { return dpi > 0 && dpi < kLowestScannerDotsPerInch; };
     return page.fromCamera || cameraResolution(page.resolution.x) || cameraResolution(page.resolution.y);
-}
-
-namespace {
-
-std::optional<PhotoSheet> sheetOn(const RowArray& photo, const WorkingPicture& working, const Levels& levels, Size pageShape,
-                                  std::string& problem) {
-    if (!levels.separate()) {
-        problem = "no sheet of paper stands out from what it lies on" + std::string(kPhotographAgain);
-        return std::nullopt;
-    }
-    const cv::Mat paper = paperRegion(working, levels);
-    std::vector<std::vector<cv::Point>> outlines;
-    cv::findContours(paper, outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-    const auto largest = std::max_element(outlines.begin(), outlines.end(), [](const auto& a, const auto& b) {
-        return cv::contourArea(a) < cv::contourArea(b);
-    });
-    const double pictureArea = double(working.plain.total());
-    if (largest == outlines.end() || cv::contourArea(*largest) < kSmallestSheet * pictureArea) {
-        problem = "no sheet of paper was found on the photo" + std::string(kPhotographAgain);
-        return std::nullopt;
-    }
-    const std::vector<cv::Point>& outline = *largest;
-    const int w = working.plain.cols, h = working.plain.rows;
-    const auto onBorder = std::count_if(outline.begin(), outline.end(),
-                                        [&](const cv::Point& p) { return p.x <= 1 || p.y <= 1 || p.x >= w - 2 || p.y >= h - 2; });
-    if (double(onBorder) > kMostOutlineOnTheBorder * double(outline.size())) {
-        problem = "the sheet runs out of the photo" + std::string(kPhotographAgain);
-        return std::nullopt;
-    }
-    std::vector<cv::Point> hull, corners;
-    cv::convexHull(outline, hull);
-    const double perimeter = cv::arcLength(hull, true);
-    for (double share = 0.01; share <= 0.08 && corners.size() != 4; share += 0.005) cv::approxPolyDP(hull, corners, share * perimeter, true);
-    if (corners.size() != 4) {
-        problem = "the paper found on the photo has no four straight edges" + std::string(kPhotographAgain);
-        return std::nullopt;
-    }
-    std::array<cv::Point2d, 4> rough;
-    for (int i = 0; i < 4; ++i) rough[i] = cv::Point2d(corners[i]);
-    rough = clockwiseFromTopLeft(rough);
-    const std::optional<std::array<Line, 4>> edges = outlineEdges(outline, rough);
-    std::array<cv::Point2d, 4> found;
-    for (int i = 0; edges && i < 4; ++i) {
-        const std::optional<cv::Point2d> corner = crossing((*edges)[(i + 3) % 4], (*edges)[i]);
-        if (!corner) {
-            problem = "the paper found on the photo has no four straight edges" + std::string(kPhotographAgain);
-            return std::nullopt;
-        }
-        found[i] = *corner * working.scale;
-    }
-    if (!edges) return std::nullopt;
-    // On the photo itself, each edge measured where its step from paper to background is.
-    const cv::Mat full = matOf(photo);
-    std::array<Line, 4> fullEdges;
-    for (int i = 0; i < 4; ++i) fullEdges[i] = {(*edges)[i].point * working.scale, (*edges)[i].direction};
-    fullEdges = measuredEdges(full, fullEdges, found, working.scale);
-    for (int i = 0; i < 4; ++i)
-        if (const auto corner = crossing(fullEdges[(i + 3) % 4], fullEdges[i])) found[i] = *corner;
-
-    if (cv::contourArea(outline) * working.scale * working.scale < kLeastFilledQuadrilateral * quadrilateralArea(found)) {
-        problem = "the paper found on the photo is not a whole sheet" + std::string(kPhotographAgain);
-        return std::nullopt;
-    }
-    const double across = (cv::norm(found[1] - found[0]) + cv::norm(found[2] - found[3])) / 2;
-    const double down = (cv::norm(found[3] - found[0]) + cv::norm(found[2] - found[1])) / 2;
-    const double expected = double(pageShape.height) / pageShape.width;
-    if (std::abs(down / across / expected - 1) > kShapeTolerance) {
-        problem = "the sheet found is not in the form's proportions (" + std::to_string(int(std::lround(across))) + " x " +
-                  std::to_string(int(std::lround(down))) + " pixels)" +
-                  (std::abs(across / down / expected - 1) <= kShapeTolerance ? ": photograph it upright, not on its side" : kPhotographAgain);
-        return std::nullopt;
-    }
-    for (const cv::Point2d& corner : found)
-        if (corner.x < 0 || corner.y < 0 || corner.x > photo.width() || corner.y > photo.height()) {
-            problem = "the sheet runs out of the photo" + std::string(kPhotographAgain);
-            return std::nullopt;
-        }
-    PhotoSheet sheet;
-    for (int i = 0; i < 4; ++i) sheet.corners[i] = {found[i].x, found[i].y};
-    sheet.turnedBy = Angle::radians(std::atan2(found[1].y - found[0].y, found[1].x - found[0].x));
-    sheet.photoWidth = photo.width();
-    sheet.photoHeight = photo.height();
-    return sheet;
-}
-
-}  // namespace
-
-std::optional<PhotoSheet> findSheet(const RowArray& photo, Size pageShape, std::string& problem) {
-    const WorkingPicture working = workingPicture(photo);
-    return sheetOn(photo, working, levelsOf(working.plain), pageShape, problem);
 }
 
 RowArray putSheetSquare(const RowArray& photo, const PhotoSheet& sheet, Size page) {
@@ -442,7 +68,7 @@ void flattenLight(RowArray& page) {
     double darker = 0;
     int inkLevel = 0;
     while (inkLevel < 255 && (darker += counts[std::size_t(inkLevel)]) < kInkShare * double(image.total())) ++inkLevel;
-    if (inkLevel > kScannerBlack && inkLevel < kPaperWhite - kLeastContrast) {
+    if (inkLevel > kScannerBlack && inkLevel < kPaperWhite - kLeastInkContrast) {
         const double gain = (kPaperWhite - kScannerBlack) / (kPaperWhite - inkLevel);
         cv::Mat stretch(1, 256, CV_8U);
         for (int v = 0; v < 256; ++v) stretch.at<Pixel>(v) = cv::saturate_cast<Pixel>(kPaperWhite - (kPaperWhite - v) * gain);
@@ -462,11 +88,10 @@ PhotoPreparation preparedPhoto(ScannedPage& page, Size referencePage) {
     PhotoPreparation preparation;
     if (!page.rows || page.rows->width() < 2 || page.rows->height() < 2) return preparation;
     const bool says = saysItIsAPhoto(page);
-    if (!says && paperOnSomeSide(*page.rows)) return preparation;
-    const WorkingPicture working = workingPicture(*page.rows);
-    const Levels levels = levelsOf(working.plain);
-    if (!backgroundAllRound(working, levels) && (!says || pageFillsThePicture(working))) return preparation;
-    preparation.sheet = sheetOn(*page.rows, working, levels, referencePage, preparation.problem);
+    if (!says && paperReachesTheBorder(*page.rows)) return preparation;
+    const SheetSearch search(*page.rows);
+    if (!search.backgroundAllRound() && (!says || search.pageFillsThePicture())) return preparation;
+    preparation.sheet = search.find(referencePage, preparation.problem);
     if (!preparation.sheet) {
         // A page that does not say it is a photo and shows no sheet is read as the scan it may be.
         preparation.outcome = says ? PhotoPreparation::Outcome::NoPage : PhotoPreparation::Outcome::Scan;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 
@@ -25,18 +24,12 @@ struct PhotoPreparation {
 // or it states a resolution below any scanner's (phones write 72 dpi).
 bool saysItIsAPhoto(const ScannedPage& page);
 
-// The sheet of paper on a photo, found against its darker background: its four edges, each
-// fitted along its whole length so that a shadow, a hand over a corner or a busy table moves it
-// little. Nothing, with `problem` in the operator's words, when no whole sheet is on the photo.
-// `pageShape` is the reference page's: a sheet far from its proportions is no sheet of the form.
-std::optional<PhotoSheet> findSheet(const RowArray& photo, Size pageShape, std::string& problem);
-
 // The sheet cut from the photo and put square at `page`'s size by a perspective transform.
 RowArray putSheetSquare(const RowArray& photo, const PhotoSheet& sheet, Size page);
 
 // Uneven light taken out: the paper brought to one white wherever the light fell off or a shadow
-// lay, the ink darkened in the same proportion, and a thin margin along the page's edges, where a
-// sliver of the table may remain, made paper.
+// lay, the lens's blur sharpened back a little, the ink brought to a scanner's black, and a thin
+// margin along the page's edges, where a sliver of the table may remain, made paper.
 void flattenLight(RowArray& page);
 
 // The photo stage: a page that says it is a photo, or whose border is background all round with

@@ -14,6 +14,7 @@
 #include "TempDir.h"
 #include "platform/HeadlessPlatform.h"
 #include "reading/PageReader.h"
+#include "scan/ExifOrientation.h"
 #include "view/QuillonView.h"
 
 namespace quillon::cli {
@@ -141,6 +142,11 @@ TEST(PhotoRefusal, APhotoWithoutAWholeSheetFailsAsNoPage) {
     std::mt19937 random(kPhotoSeed + 1);
     PhotoSettings halfOut = drawPhotoSettings(random);
     halfOut.offsetY = 0.45f;  // half the sheet below the frame
+    PhotoSettings across = drawPhotoSettings(random);
+    across.width = 4032, across.height = 3024;  // the phone held across, and no orientation stored
+    ScannedPage turned;
+    turned.rows = std::make_shared<RowArray>(copyOf(kitPage(2, Pen::BlackBallPoint).printed));
+    standUpright(turned, 6);
     struct Case {
         const char* name;
         RowArray photo;
@@ -148,6 +154,7 @@ TEST(PhotoRefusal, APhotoWithoutAWholeSheetFailsAsNoPage) {
     } cases[] = {
         {"wall", photographWall(3024, 4032, random), "no sheet"},
         {"half_out", photographPage(kitPage(2, Pen::BlackBallPoint).printed, halfOut, random), "runs out of the photo"},
+        {"on_its_side", photographPage(*turned.rows, across, random), "lies on its side"},
     };
     for (const Case& c : cases) {
         const fs::path file = folder.path() / (std::string(c.name) + ".jpg");
@@ -158,7 +165,7 @@ TEST(PhotoRefusal, APhotoWithoutAWholeSheetFailsAsNoPage) {
         EXPECT_EQ(error["kind"], "no-page") << c.name;
         const std::string message = error["message"];
         EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
-        EXPECT_NE(message.find("photograph the whole sheet against a darker background"), std::string::npos) << message;
+        EXPECT_NE(message.find("photograph"), std::string::npos) << message;
         EXPECT_TRUE(read.records.at(0)["mark"].is_null()) << c.name;
     }
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+// For the scan layer's own sources only: OpenCV is not on the other layers' include path.
+#include <opencv2/core.hpp>
+
+#include "image/RowArray.h"
+
+namespace quillon {
+
+// The image's pixels as an OpenCV matrix, shared, not copied.
+inline cv::Mat matOf(const RowArray& image) {
+    return cv::Mat(image.height(), image.width(), CV_8UC1, const_cast<Pixel*>(image[0]),
+                   image.height() > 1 ? static_cast<std::size_t>(image[1] - image[0]) : static_cast<std::size_t>(image.width()));
+}
+
+}  // namespace quillon

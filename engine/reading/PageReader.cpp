@@ -24,6 +24,15 @@ InkPage inkPageOf(const PreparedPage& page) {
     return {page.rows->rows(), page.rows->height(), page.rows->width(), page.threshold};
 }
 
+// On a photo put square, a corner this near the page's edge is the sheet's own edge or a sliver
+// of the table, never a printed mark: printers leave a margin.
+constexpr double kPhotoEdgeShare = 0.02;
+
+bool atThePhotosEdge(const RegistrationMark& mark, const RowArray& page) {
+    const double margin = kPhotoEdgeShare * std::min(page.width(), page.height());
+    return mark.x < margin || mark.y < margin || mark.x > page.width() - margin || mark.y > page.height() - margin;
+}
+
 std::string photoFound(const PhotoSheet& sheet, Size page) {
     std::string corners;
     for (const PhotoPoint& corner : sheet.corners)
@@ -115,6 +124,15 @@ bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& r
     // The mark every box is mapped with; a line region later in the run may move the threshold.
     const RegistrationMark& mark = page.marks.locate(inkPageOf(page));
     const Size arms = form.geometry().markArms;
+    if (mark.found() && reading.photo && atThePhotosEdge(mark, *page.rows)) {
+        reading.problems.push_back({ProblemKind::NoMark,
+                                    "The corner found at " + std::to_string(mark.x) + ", " + std::to_string(mark.y) +
+                                        " lies at the edge of the photographed sheet, where no form prints its mark: the "
+                                        "sheet's edge or the table was taken for it; photograph the whole sheet against a "
+                                        "darker background",
+                                    {}});
+        return false;
+    }
     if (mark.found() && !hasReferenceShape(mark, form.geometry())) {
         reading.problems.push_back({ProblemKind::NoMark,
                                     "The registration mark found measures " + std::to_string(mark.armH) + " x " +

@@ -7,6 +7,7 @@
 
 #include "FormFixture.h"
 #include "ShippedKit.h"
+#include "extraction/Threshold.h"
 #include "reading/PageReader.h"
 #include "recognition/ConvolutionInput.h"
 
@@ -94,6 +95,33 @@ TEST(PageStages, AFieldIsRecognisedInOneBatchInItsBoxesOrder) {
         EXPECT_NEAR(box.reading->confidence, alone[0]->confidence, 1e-4) << "box " << box.index;
     }
     EXPECT_GT(written, 3);
+}
+
+// A corner in the form's shape at the very edge of a photo put square is the sheet's edge or the
+// table, taken for the mark when the sheet was not found exactly: refused on a photo, while the
+// same corner on a scan registers as it always did.
+TEST(PageStages, AMarkAtThePhotosEdgeIsNeverTakenForTheForms) {
+    const FormDefinition form = FormDefinition::load(test::kKit);
+    const Size arms = form.geometry().markArms;
+    for (const bool photo : {false, true}) {
+        PreparedPage page;
+        page.rows = std::make_shared<RowArray>(3508, 2480);
+        std::fill(page.rows->data(), page.rows->data() + 3508 * 2480, Pixel{230});
+        const std::int32_t cornerX = 2480 - arms.width - 20, cornerY = 12;
+        for (std::int32_t y = cornerY; y < cornerY + 3; ++y)
+            for (std::int32_t x = cornerX; x < cornerX + arms.width; ++x) (*page.rows)[y][x] = 20;
+        for (std::int32_t y = cornerY; y < cornerY + arms.height; ++y)
+            for (std::int32_t x = cornerX; x < cornerX + 3; ++x) (*page.rows)[y][x] = 20;
+        page.threshold = readingPageThreshold(*page.rows);
+        PageReading reading;
+        if (photo) reading.photo = PhotoSheet{};
+        EXPECT_EQ(registerPage(page, form, reading), !photo) << (photo ? "photo" : "scan");
+        if (photo) {
+            ASSERT_NE(reading.error(), nullptr);
+            EXPECT_EQ(reading.error()->kind, ProblemKind::NoMark);
+            EXPECT_NE(reading.error()->message.find("edge of the photographed sheet"), std::string::npos) << reading.error()->message;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// Tick boxes as a scanner sees them: a 5 mm frame on paper with noise, left empty, ticked,
+// crossed, dotted, filled in, marked faintly, with a letter printed faintly inside, or with a
+// stray mark beside it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "extraction/TickMarks.h"
+
+namespace quillon {
+namespace {
+
+constexpr Point kCorner{60, 60};
+constexpr Size kBox{59, 59};  // 5 mm at 300 dpi
+constexpr std::int32_t kLine = 2;
+constexpr std::int32_t kPageSide = 180;
+
+// A pen stroke from one point to another, relative to the frame's corner.
+struct Segment {
+    float x0, y0, x1, y1;
+};
+
+struct TickCase {
+    std::string name;
+    std::vector<Segment> strokes;
+    float penWidth = 5.0f;  // pixels: a ball-point's half millimetre
+    int pen = 25;           // the strokes' gray
+    bool filled = false;    // the inside filled in
+    bool cancelling = true;
+    TickStatus expected;
+};
+
+void PrintTo(const TickCase& c, std::ostream* out) { *out << c.name; }
+
+float distanceToSegment(float px, float py, const Segment& s) {
+    const float dx = s.x1 - s.x0, dy = s.y1 - s.y0, length = dx * dx + dy * dy;
+    const float t = length > 0 ? std::clamp(((px - s.x0) * dx + (py - s.y0) * dy) / length, 0.0f, 1.0f) : 0.0f;
+    return std::hypot(px - (s.x0 + t * dx), py - (s.y0 + t * dy));
+}
+
+RowArray drawn(const TickCase& c) {
+    std::mt19937 random(7);
+    std::normal_distribution<float> noise(0.0f, 3.0f);
+    RowArray page(kPageSide, kPageSide);
+    for (std::int32_t y = 0; y < kPageSide; ++y)
+        for (std::int32_t x = 0; x < kPageSide; ++x) {
+            const std::int32_t bx = x - kCorner.x, by = y - kCorner.y;
+            const bool inside = bx >= 0 && by >= 0 && bx < kBox.width && by < kBox.height;
+            const bool frame = inside && (bx < kLine || by < kLine || bx >= kBox.width - kLine || by >= kBox.height - kLine);
+            float gray = frame ? 20.0f : 228.0f;
+            if (c.filled && inside) gray = static_cast<float>(c.pen);
+            for (const Segment& s : c.strokes)
+                if (distanceToSegment(static_cast<float>(bx), static_cast<float>(by), s) <= c.penWidth / 2) gray = std::min(gray, float(c.pen));
+            page[y][x] = static_cast<Pixel>(std::clamp(gray + noise(random), 0.0f, 255.0f));
+        }
+    return page;
+}
+
+class TickMarksTest : public ::testing::TestWithParam<TickCase> {};
+
+TEST_P(TickMarksTest, JudgesTheInkInsideTheFrame) {
+    const TickCase& c = GetParam();
+    const RowArray page = drawn(c);
+    const PageLevels levels{228, 20, 3.0f};
+    const TickReading reading = readTickBox(page, {kCorner.x + 2, kCorner.y - 1}, kBox, levels, float(kLine) / kBox.height, c.cancelling);
+    EXPECT_EQ(tickStatusName(reading.status), std::string(tickStatusName(c.expected))) << "fill " << reading.fill;
+}
+
+const Segment kTick[] = {{12, 30, 24, 46}, {24, 46, 48, 10}};
+const Segment kCross[] = {{10, 10, 49, 49}, {49, 10, 10, 49}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, TickMarksTest,
+    ::testing::Values(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty},
+                      TickCase{"tick", {kTick[0], kTick[1]}, 5.0f, 25, false, true, TickStatus::Marked},
+                      TickCase{"fine_liner_tick", {kTick[0], kTick[1]}, 3.0f, 30, false, true, TickStatus::Marked},
+                      TickCase{"pencil_tick", {kTick[0], kTick[1]}, 4.0f, 100, false, true, TickStatus::Marked},
+                      TickCase{"cross", {kCross[0], kCross[1]}, 5.0f, 25, false, true, TickStatus::Marked},
+                      TickCase{"dot", {{27, 27, 32, 32}}, 16.0f, 25, false, true, TickStatus::Marked},
+                      TickCase{"filled", {}, 5.0f, 25, true, true, TickStatus::Cancelled},
+                      TickCase{"filled_without_cancelling", {}, 5.0f, 25, true, false, TickStatus::Marked},
+                      TickCase{"faint_printed_letter", {{20, 45, 30, 12}, {30, 12, 40, 45}, {24, 32, 36, 32}}, 3.0f, 185, false, true,
+                               TickStatus::Empty},
+                      TickCase{"stray_mark_beside", {{64, 5, 90, 40}}, 5.0f, 25, false, true, TickStatus::Empty},
+                      TickCase{"a_touch_of_the_pen", {{26, 28, 38, 32}}, 5.0f, 25, false, true, TickStatus::Unsure}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(TickMarks, ABoxPartlyOffThePageIsNotJudged) {
+    const RowArray page = drawn(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty});
+    const TickReading reading = readTickBox(page, {kPageSide - 30, 60}, kBox, PageLevels{228, 20, 3.0f}, float(kLine) / kBox.height);
+    EXPECT_EQ(reading.status, TickStatus::NotJudged);
+}
+
+}  // namespace
+}  // namespace quillon

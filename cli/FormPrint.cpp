@@ -45,6 +45,26 @@ void drawLabel(QPainter& painter, const std::string& label, const Rect& first) {
         painter.drawText(first.corner.x, first.corner.y - metrics.descent() - 8, text);
 }
 
+// A tick box's label, or a choice option's, just right of its box and centred on it.
+void drawLabelAfter(QPainter& painter, const std::string& label, const Rect& box) {
+    painter.setFont(sized(kLabelPixels * 3 / 4));
+    const QFontMetrics metrics(painter.font());
+    painter.drawText(box.corner.x + box.size.width + kLabelGap / 2,
+                     box.corner.y + box.size.height / 2 + metrics.ascent() / 2 - metrics.descent() / 2, QString::fromStdString(label));
+}
+
+// A tick's box with its label after it; a choice's row of boxes, each with its option's label
+// after it and the field's label before the row.
+void drawTickField(QPainter& painter, const TemplateField& field) {
+    const std::vector<Rect> boxes = templateBoxes(field);
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        drawFrame(painter, boxes[i], FormTemplate::Style::Full, false, false);
+        if (field.kind == TemplateField::Kind::Choice) drawLabelAfter(painter, field.options[i].label, boxes[i]);
+    }
+    if (field.kind == TemplateField::Kind::Tick) drawLabelAfter(painter, field.label, boxes.front());
+    else drawLabel(painter, field.label, boxes.front());
+}
+
 }  // namespace
 
 void paintForm(QPainter& painter, const FormTemplate& form, Point mark) {
@@ -64,6 +84,10 @@ void paintForm(QPainter& painter, const FormTemplate& form, Point mark) {
             const LineRegionPoints line = templateLinePoints(field);
             painter.fillRect(line.start.x, line.start.y, line.bottomRight.x - 20 - line.start.x, kLine, Qt::black);
             drawLabel(painter, field.label, {{line.topLeft.x, line.start.y - 40}, {line.bottomRight.x - line.topLeft.x, 40}});
+            continue;
+        }
+        if (field.isTick()) {
+            drawTickField(painter, field);
             continue;
         }
         const std::vector<Rect> boxes = templateBoxes(field);

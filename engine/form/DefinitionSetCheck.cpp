@@ -41,11 +41,21 @@ public:
             if (!present(model, " (the model of " + field.name + ")")) modelsMissing.push_back(model);
         }
         for (const std::string& problem : form_.ruleProblems()) report(problem);
+        for (const std::string& problem : form_.tickFieldProblems()) report(problem);
+        checkTickFieldNames();
         return std::move(problems_);
     }
 
 private:
     void report(std::string message) { problems_.push_back(std::move(message)); }
+
+    // A tick field's name is a box field's or a line region's too: records would hold two fields of one name.
+    void checkTickFieldNames() {
+        const std::vector<std::string> boxFields = form_.boxFieldNames();
+        for (const TickField& field : form_.tickFields())
+            if (std::find(boxFields.begin(), boxFields.end(), field.name) != boxFields.end())
+                report(path(kTickBoxFile) + ": the tick field " + field.name + " has the name of a field of " + path(kRegionListFile));
+    }
     std::string path(std::string_view file) const { return form_.pathOf(file).string(); }
 
     // Whether `where` is there (through a link too); else says it is missing or a link to nothing,

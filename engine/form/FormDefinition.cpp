@@ -98,6 +98,14 @@ FormDefinition FormDefinition::load(const std::filesystem::path& dataDir, const 
     form.typeAccepted_ = form.typeList_ && typeListAccepts(*form.typeList_, form.code_);
     if (form.lineRegionFile_ && !parseLineRegions(*form.lineRegionFile_, form.lineRegions_, form.lineRegionProblem_))
         form.lineRegions_ = {};
+    // Tick and choice fields are the form's own addition: a form without the file has none.
+    if (std::filesystem::exists(std::filesystem::symlink_status(form.pathOf(kTickBoxFile), error))) {
+        if (const std::optional<std::string> ticks = read(kTickBoxFile))
+            form.tickFields_ = readTickFields(*ticks, form.pathOf(kTickBoxFile).string(), form.tickFieldProblems_);
+        else
+            form.tickFieldProblems_.push_back(form.pathOf(kTickBoxFile).string() + " cannot be read: it must be a regular file of at most " +
+                                              std::to_string(kLargestDefinitionFile >> 20) + " MB");
+    }
     if (loading.recognizer)
         form.networks_ = FormNetworks::load(form.boxFieldNames(), form.imageNames_, form.pathOf(kImageNameFile),
                                             loading.networksDir.empty() ? dataDir : loading.networksDir, *loading.recognizer);

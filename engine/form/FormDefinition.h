@@ -11,6 +11,7 @@
 #include "extraction/ReferenceGeometry.h"
 #include "form/FieldRules.h"
 #include "form/FormNetworks.h"
+#include "form/TickFields.h"
 
 namespace quillon {
 
@@ -61,6 +62,10 @@ public:
     // unless loaded).
     const FormNetworks& networks() const { return networks_; }
     std::vector<std::string> boxFieldNames() const;
+    // The tick and choice fields of the tick-box file, in its order; none when there is no such
+    // file, or it cannot be used (and then why).
+    const std::vector<TickField>& tickFields() const { return tickFields_; }
+    const std::vector<std::string>& tickFieldProblems() const { return tickFieldProblems_; }
     // The field rules, and what keeps lines of their file from being used (empty unless loaded).
     const FieldRules& rules() const { return rules_; }
     const std::vector<std::string>& ruleProblems() const { return ruleProblems_; }
@@ -78,6 +83,8 @@ private:
     LineRegionDefinitions lineRegions_;
     std::string lineRegionProblem_;
     FormNetworks networks_;
+    std::vector<TickField> tickFields_;
+    std::vector<std::string> tickFieldProblems_;
     FieldRules rules_;
     std::vector<std::string> ruleProblems_;
 };

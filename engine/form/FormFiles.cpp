@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "extraction/FormDefinitions.h"
+#include "form/TickFields.h"
 #include "recognition/ConvolutionalModel.h"
 
 namespace quillon {
@@ -17,6 +18,7 @@ std::string formFileText(const FormTemplate& form, Point mark) {
 std::string regionListText(const FormTemplate& form) {
     std::string text;
     for (const TemplateField& field : form.fields) {
+        if (field.isTick()) continue;  // read from the tick-box file, never by Extract Data
         if (!text.empty()) text += '\n';
         text += field.name + (field.kind == TemplateField::Kind::Line ? " 2" : field.kind == TemplateField::Kind::LongLine ? " 1" : " 3");
     }
@@ -26,7 +28,7 @@ std::string regionListText(const FormTemplate& form) {
 std::string boxFileBytes(const FormTemplate& form) {
     std::string bytes;
     for (const TemplateField& field : form.fields) {
-        if (field.isLine()) continue;
+        if (!field.hasCharacterBoxes()) continue;
         const std::vector<Rect> boxes = templateBoxes(field);
         appendBoxCount(bytes, static_cast<std::int32_t>(boxes.size()));
         for (const Rect& box : boxes)
@@ -41,7 +43,7 @@ std::string imageNameText(const FormTemplate& form) {
     for (const TemplateField& field : form.fields)
         if (field.kind == TemplateField::Kind::LongLine) text += field.name + " 2 0\n";
     for (const TemplateField& field : form.fields)
-        if (!field.isLine())
+        if (field.hasCharacterBoxes())
             text += field.name + " " + std::to_string(static_cast<int>(recognizerKind(field.kind))) + " " +
                     std::to_string(static_cast<int>(field.script)) + "\n";
     return text;
@@ -62,15 +64,34 @@ std::string lineRegionText(const FormTemplate& form) {
 std::string fieldRulesText(const FormTemplate& form) {
     std::string text = "# FIELD  AT-LEAST-SO-MANY-WRITTEN-BOXES  [PATTERN OVER THE WHOLE TEXT]\n";
     for (const TemplateField& field : form.fields)
-        if (!field.isLine() && (field.atLeast > 0 || !field.rule.empty()))
+        if (field.hasCharacterBoxes() && (field.atLeast > 0 || !field.rule.empty()))
             text += field.name + " " + std::to_string(field.atLeast) + (field.rule.empty() ? "" : " " + field.rule) + "\n";
     return text;
+}
+
+std::string tickBoxText(const FormTemplate& form) {
+    nlohmann::ordered_json fields = nlohmann::ordered_json::array();
+    for (const TemplateField& field : form.fields) {
+        if (!field.isTick()) continue;
+        TickField tick;
+        tick.name = field.name;
+        tick.label = field.label;
+        tick.choice = field.kind == TemplateField::Kind::Choice;
+        tick.selectMany = field.selectMany;
+        tick.cancelling = field.cancelling;
+        tick.separator = field.separator;
+        const std::vector<Rect> boxes = templateBoxes(field);
+        for (std::size_t i = 0; i < boxes.size(); ++i)
+            tick.boxes.push_back({boxes[i], tick.choice ? field.options[i].label : field.label, tick.choice ? field.options[i].value : ""});
+        fields.push_back(tickFieldRecord(tick));
+    }
+    return nlohmann::ordered_json{{"fields", fields}}.dump(1) + "\n";
 }
 
 std::vector<std::string> recognizerFiles(const FormTemplate& form) {
     std::vector<std::string> files;
     for (const TemplateField& field : form.fields) {
-        if (field.isLine()) continue;
+        if (!field.hasCharacterBoxes()) continue;
         const FieldKind kind = recognizerKind(field.kind);
         for (const std::string& file : {networkDescriptionPath({}, field.script, kind).string(),
                                         networkWeightsPath({}, field.script, kind).string(),
@@ -82,11 +103,14 @@ std::vector<std::string> recognizerFiles(const FormTemplate& form) {
 
 bool writeFormFiles(const FormTemplate& form, Point mark, const std::filesystem::path& dir,
                     const std::filesystem::path& networksDir, std::string& problem) {
-    const std::pair<std::string_view, std::string> files[] = {
+    std::vector<std::pair<std::string_view, std::string>> files = {
         {kFormFile, formFileText(form, mark)},          {kTypeListFile, form.code + "\n"},
         {kRegionListFile, regionListText(form)},        {kBoxFile, boxFileBytes(form)},
         {kImageNameFile, imageNameText(form)},          {kLineRegionFile, lineRegionText(form)},
         {"FieldRules.txt", fieldRulesText(form)}};
+    // A form without tick fields has no tick-box file; one an earlier make left would add its fields.
+    const bool ticks = std::any_of(form.fields.begin(), form.fields.end(), [](const TemplateField& f) { return f.isTick(); });
+    if (ticks) files.emplace_back(kTickBoxFile, tickBoxText(form));
     // A link left in the folder (by an earlier form or by hand) is replaced rather than written
     // through: the file it names may be another form's or a shipped recogniser.
     const auto unlinked = [&](const std::filesystem::path& file) {
@@ -96,6 +120,15 @@ bool writeFormFiles(const FormTemplate& form, Point mark, const std::filesystem:
         problem = file.string() + " is a link that cannot be replaced: " + error.message();
         return false;
     };
+    if (!ticks) {
+        std::error_code error;
+        if (!unlinked(dir / kTickBoxFile)) return false;
+        std::filesystem::remove(dir / kTickBoxFile, error);
+        if (error) {
+            problem = (dir / kTickBoxFile).string() + " is left of an earlier form and cannot be removed: " + error.message();
+            return false;
+        }
+    }
     for (const auto& [name, contents] : files) {
         if (!unlinked(dir / name)) return false;
         std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);

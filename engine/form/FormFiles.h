@@ -17,6 +17,8 @@ std::string boxFileBytes(const FormTemplate& form);
 std::string imageNameText(const FormTemplate& form);
 std::string lineRegionText(const FormTemplate& form);
 std::string fieldRulesText(const FormTemplate& form);
+// The tick and choice fields (TickFields.h), an empty list when the form has none.
+std::string tickBoxText(const FormTemplate& form);
 
 // The networks and models the template's fields are read with, by file name.
 std::vector<std::string> recognizerFiles(const FormTemplate& form);

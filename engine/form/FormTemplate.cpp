@@ -22,6 +22,9 @@ constexpr double kKitBoxWidth = 49 * kMillimetresPerInch / 300, kKitBoxHeight = 
 constexpr double kKitGap = 11 * kMillimetresPerInch / 300, kKitRowGap = 27 * kMillimetresPerInch / 300;
 // How far the mark keeps from the paper's edges and from every field when placed.
 constexpr std::int32_t kMarkMargin = 120;
+// A tick box unless the template says: 5 mm square, as optical mark forms print them.
+constexpr double kTickBoxSide = 5.0;
+constexpr int kMostOptions = 50;
 constexpr std::size_t kMostBoxes = 5000;
 
 // Reads a template's keys, each problem naming where it is.
@@ -138,7 +141,7 @@ private:
         field.name = textOf(object, where, "name", true);
         const std::string name = field.name.empty() ? where : field.name;
         known(object, name, {"name", "kind", "script", "label", "x", "y", "boxes", "rows", "box", "gap", "rowGap", "width",
-                             "height", "rule", "atLeast"});
+                             "height", "rule", "atLeast", "select", "options", "cancel", "separator"});
         if (const std::optional<std::string> why = field.name.empty() ? std::nullopt : fieldNameProblem(field.name))
             problem(name, "name", "cannot name a field image: " + *why);
         if (!field.name.empty() && !names_.insert(field.name).second) problem(name, "name", "is given to two fields");
@@ -146,10 +149,10 @@ private:
         static const std::pair<const char*, TemplateField::Kind> kKinds[] = {
             {"digits", TemplateField::Kind::Digits}, {"letters", TemplateField::Kind::Letters},
             {"alphanumeric", TemplateField::Kind::Alphanumeric}, {"line", TemplateField::Kind::Line},
-            {"longline", TemplateField::Kind::LongLine}};
+            {"longline", TemplateField::Kind::LongLine}, {"tick", TemplateField::Kind::Tick}, {"choice", TemplateField::Kind::Choice}};
         const auto found = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return kind == k.first; });
         if (found != std::end(kKinds)) field.kind = found->second;
-        else if (!kind.empty()) problem(name, "kind", "must be digits, letters, alphanumeric, line or longline");
+        else if (!kind.empty()) problem(name, "kind", "must be digits, letters, alphanumeric, line, longline, tick or choice");
         const std::string script = textOf(object, name, "script", false);
         if (script == "bangla") field.script = Script::Bangla;
         else if (script == "devanagari") field.script = Script::Devanagari;
@@ -159,9 +162,13 @@ private:
         field.label = object.contains("label") ? textOf(object, name, "label", false) : field.name;
         field.x = number(object, name, "x", true).value_or(0);
         field.y = number(object, name, "y", true).value_or(0);
+        for (const char* key : {"select", "options", "cancel", "separator"})
+            if (!field.isTick() && object.contains(key)) problem(name, key, "is for tick and choice fields only");
         if (field.isLine()) {
             field.width = number(object, name, "width", true).value_or(0);
             field.height = number(object, name, "height", true).value_or(0);
+        } else if (field.isTick()) {
+            readTickField(object, name, field);
         } else {
             field.boxes = count(object, name, "boxes", 1, 200);
             field.rows = count(object, name, "rows", 1, 50);
@@ -175,6 +182,51 @@ private:
             field.atLeast = count(object, name, "atLeast", 0, field.boxes * field.rows);
         }
         form.fields.push_back(std::move(field));
+    }
+
+    // A tick's one box or a choice's row of them, an option each; what a mark means.
+    void readTickField(const Json& object, const std::string& name, TemplateField& field) {
+        for (const char* key : {"boxes", "rows", "rowGap", "rule", "atLeast", "script"})
+            if (object.contains(key)) problem(name, key, "is not a key of a tick or choice field");
+        field.boxWidth = field.boxHeight = kTickBoxSide;
+        if (object.contains("box"))
+            if (const std::vector<double> box = pair(object, name, "box"); box.size() == 2) field.boxWidth = box[0], field.boxHeight = box[1];
+        field.gap = number(object, name, "gap", field.kind == TemplateField::Kind::Choice).value_or(0);
+        if (object.contains("cancel")) {
+            if (object["cancel"].is_boolean()) field.cancelling = object["cancel"].get<bool>();
+            else problem(name, "cancel", "must be true or false");
+        }
+        if (field.kind == TemplateField::Kind::Tick) {
+            for (const char* key : {"select", "options", "separator"})
+                if (object.contains(key)) problem(name, key, "is for choice fields only");
+            return;
+        }
+        const std::string select = textOf(object, name, "select", true);
+        if (select == "many") field.selectMany = true;
+        else if (!select.empty() && select != "one") problem(name, "select", "must be one or many");
+        if (object.contains("separator")) field.separator = textOf(object, name, "separator", false);
+        if (object.contains("separator") && field.separator.empty()) problem(name, "separator", "must not be empty");
+        const auto options = object.find("options");
+        if (options == object.end() || !options->is_array() || options->size() < 2 || options->size() > kMostOptions) {
+            problem(name, "options", "must be a list of 2 to " + std::to_string(kMostOptions) + " options");
+            return;
+        }
+        std::set<std::string> values;
+        for (std::size_t i = 0; i < options->size(); ++i) {
+            const Json& option = (*options)[i];
+            const std::string where = name + " option " + std::to_string(i + 1);
+            if (!option.is_object()) {
+                problems_.push_back("field " + where + " is not a JSON object");
+                continue;
+            }
+            known(option, where, {"label", "value"});
+            TemplateField::Option read{textOf(option, where, "label", true), textOf(option, where, "value", true)};
+            if (!read.value.empty() && !values.insert(read.value).second) problem(where, "value", "is given to two options");
+            if (field.selectMany && read.value.find(field.separator) != std::string::npos)
+                problem(where, "value", "holds the field's separator \"" + field.separator + "\"");
+            field.options.push_back(std::move(read));
+        }
+        field.boxes = static_cast<int>(field.options.size());
     }
 
     std::vector<std::string>& problems_;

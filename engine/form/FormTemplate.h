@@ -13,7 +13,12 @@ namespace quillon {
 // A form as its designer describes it: JSON, lengths in millimetres from the paper's top-left
 // corner. `form make` turns it into a printable page and the data directory that reads it.
 struct TemplateField {
-    enum class Kind { Digits, Letters, Alphanumeric, Line, LongLine };
+    // Tick: one box, ticked or not. Choice: a row of boxes, one an option.
+    enum class Kind { Digits, Letters, Alphanumeric, Line, LongLine, Tick, Choice };
+    struct Option {
+        std::string label;  // printed after its box
+        std::string value;  // what choosing it records
+    };
 
     std::string name;
     Kind kind = Kind::Alphanumeric;
@@ -28,8 +33,15 @@ struct TemplateField {
     double width = 0.0, height = 0.0;  // a line region's rectangle
     std::string rule;     // an RE2 pattern the field's text must match; empty: any
     int atLeast = 0;      // written boxes the field must have
+    std::vector<Option> options;  // a choice's, one box each, in the order printed
+    bool selectMany = false;      // a choice of all that apply, rather than one
+    bool cancelling = true;       // a tick box filled in completely takes its mark back
+    std::string separator = ";";  // between the values of a choice of many, where one text holds them
 
     bool isLine() const { return kind == Kind::Line || kind == Kind::LongLine; }
+    bool isTick() const { return kind == Kind::Tick || kind == Kind::Choice; }
+    // Boxes that hold a written character each, recognised.
+    bool hasCharacterBoxes() const { return !isLine() && !isTick(); }
 };
 
 struct FormTemplate {
@@ -48,7 +60,7 @@ struct FormTemplate {
 
 // Pixels at the reference resolution of a length in millimetres.
 std::int32_t templatePixels(double millimetres);
-// Where a field's boxes lie on the reference page, row by row.
+// Where a field's boxes lie on the reference page, row by row; a choice's in one row, an option a box.
 std::vector<Rect> templateBoxes(const TemplateField& field);
 // A line region's rectangle on the reference page, and where its printed line starts: as on
 // form 0420, 20 pixels in from the left and 12 up from the bottom.

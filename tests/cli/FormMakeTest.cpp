@@ -10,6 +10,8 @@
 #include "LearntTemplate.h"
 #include "ReadCommand.h"
 #include "extraction/Deskew.h"
+#include "extraction/PageLevels.h"
+#include "extraction/TickMarks.h"
 #include "form/FormIdentity.h"
 #include "PageDrawing.h"
 #include "ShippedKit.h"
@@ -99,6 +101,43 @@ TEST_F(FormMakeTest, TheMadeFormReadsItsOwnFilledPage) {
         EXPECT_EQ(reading.fieldRows("Notes"), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
         ASSERT_EQ(reading.lineRegions.size(), 1u) << "the region list names its line region once";
     }
+}
+
+// A tick and a choice are printed with their labels and defined in the tick-box file, never in the
+// character boxes' files; on the reference page, each of their boxes reads as the ink put in it.
+TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBoxes) {
+    const std::string json = R"({ "code": "0734", "fields": [
+        { "name": "Surname", "kind": "letters", "x": 40, "y": 80, "boxes": 12, "box": [5.0, 5.6], "gap": 0.9 },
+        { "name": "Member", "kind": "tick", "label": "Already a member", "x": 22, "y": 200, "box": [5, 5] },
+        { "name": "Visits", "kind": "choice", "select": "one", "label": "Visits a year", "x": 60, "y": 215, "box": [5, 5], "gap": 25,
+          "options": [ { "label": "None", "value": "0" }, { "label": "1-2", "value": "1" }, { "label": "3-5", "value": "3" } ] } ] })";
+    ASSERT_EQ(make(json), 0) << errors.str();
+    const FormDefinition form = FormDefinition::load(made);
+    EXPECT_EQ(definitionProblems(form), std::vector<std::string>{});
+    EXPECT_EQ(form.boxFieldNames(), std::vector<std::string>{"Surname"});
+    ASSERT_EQ(form.tickFields().size(), 2u);
+    const TickField& visits = form.tickFields()[1];
+    ASSERT_EQ(visits.boxes.size(), 3u);
+
+    const SharedRows blank = blankPage(made);
+    RowArray& rows = *blank;
+    const Rect ticked = visits.boxes[1].place;
+    test::drawInk(rows, ticked.corner.x + 15, ticked.corner.y + 15, 30, 30);
+    const PageLevels levels = measurePageLevels(rows);
+    const float line = float(kForm0420.frameLine) / ticked.size.height;
+    for (std::size_t i = 0; i < visits.boxes.size(); ++i) {
+        const Rect box = visits.boxes[i].place;
+        EXPECT_LT(rows[box.corner.y + 1][box.corner.x + box.size.width / 2], 100) << "option " << i << "'s frame is printed";
+        EXPECT_EQ(readTickBox(rows, box.corner, box.size, levels, line).status, i == 1 ? TickStatus::Marked : TickStatus::Empty)
+            << "option " << i;
+    }
+    const Rect member = form.tickFields()[0].boxes[0].place;
+    EXPECT_EQ(readTickBox(rows, member.corner, member.size, levels, line).status, TickStatus::Empty);
+    // The option's label is printed after its box.
+    int dark = 0;
+    for (std::int32_t x = ticked.corner.x + ticked.size.width + 5; x < ticked.corner.x + ticked.size.width + 120; ++x)
+        for (std::int32_t y = ticked.corner.y; y < ticked.corner.y + ticked.size.height; ++y) dark += rows[y][x] < 128;
+    EXPECT_GT(dark, 50);
 }
 
 // The QR code says which form a page is, on the page as printed and as scanned askew.

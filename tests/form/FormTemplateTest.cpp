@@ -7,6 +7,7 @@
 #include "extraction/ReferenceGeometry.h"
 #include "form/FormFiles.h"
 #include "form/FormLearning.h"
+#include "form/TickFields.h"
 #include "scan/PageSource.h"
 
 namespace quillon {
@@ -66,6 +67,59 @@ TEST(FormTemplate, ACombsBoxesMeetWithoutAGap) {
     }
 }
 
+// Tick and choice fields stay out of the described definition files (no region, box or image-name
+// record: Extract Data never cuts them) and go to the tick-box file, which reads back as written.
+TEST(FormTemplate, TickAndChoiceFieldsGoToTheTickBoxFileAlone) {
+    std::vector<std::string> problems;
+    const std::optional<FormTemplate> form = readTemplate(R"({"code": "0733", "fields": [
+        {"name": "Name", "kind": "letters", "x": 30, "y": 80, "boxes": 10},
+        {"name": "Member", "kind": "tick", "label": "Already a member", "x": 22, "y": 200, "box": [5, 5], "cancel": false},
+        {"name": "Visits", "kind": "choice", "select": "one", "label": "Visits a year", "x": 22, "y": 215, "box": [5, 5], "gap": 25,
+         "options": [{"label": "None", "value": "0"}, {"label": "1-2", "value": "1"}, {"label": "3-5", "value": "3"},
+                     {"label": "6-10", "value": "6"}, {"label": "More", "value": "11"}]}]})",
+                                                          problems);
+    ASSERT_TRUE(form) << ::testing::PrintToString(problems);
+    EXPECT_EQ(regionListText(*form), "Name 3");
+    EXPECT_EQ(imageNameText(*form), "Name 1 0\n");
+    EXPECT_EQ(boxFileBytes(*form).size(), 4u + 10 * 16) << "the letters' boxes alone";
+    const std::vector<TickField> ticks = readTickFields(tickBoxText(*form), "TickBoxes.json", problems);
+    ASSERT_EQ(ticks.size(), 2u) << ::testing::PrintToString(problems);
+    EXPECT_FALSE(ticks[0].choice);
+    EXPECT_FALSE(ticks[0].cancelling);
+    ASSERT_EQ(ticks[0].boxes.size(), 1u);
+    EXPECT_EQ(ticks[0].boxes[0].place, (Rect{{templatePixels(22), templatePixels(200)}, {templatePixels(5), templatePixels(5)}}));
+    EXPECT_EQ(ticks[0].boxes[0].label, "Already a member");
+    EXPECT_TRUE(ticks[1].choice);
+    EXPECT_FALSE(ticks[1].selectMany);
+    ASSERT_EQ(ticks[1].boxes.size(), 5u);
+    EXPECT_EQ(ticks[1].boxes[4].value, "11");
+    EXPECT_EQ(ticks[1].boxes[4].label, "More");
+    EXPECT_EQ(ticks[1].boxes[1].place.corner.x, templatePixels(22 + 5 + 25)) << "the gap lies between one box and the next";
+}
+
+TEST(FormTemplate, ATickBoxFileThatIsNotWholeIsRefusedNamingTheFieldAndKey) {
+    const struct {
+        const char* text;
+        const char* said;
+    } cases[] = {
+        {"[]", "holds no list of \"fields\""},
+        {R"({"fields": [{"name": "T", "kind": "tick", "boxes": []}]})", "field 1: \"boxes\" must hold one box"},
+        {R"({"fields": [{"name": "T", "kind": "tick", "boxes": [{"x": 1, "y": 2, "width": 0, "height": 5}]}]})", "whole-pixel"},
+        {R"({"fields": [{"name": "V", "kind": "choice", "boxes": [{"x": 1, "y": 2, "width": 5, "height": 5, "value": "a"},
+                                                                  {"x": 9, "y": 2, "width": 5, "height": 5, "value": "a"}]}]})",
+         "each option needs a \"value\" of its own"},
+        {R"({"fields": [{"name": "T", "kind": "box", "boxes": [{"x": 1, "y": 2, "width": 5, "height": 5}]}]})", "\"kind\" must be tick or choice"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> problems;
+        EXPECT_TRUE(readTickFields(c.text, "my-form/TickBoxes.json", problems).empty()) << c.text;
+        std::string all;
+        for (const std::string& problem : problems) all += problem + "\n";
+        EXPECT_NE(all.find(c.said), std::string::npos) << all;
+        EXPECT_NE(all.find("my-form/TickBoxes.json"), std::string::npos) << all;
+    }
+}
+
 struct TemplateFault {
     const char* name;
     const char* fields;  // the template's field list
@@ -103,6 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
                       "the registration mark finds no place"},
         TemplateFault{"unknown_key", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80, "colour": "red"}])",
                       R"(field A: \"colour\" is not a key)"},
+        TemplateFault{"choice_without_options", R"([{"name": "V", "kind": "choice", "select": "one", "x": 20, "y": 80, "gap": 20}])",
+                      R"(field V: \"options\" must be a list of 2 to 50 options)"},
+        TemplateFault{"choice_without_select",
+                      R"([{"name": "V", "kind": "choice", "x": 20, "y": 80, "gap": 20, "options": [{"label": "a", "value": "1"}, {"label": "b", "value": "2"}]}])",
+                      R"(field V: \"select\" is missing)"},
+        TemplateFault{"two_options_of_one_value",
+                      R"([{"name": "V", "kind": "choice", "select": "one", "x": 20, "y": 80, "gap": 20, "options": [{"label": "a", "value": "1"}, {"label": "b", "value": "1"}]}])",
+                      R"(field V option 2: \"value\" is given to two options)"},
+        TemplateFault{"a_value_holding_the_separator",
+                      R"([{"name": "V", "kind": "choice", "select": "many", "x": 20, "y": 80, "gap": 20, "options": [{"label": "a", "value": "1;2"}, {"label": "b", "value": "3"}]}])",
+                      R"(holds the field's separator)"},
+        TemplateFault{"options_on_a_character_field", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80, "options": []}])",
+                      R"(field A: \"options\" is for tick and choice fields only)"},
+        TemplateFault{"rows_on_a_tick", R"([{"name": "T", "kind": "tick", "x": 20, "y": 80, "rows": 2}])",
+                      R"(field T: \"rows\" is not a key of a tick or choice field)"},
         TemplateFault{"two_line_fields", R"([{"name": "A", "kind": "line", "x": 20, "y": 80, "width": 50, "height": 10}, {"name": "B", "kind": "line", "x": 20, "y": 100, "width": 50, "height": 10}])",
                       "at most one line field"}),
     [](const auto& info) { return std::string(info.param.name); });

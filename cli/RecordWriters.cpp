@@ -50,6 +50,37 @@ std::vector<std::string> messagesOf(const PageReading& page) {
 
 }  // namespace
 
+namespace {
+
+// A tick field's answer true or false; a choice of one its value or null; a choice of many the
+// list of its values. Each box with what its mark was judged, and how much of it was ink.
+Json tickFieldRecord(const TickFieldReading& field) {
+    Json value;
+    if (!field.choice) value = field.ticked();
+    else if (field.selectMany) value = field.chosen();
+    else value = field.chosen().size() == 1 ? Json(field.chosen().front()) : Json(nullptr);
+    Json boxes = Json::array();
+    for (std::size_t i = 0; i < field.boxes.size(); ++i) {
+        const TickBoxReading& box = field.boxes[i];
+        Json record = {{"index", i},
+                       {"x", box.mark.frameCorner.x},
+                       {"y", box.mark.frameCorner.y},
+                       {"width", box.size.width},
+                       {"height", box.size.height},
+                       {"status", tickStatusName(box.mark.status)},
+                       {"fill", rounded(box.mark.fill)},
+                       {"label", box.label}};
+        if (field.choice) record["value"] = box.value;
+        boxes.push_back(std::move(record));
+    }
+    return {{"kind", field.choice ? (field.selectMany ? "choice-of-many" : "choice") : "tick"},
+            {"value", std::move(value)},
+            {"uncertain", field.uncertain()},
+            {record_key::kBoxes, std::move(boxes)}};
+}
+
+}  // namespace
+
 Json photoRecord(const PhotoSheet& sheet) {
     Json corners = Json::array();
     for (const PhotoPoint& corner : sheet.corners) corners.push_back({{"x", std::round(corner.x * 10) / 10}, {"y", std::round(corner.y * 10) / 10}});
@@ -95,6 +126,11 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
         if (const auto error = page.fieldErrors.find(field); error != page.fieldErrors.end()) fields[field]["error"] = error->second;
     }
     record[record_key::kFields] = std::move(fields);
+    if (!page.tickFields.empty()) {
+        Json ticks = Json::object();
+        for (const TickFieldReading& field : page.tickFields) ticks[field.name] = tickFieldRecord(field);
+        record[record_key::kTicks] = std::move(ticks);
+    }
     Json regions = Json::array();
     for (const LineRegionReading& region : page.lineRegions) {
         regions.push_back({{"field", region.field},

@@ -1,6 +1,7 @@
 #include "extraction/TickMarks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "extraction/AdaptiveCleanup.h"
@@ -9,9 +10,13 @@ namespace quillon {
 
 namespace {
 
-// Ink lies below the middle of the page's paper and print: a pencil's stroke does, a letter
-// printed faintly in the box to say what it stands for does not.
-constexpr float kInkShareOfContrast = 0.5f;
+// Ink lies this share of the way from the page's paper to its print: a pencil's stroke does, a
+// letter printed faintly in the box to say what it stands for (a drop-out tint) does not.
+constexpr float kInkShareOfContrast = 0.3f;
+// A box filled in is dark all over; a broad pen's cross or tick, however much ink, leaves parts
+// of the box bare. The inside is weighed in a grid of cells, each dark when this share is ink.
+constexpr int kCells = 4;
+constexpr float kDarkCell = 0.4f;
 // The inside left out beyond the frame's lines: their blur, and a frame found a pixel off.
 constexpr std::int32_t kInset = 2;
 
@@ -41,12 +46,23 @@ TickReading readTickBox(const RowArray& page, Point corner, Size size, const Pag
     if (right <= left || bottom <= top) return reading;
     const auto inkBelow = static_cast<std::int32_t>(std::lround(levels.paper - kInkShareOfContrast * static_cast<float>(levels.contrast())));
     std::int64_t ink = 0;
-    for (std::int32_t y = top; y < bottom; ++y)
-        for (const Pixel* p = page[y] + left, *end = page[y] + right; p < end; ++p) ink += *p < inkBelow;
-    reading.fill = static_cast<float>(static_cast<double>(ink) / (static_cast<double>(right - left) * (bottom - top)));
+    std::array<std::int64_t, kCells * kCells> cellInk{}, cellArea{};
+    const std::int32_t width = right - left, height = bottom - top;
+    for (std::int32_t y = top; y < bottom; ++y) {
+        const std::size_t cellRow = static_cast<std::size_t>((y - top) * kCells / height) * kCells;
+        for (std::int32_t x = left; x < right; ++x) {
+            const std::size_t cell = cellRow + static_cast<std::size_t>((x - left) * kCells / width);
+            const bool dark = page[y][x] < inkBelow;
+            ink += dark, cellInk[cell] += dark, ++cellArea[cell];
+        }
+    }
+    reading.fill = static_cast<float>(static_cast<double>(ink) / (static_cast<double>(width) * height));
+    int darkCells = 0;
+    for (std::size_t cell = 0; cell < cellInk.size(); ++cell) darkCells += cellInk[cell] >= kDarkCell * static_cast<float>(cellArea[cell]);
+    const bool filledIn = reading.fill >= at.cancelledFrom && darkCells >= at.darkCellsFilled;
     if (reading.fill < at.emptyBelow) reading.status = TickStatus::Empty;
     else if (reading.fill < at.markedFrom) reading.status = TickStatus::Unsure;
-    else if (cancelling && reading.fill >= at.cancelledFrom) reading.status = TickStatus::Cancelled;
+    else if (cancelling && filledIn) reading.status = TickStatus::Cancelled;
     else reading.status = TickStatus::Marked;
     return reading;
 }

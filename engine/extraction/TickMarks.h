@@ -25,7 +25,8 @@ const char* tickStatusName(TickStatus status);
 struct TickLevels {
     float emptyBelow = 0.02f;  // below: empty (specks, a faint pre-printed letter, a neighbour's stroke)
     float markedFrom = 0.05f;  // from here: marked
-    float cancelledFrom = 0.7f;  // from here, when cancelling is allowed: cancelled
+    float cancelledFrom = 0.5f;  // from here, with every part of the box dark, when cancelling is allowed: cancelled
+    int darkCellsFilled = 13;    // of the inside's 4 x 4 cells, dark in a box filled in
 };
 
 struct TickReading {

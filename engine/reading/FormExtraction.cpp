@@ -273,7 +273,8 @@ FormExtraction::Outcome FormExtraction::saveClassicBox(BoxReading& reading, std:
 }
 
 FormExtraction::Outcome FormExtraction::saveAdaptiveBox(BoxReading& reading, std::int32_t& count) {
-    if (!levels_) levels_ = measurePageLevels(*page_->rows);
+    if (!levels_) levels_ = page_->levels ? *page_->levels : measurePageLevels(*page_->rows);
+    page_->levels = levels_;
     // Where the mark puts the box, moved by as much as the frames before it lay off their places:
     // the error of a mark's measure grows smoothly across the page.
     BoxPlace place = placeBox(page_->marks.mark(), {reading.reference, reading.referenceSize}, form_.geometry());

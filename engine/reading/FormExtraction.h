@@ -34,6 +34,7 @@ struct PageUnderExtraction {
     std::int32_t threshold = 0;
     MarkSearch& marks;
     std::optional<std::string> formCode;  // what the page's QR code says it is; else it is taken as the form's
+    std::optional<PageLevels> levels;     // the page's paper and print, once the adaptive clean-up measured them
 };
 
 // What one run leaves behind beside its reading: the form reader keeps these until the next run.

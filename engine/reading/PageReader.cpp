@@ -13,6 +13,7 @@
 #include "form/FormIdentity.h"
 #include "reading/FieldContextStage.h"
 #include "reading/FormExtraction.h"
+#include "reading/TickFieldStage.h"
 #include "scan/PhotoPage.h"
 #include "scan/ReferenceResolution.h"
 
@@ -150,8 +151,9 @@ void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMod
                    PageReading& reading) {
     FormExtraction extraction(form, sink);
     extraction.useExtraction(mode);
-    PageUnderExtraction underExtraction{page.rows, page.threshold, page.marks, page.formCode};
+    PageUnderExtraction underExtraction{page.rows, page.threshold, page.marks, page.formCode, page.levels};
     extraction.run(underExtraction, reading);
+    page.levels = underExtraction.levels;
 }
 
 PageReading readPage(PageSource& source, int index, const std::string& file, const ReadOptions& options) {
@@ -170,6 +172,7 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
         Tiff writer;
         if (options.fieldImageDir) folder.emplace(*options.fieldImageDir, writer, options.replaceEarlierImages);
         extractFields(*page, *form, options.extraction, folder ? &*folder : nullptr, reading);
+        if (!reading.error()) readTickFields(*page, *form, reading);
         if (options.recognize && !reading.error()) recognizeBoxes(reading, form->networks());
         if (options.recognize && options.context && !reading.error()) readFieldsInContext(reading, form->networks(), form->rules());
     }

@@ -30,6 +30,7 @@ struct PreparedPage {
     std::int32_t threshold = 0;
     MarkSearch marks;
     std::optional<std::string> formCode;  // what its QR code says it is
+    std::optional<PageLevels> levels;     // its paper and print, once measured
 };
 
 std::optional<PreparedPage> preparePage(PageSource& source, int index, const FormDefinition& form, bool straighten,

@@ -14,6 +14,7 @@
 #include "records/RecordedBox.h"
 #include "extraction/RegistrationMark.h"
 #include "image/RowArray.h"
+#include "reading/TickFieldReading.h"
 #include "scan/PhotoSheet.h"
 
 namespace quillon {
@@ -70,6 +71,7 @@ struct PageReading {
     Angle straightenedBy;                   // the page was turned by (straightenImage) before extraction
     std::vector<BoxReading> boxes;          // in box-file order
     std::vector<LineRegionReading> lineRegions;
+    std::vector<TickFieldReading> tickFields;  // in the tick-box file's order; none on a page not registered
     std::vector<std::string> fieldImages;   // every field image saved, in the order saved
     std::vector<Problem> problems;          // in the order the form reader shows them
     std::map<std::string, std::string> fieldErrors;  // fields whose model cannot be read, and why

@@ -23,6 +23,7 @@ inline constexpr char kBoxes[] = "boxes";             // of a field
 inline constexpr char kBrokenRule[] = "brokenRule";   // of a field
 inline constexpr char kVerified[] = "verified";       // of a field, once a reviewer accepted it
 inline constexpr char kError[] = "error";             // of a page not read: its kind and message
+inline constexpr char kTicks[] = "ticks";             // the tick and choice fields, on a form that has them
 }  // namespace record_key
 
 enum class BoxStatus {

@@ -46,7 +46,7 @@ void CQuillonView::OnExtractData() {
     extraction.countImagesIn(m_fieldImageCounts);
     extraction.useExtraction(m_extraction);
     // A page that names its form by a QR code is checked against the type list as that form.
-    PageUnderExtraction page{m_pageRows, m_threshold, m_markSearch, pageFormCode(*m_pageRows)};
+    PageUnderExtraction page{m_pageRows, m_threshold, m_markSearch, pageFormCode(*m_pageRows), {}};
     extraction.run(page, m_lastReading, &trail);
 
     m_threshold = page.threshold;  // a line region puts its own in place of the page's

@@ -138,6 +138,34 @@ TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBo
     for (std::int32_t x = ticked.corner.x + ticked.size.width + 5; x < ticked.corner.x + ticked.size.width + 120; ++x)
         for (std::int32_t y = ticked.corner.y; y < ticked.corner.y + ticked.size.height; ++y) dark += rows[y][x] < 128;
     EXPECT_GT(dark, 50);
+
+    // Read whole: the record says each field's answer, each box's mark, and what needs a person.
+    save(rows, "one-choice.tif");
+    const Rect other = visits.boxes[2].place;
+    test::drawInk(rows, other.corner.x + 15, other.corner.y + 15, 30, 30);  // a second option of one
+    test::drawInk(rows, member.corner.x + 4, member.corner.y + 4, member.size.width - 8, member.size.height - 8);  // filled in
+    save(rows, "two-choices.tif");
+    ReadCommandOptions options;
+    options.dataDir = made;
+    options.quiet = true;
+    std::ostringstream records;
+    ASSERT_EQ(runRead({work.file("one-choice.tif"), work.file("two-choices.tif")}, options, records, errors), 0) << errors.str();
+    const std::vector<nlohmann::json> pages = test::jsonRecords(records.str());
+    ASSERT_EQ(pages.size(), 2u);
+    const nlohmann::json& first = pages[0]["ticks"];
+    EXPECT_EQ(first["Member"]["value"], false);
+    EXPECT_EQ(first["Member"]["uncertain"], false);
+    EXPECT_EQ(first["Visits"]["value"], "1");
+    EXPECT_EQ(first["Visits"]["uncertain"], false);
+    EXPECT_EQ(first["Visits"]["boxes"][1]["status"], "marked");
+    EXPECT_EQ(first["Visits"]["boxes"][1]["label"], "1-2");
+    EXPECT_GT(first["Visits"]["boxes"][1]["fill"].get<double>(), 0.2);
+    const nlohmann::json& second = pages[1]["ticks"];
+    EXPECT_EQ(second["Member"]["boxes"][0]["status"], "cancelled");
+    EXPECT_EQ(second["Member"]["value"], false) << "a mark filled in is taken back";
+    EXPECT_TRUE(second["Visits"]["value"].is_null()) << "two marks choose nothing of one";
+    EXPECT_EQ(second["Visits"]["uncertain"], true);
+    EXPECT_FALSE(pages[0]["fields"].contains("Visits")) << "the box fields stay the region list's";
 }
 
 // The QR code says which form a page is, on the page as printed and as scanned askew.

@@ -48,6 +48,7 @@ FormLayout layoutOfTemplate(const FormTemplate& form) {
             layout.lineField = {field.name, field.label, templateLinePoints(field)};
             continue;
         }
+        if (field.isTick()) continue;  // marked by TickMarking, not written
         BoxField boxes;
         boxes.name = field.name;
         boxes.label = field.label;

@@ -1,0 +1,27 @@
+#include "reading/TickFieldStage.h"
+
+#include <optional>
+
+#include "extraction/AdaptiveCleanup.h"
+#include "extraction/PageLevels.h"
+
+namespace quillon {
+
+void readTickFields(PreparedPage& page, const FormDefinition& form, PageReading& reading) {
+    if (form.tickFields().empty() || !reading.mark) return;
+    if (!page.levels) page.levels = measurePageLevels(*page.rows);  // as the adaptive clean-up measured them, else now
+    const PageLevels& levels = *page.levels;
+    for (const TickField& field : form.tickFields()) {
+        TickFieldReading read{field.name, field.choice, field.selectMany, field.separator, {}};
+        for (const TickBox& box : field.boxes) {
+            const BoxPlace place = placeBox(*reading.mark, box.place, form.geometry());
+            TickBoxReading boxRead{box.label, box.value, box.place.corner, place.size, {}};
+            boxRead.mark = readTickBox(*page.rows, place.corner, place.size, levels,
+                                       frameLineShare(form.geometry().frameLine, box.place.size), field.cancelling);
+            read.boxes.push_back(std::move(boxRead));
+        }
+        reading.tickFields.push_back(std::move(read));
+    }
+}
+
+}  // namespace quillon

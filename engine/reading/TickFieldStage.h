@@ -1,0 +1,13 @@
+#pragma once
+
+#include "form/FormDefinition.h"
+#include "reading/PageReader.h"
+
+namespace quillon {
+
+// Every tick and choice field of the form read from the page its mark registered: each box placed
+// by the mark as a character box is, its frame found where it lies and the ink inside it judged.
+// Nothing is read from a page without its mark.
+void readTickFields(PreparedPage& page, const FormDefinition& form, PageReading& reading);
+
+}  // namespace quillon

@@ -33,6 +33,11 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         unverified[field.page].push_back(field.name);
         uncertainCharacters += field.uncertainBoxes(level);
     }
+    // A tick or choice field a person must look at (a box unsure, two marks in a choice of one).
+    int uncertainTicks = 0;
+    for (std::size_t i = 0; i < results->pages().size(); ++i)
+        for (const ReviewTick& tick : results->pages()[i].ticks)
+            if (tick.uncertain) unverified[i].push_back(tick.name), ++uncertainTicks;
     const auto pageName = [&](const ReviewPage& page) { return page.file + " (page " + std::to_string(page.pageOfFile) + ")"; };
     if (!options.allowUnverified) {
         std::string pages;
@@ -43,17 +48,18 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         }
         if (!pages.empty()) {
             errors << "quillon export: " << fields << " fields with " << uncertainCharacters
-                   << " uncertain characters or a broken rule are not verified yet; verify them, or export with "
-                      "--allow-unverified:\n"
+                   << " uncertain characters or a broken rule" << (uncertainTicks ? ", or uncertain marks," : "")
+                   << " are not verified yet; verify them, or export with --allow-unverified:\n"
                    << pages;
             return kSomePageFailed;
         }
     }
 
-    const std::vector<std::string> names = results->fieldNames();
+    const std::vector<std::string> names = results->fieldNames(), tickNames = results->tickFieldNames();
     if (options.csv) {
         out << "file,page";
         for (const std::string& name : names) out << "," << csvField(name);
+        for (const std::string& name : tickNames) out << "," << csvField(name);
         out << ",unverified,error\r\n";
     }
     for (std::size_t i = 0; i < results->pages().size(); ++i) {
@@ -61,9 +67,11 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         Json fields = Json::object();  // each field's text, in the page's order
         for (std::size_t f = page.firstField; f < page.firstField + page.fieldCount; ++f)
             fields[results->fields()[f].name] = results->fields()[f].text();
+        for (const ReviewTick& tick : page.ticks) fields[tick.name] = tick.text;
         if (options.csv) {
             out << csvField(page.file) << "," << page.pageOfFile;
             for (const std::string& name : names) out << "," << csvField(fields.value(name, ""));
+            for (const std::string& name : tickNames) out << "," << csvField(fields.value(name, ""));
             out << "," << csvField(joined(unverified[i], " ")) << "," << csvField(page.error) << "\r\n";
             continue;
         }

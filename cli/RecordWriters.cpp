@@ -73,10 +73,12 @@ Json tickFieldRecord(const TickFieldReading& field) {
         if (field.choice) record["value"] = box.value;
         boxes.push_back(std::move(record));
     }
-    return {{"kind", field.choice ? (field.selectMany ? "choice-of-many" : "choice") : "tick"},
-            {"value", std::move(value)},
-            {"uncertain", field.uncertain()},
-            {record_key::kBoxes, std::move(boxes)}};
+    Json record = {{"kind", field.choice ? (field.selectMany ? "choice-of-many" : "choice") : "tick"},
+                   {"value", std::move(value)},
+                   {"uncertain", field.uncertain()}};
+    if (field.selectMany) record["separator"] = field.separator;  // what joins the values where one text holds them
+    record[record_key::kBoxes] = std::move(boxes);
+    return record;
 }
 
 }  // namespace

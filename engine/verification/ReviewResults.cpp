@@ -106,6 +106,30 @@ std::string brokenRuleOf(const Json& field) {
 
 std::string listed(const std::vector<std::string>& names) { return names.empty() ? "none" : joined(names, ", "); }
 
+// Each tick and choice field's answer as one text: a tick's true or false, a choice of one's value
+// (empty when none was chosen), a choice of many's values joined by its separator. A record that
+// holds none, or holds them in no shape a reading writes, has none.
+std::vector<ReviewTick> ticksOf(const Json& record) {
+    std::vector<ReviewTick> ticks;
+    const auto found = record.find(record_key::kTicks);
+    if (found == record.end() || !found->is_object()) return ticks;
+    for (const auto& [name, field] : found->items()) {
+        if (!field.is_object()) continue;
+        ReviewTick tick{name, "", field.value("uncertain", false) == true};
+        const Json value = field.value("value", Json());
+        if (value.is_boolean()) tick.text = value.get<bool>() ? "true" : "false";
+        else if (value.is_string()) tick.text = value.get<std::string>();
+        else if (value.is_array()) {
+            std::vector<std::string> values;
+            for (const Json& item : value)
+                if (item.is_string()) values.push_back(item.get<std::string>());
+            tick.text = joined(values, field.value("separator", std::string(";")));
+        }
+        ticks.push_back(std::move(tick));
+    }
+    return ticks;
+}
+
 }  // namespace
 
 std::optional<std::string> ReviewBox::textCharacter() const {
@@ -247,6 +271,7 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
                 results.fields_.push_back(std::move(field));
             }
             page.fieldCount = results.fields_.size() - page.firstField;
+            if (page.error.empty()) page.ticks = ticksOf(record);
             results.pages_.push_back(std::move(page));
             results.records_->lines.emplace_back(content);
             results.records_->records.push_back(std::move(record));
@@ -314,6 +339,14 @@ std::string ReviewResults::jsonLines() {
         all += '\n';
     }
     return all;
+}
+
+std::vector<std::string> ReviewResults::tickFieldNames() const {
+    std::vector<std::string> names;
+    for (const ReviewPage& page : pages_)
+        for (const ReviewTick& tick : page.ticks)
+            if (std::find(names.begin(), names.end(), tick.name) == names.end()) names.push_back(tick.name);
+    return names;
 }
 
 std::vector<std::string> ReviewResults::fieldNames() const {

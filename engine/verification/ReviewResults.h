@@ -62,6 +62,13 @@ struct ReviewField {
     bool needsReview(double level) const;
 };
 
+// A tick or choice field's answer as the reading recorded it.
+struct ReviewTick {
+    std::string name;
+    std::string text;        // "true" or "false"; a choice's value, or its values joined by its separator
+    bool uncertain = false;  // a person must look before it is exported
+};
+
 struct ReviewPage {
     std::string file;          // as the reading named it
     std::string pageFile;      // where to open it; empty when the reading did not record it
@@ -71,6 +78,7 @@ struct ReviewPage {
     int line = 0;              // of the results file
     std::string error;         // why the page was not read; it then has no fields to review
     std::size_t firstField = 0, fieldCount = 0;  // its fields among the results' fields
+    std::vector<ReviewTick> ticks;  // its tick and choice fields, in the form's order
 };
 
 struct ResultsCheck {
@@ -93,6 +101,8 @@ public:
 
     const std::vector<ReviewPage>& pages() const { return pages_; }
     const std::vector<ReviewField>& fields() const { return fields_; }
+    // The tick and choice fields of the pages, in the order first met.
+    std::vector<std::string> tickFieldNames() const;
     ReviewField& field(std::size_t index);
 
     // The results in the same layout, with each reviewed field's text and boxes as the reviewer

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "ExportCommand.h"
 #include "FormLearnCommand.h"
 #include "FormMakeCommand.h"
 #include "LearntTemplate.h"
@@ -166,6 +167,24 @@ TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBo
     EXPECT_TRUE(second["Visits"]["value"].is_null()) << "two marks choose nothing of one";
     EXPECT_EQ(second["Visits"]["uncertain"], true);
     EXPECT_FALSE(pages[0]["fields"].contains("Visits")) << "the box fields stay the region list's";
+
+    // Exported: a column a tick or choice field; the choice of one with two marks is not exported
+    // until a person has looked, unless the export is told to go on.
+    std::ofstream(work.file("ticks.jsonl")) << records.str();
+    ExportOptions exporting;
+    exporting.csv = true;
+    std::ostringstream csv, refused;
+    EXPECT_EQ(runExport(work.file("ticks.jsonl"), exporting, csv, refused), 1);
+    EXPECT_NE(refused.str().find("uncertain marks"), std::string::npos) << refused.str();
+    EXPECT_NE(refused.str().find("two-choices.tif (page 1): Visits"), std::string::npos) << refused.str();
+    exporting.allowUnverified = true;
+    ASSERT_EQ(runExport(work.file("ticks.jsonl"), exporting, csv, refused), 0) << refused.str();
+    std::istringstream lines(csv.str());
+    std::string header, oneChoice, twoChoices;
+    std::getline(lines, header), std::getline(lines, oneChoice), std::getline(lines, twoChoices);
+    EXPECT_EQ(header, "file,page,Surname,Member,Visits,unverified,error\r");
+    EXPECT_NE(oneChoice.find(",false,1,,\r"), std::string::npos) << oneChoice;
+    EXPECT_NE(twoChoices.find(",false,,Visits,\r"), std::string::npos) << twoChoices;
 }
 
 // The QR code says which form a page is, on the page as printed and as scanned askew.

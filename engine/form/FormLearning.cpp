@@ -21,6 +21,9 @@ constexpr std::int32_t kSmallestScanned = 33;  // a 3 mm box scanned a few per c
 constexpr std::int32_t kThickestLine = 8;
 constexpr double kStraightSide = 0.9;       // of a side's pixels dark: a printed line, not a letter's bowl
 
+// A choice's options lie at most this many boxes apart; boxes further apart are ticks of their own.
+constexpr std::int32_t kWidestOptionGap = 10;
+
 double millimetres(std::int32_t pixels) { return std::round(pixels / kPixelsPerMillimetre * 100) / 100; }
 
 // A box found: its frame's outer rectangle, and the paper inside it. Boxes repeat at the pitch of
@@ -174,7 +177,8 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
             const FoundRow& next = rows[j];
             const FoundBox &a = last.boxes.front(), &b = next.boxes.front();
             const std::int32_t pitch = b.inside.y - a.inside.y;
-            if (used[j] || next.boxes.size() != last.boxes.size() || !similar(a.outer.corner.x, b.outer.corner.x, 3) ||
+            // A box alone is a tick box, each its own, however many stand in a column.
+            if (used[j] || last.boxes.size() == 1 || next.boxes.size() != last.boxes.size() || !similar(a.outer.corner.x, b.outer.corner.x, 3) ||
                 !similar(a.outer.size.height, b.outer.size.height, 4) || !similar(next.pitch, last.pitch, 3) ||
                 pitch > 2 * a.outer.size.height || (rowPitch != 0 && !similar(pitch, rowPitch, 3)))
                 continue;
@@ -184,18 +188,62 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
         }
         groups.push_back(std::move(group));
     }
+    // A box alone, in no row of boxes, is a tick box: with others of its size at one height, at one
+    // pitch and at most kWidestOptionGap boxes apart (their labels between them) the options of a
+    // choice, else a tick.
+    const auto alone = [](const Group& g) { return g.rows.size() == 1 && g.rows.front()->boxes.size() == 1; };
+    std::vector<const FoundBox*> singles;
+    for (const Group& group : groups)
+        if (alone(group)) singles.push_back(&group.rows.front()->boxes.front());
+    std::sort(singles.begin(), singles.end(), [](const FoundBox* a, const FoundBox* b) { return a->inside.x < b->inside.x; });
+    std::vector<std::vector<const FoundBox*>> tickGroups;
+    for (const FoundBox* box : singles) {
+        std::vector<const FoundBox*>* nearest = nullptr;
+        for (std::vector<const FoundBox*>& ticks : tickGroups) {
+            const FoundBox& last = *ticks.back();
+            const std::int32_t pitch = box->inside.x - last.inside.x;
+            const std::int32_t pitchSoFar = ticks.size() > 1 ? ticks[1]->inside.x - ticks[0]->inside.x : pitch;
+            if (!similar(box->outer.corner.y, last.outer.corner.y, last.outer.size.height / 4) ||
+                !similar(box->outer.size.width, last.outer.size.width, 4) || !similar(box->outer.size.height, last.outer.size.height, 4) ||
+                pitch <= 0 || pitch - last.outer.size.width > kWidestOptionGap * last.outer.size.width ||
+                !similar(pitch, pitchSoFar, std::max(6, pitchSoFar / 10)))
+                continue;
+            if (!nearest || last.inside.x > nearest->back()->inside.x) nearest = &ticks;
+        }
+        if (nearest) nearest->push_back(box);
+        else tickGroups.push_back({box});
+    }
+    groups.erase(std::remove_if(groups.begin(), groups.end(), alone), groups.end());
     // Reading order: top to bottom, and left to right among fields that start at one height.
-    std::sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) {
-        const Point pa = a.rows.front()->boxes.front().outer.corner, pb = b.rows.front()->boxes.front().outer.corner;
-        return std::abs(pa.y - pb.y) > 20 ? pa.y < pb.y : pa.x < pb.x;
+    const auto before = [](Point pa, Point pb) { return std::abs(pa.y - pb.y) > 20 ? pa.y < pb.y : pa.x < pb.x; };
+    std::sort(groups.begin(), groups.end(), [&](const Group& a, const Group& b) {
+        return before(a.rows.front()->boxes.front().outer.corner, b.rows.front()->boxes.front().outer.corner);
     });
+    std::vector<TemplateField> tickFields;
+    for (const std::vector<const FoundBox*>& ticks : tickGroups) {
+        const Rect box = ticks.front()->outer;
+        TemplateField field;
+        field.kind = ticks.size() > 1 ? TemplateField::Kind::Choice : TemplateField::Kind::Tick;
+        field.x = millimetres(box.corner.x);
+        field.y = millimetres(box.corner.y);
+        field.boxWidth = millimetres(box.size.width);
+        field.boxHeight = millimetres(box.size.height);
+        field.boxes = static_cast<int>(ticks.size());
+        if (ticks.size() > 1) field.gap = millimetres(ticks[1]->outer.corner.x - ticks[0]->outer.corner.x - box.size.width);
+        for (std::size_t i = 0; field.kind == TemplateField::Kind::Choice && i < ticks.size(); ++i)
+            field.options.push_back({"Option" + std::to_string(i + 1), std::to_string(i + 1)});
+        tickFields.push_back(std::move(field));
+    }
+    const auto fieldPlace = [](const TemplateField& f) { return Point{templatePixels(f.x), templatePixels(f.y)}; };
+    std::sort(tickFields.begin(), tickFields.end(), [&](const TemplateField& a, const TemplateField& b) {
+        return before(fieldPlace(a), fieldPlace(b));
+    });
+    std::vector<TemplateField> boxFields;
     for (const Group& group : groups) {
         const FoundRow& first = *group.rows.front();
         const Rect box = first.boxes.front().outer;
         TemplateField field;
-        field.name = "Field" + std::to_string(form.fields.size() + 1);
         field.kind = TemplateField::Kind::Alphanumeric;
-        field.label = field.name;
         field.x = millimetres(box.corner.x);
         field.y = millimetres(box.corner.y);
         field.boxes = static_cast<int>(first.boxes.size());
@@ -210,8 +258,11 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
         const std::int32_t height = std::min(box.size.height, rowPitch);
         field.boxHeight = millimetres(height);
         field.rowGap = millimetres(rowPitch - height);
-        form.fields.push_back(std::move(field));
+        boxFields.push_back(std::move(field));
     }
+    std::merge(boxFields.begin(), boxFields.end(), tickFields.begin(), tickFields.end(), std::back_inserter(form.fields),
+               [&](const TemplateField& a, const TemplateField& b) { return before(fieldPlace(a), fieldPlace(b)); });
+    for (TemplateField& field : form.fields) field.label = field.name = "Field" + std::to_string(&field - form.fields.data() + 1);
     if (form.fields.empty()) {
         problem = "no box of 3 to 12 mm with a closed frame is found on it";
         return std::nullopt;
@@ -251,6 +302,22 @@ std::string templateJson(const FormTemplate& form) {
     if (form.markAt) json["mark"] = {millimetres(form.markAt->x), millimetres(form.markAt->y)};
     nlohmann::ordered_json fields = nlohmann::ordered_json::array();
     for (const TemplateField& field : form.fields) {
+        if (field.isTick()) {
+            nlohmann::ordered_json f{{"name", field.name},
+                                     {"kind", field.kind == TemplateField::Kind::Choice ? "choice" : "tick"},
+                                     {"x", field.x},
+                                     {"y", field.y},
+                                     {"box", {field.boxWidth, field.boxHeight}}};
+            if (field.kind == TemplateField::Kind::Choice) {
+                f["select"] = "one";
+                f["gap"] = field.gap;
+                nlohmann::ordered_json options = nlohmann::ordered_json::array();
+                for (const TemplateField::Option& option : field.options) options.push_back({{"label", option.label}, {"value", option.value}});
+                f["options"] = std::move(options);
+            }
+            fields.push_back(std::move(f));
+            continue;
+        }
         nlohmann::ordered_json f{{"name", field.name},
                                  {"kind", "alphanumeric"},
                                  {"x", field.x},

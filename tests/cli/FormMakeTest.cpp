@@ -19,6 +19,7 @@
 #include "TempDir.h"
 #include "common/WholeFile.h"
 #include "image/Tiff.h"
+#include "form/FormLearning.h"
 #include "form/FormTemplate.h"
 #include "reading/PageReader.h"
 
@@ -195,6 +196,33 @@ TEST_F(FormMakeTest, APageSaysWhichFormItIsEvenTilted) {
     straightenImage(*page, Angle::degrees(0.6));
     EXPECT_EQ(pageFormCode(*page), "0733") << "tilted";
     EXPECT_EQ(pageFormCode(*blankPage(test::kKit)), std::nullopt) << "the sample form carries no code";
+}
+
+// Learnt from a blank, a box standing alone is a tick; boxes alone at one height and one pitch,
+// a few boxes apart, are a choice's options; a row of boxes side by side stays a character field.
+TEST_F(FormMakeTest, TickBoxesStandingApartAreLearntAsTicksAndChoices) {
+    const std::string json = R"({ "code": "0735", "fields": [
+        { "name": "Name", "kind": "letters", "x": 40, "y": 60, "boxes": 8 },
+        { "name": "Member", "kind": "tick", "x": 22, "y": 95 }, { "name": "Parking", "kind": "tick", "x": 110, "y": 95 },
+        { "name": "Volunteer", "kind": "tick", "x": 22, "y": 105 },
+        { "name": "Visits", "kind": "choice", "select": "one", "x": 22, "y": 130, "gap": 25,
+          "options": [ { "label": "None", "value": "0" }, { "label": "Some", "value": "1" }, { "label": "Many", "value": "9" } ] } ] })";
+    ASSERT_EQ(make(json), 0) << errors.str();
+    std::string problem;
+    const std::optional<FormTemplate> learnt = learnTemplate(*blankPage(made), problem);
+    ASSERT_TRUE(learnt) << problem;
+    std::vector<std::string> kinds;
+    for (const TemplateField& field : learnt->fields)
+        kinds.push_back(field.kind == TemplateField::Kind::Tick     ? "tick"
+                        : field.kind == TemplateField::Kind::Choice ? "choice of " + std::to_string(field.options.size())
+                                                                    : std::to_string(field.boxes) + " boxes");
+    EXPECT_EQ(kinds, (std::vector<std::string>{"8 boxes", "tick", "tick", "tick", "choice of 3"}));
+    // The learnt template makes a form of the same scan, its ticks in the tick-box file.
+    std::ofstream(work.file("learnt.json")) << templateJson(*learnt);
+    save(*blankPage(made), "blank.tif");
+    ASSERT_EQ(runFormMake(work.file("learnt.json"), work.path() / "relearnt", test::kKit, out, errors, work.file("blank.tif")), 0)
+        << errors.str();
+    EXPECT_EQ(FormDefinition::load(work.path() / "relearnt").tickFields().size(), 4u);
 }
 
 // A pile of two forms, each page read with its own; a page of a form not given fails as such.

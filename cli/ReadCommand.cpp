@@ -162,11 +162,15 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         for (const std::string& problem : problems) errors << "quillon read: " << problem << "\n";
         return kUsageError;
     }
-    // The box fields of every form, the first's first: the CSV's columns.
+    // The box fields of every form, the first's first, then their tick and choice fields: the CSV's columns.
     std::vector<std::string> fieldNames;
+    const auto addColumn = [&](const std::string& name) {
+        if (std::find(fieldNames.begin(), fieldNames.end(), name) == fieldNames.end()) fieldNames.push_back(name);
+    };
     for (const FormDefinition& form : forms)
-        for (const std::string& name : form.boxFieldNames())
-            if (std::find(fieldNames.begin(), fieldNames.end(), name) == fieldNames.end()) fieldNames.push_back(name);
+        for (const std::string& name : form.boxFieldNames()) addColumn(name);
+    for (const FormDefinition& form : forms)
+        for (const TickField& field : form.tickFields()) addColumn(field.name);
     std::vector<const FormDefinition*> otherForms;
     for (std::size_t i = 1; i < forms.size(); ++i) otherForms.push_back(&forms[i]);
     // A page's record judges its fields by the rules of the form it was read with.

@@ -1,5 +1,6 @@
 #include "RecordWriters.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <ostream>
@@ -163,7 +164,10 @@ void writeCsvRow(const PageReading& page, const std::vector<std::string>& fieldN
         << page.height << "," << csvField(page.formType.value_or("")) << ",";
     if (page.mark) out << mark.x << "," << mark.y << "," << mark.armH << "," << mark.armV;
     else out << ",,,";
-    for (const std::string& name : fieldNames) out << "," << csvField(page.fieldText(name));
+    for (const std::string& name : fieldNames) {
+        const auto tick = std::find_if(page.tickFields.begin(), page.tickFields.end(), [&](const TickFieldReading& f) { return f.name == name; });
+        out << "," << csvField(tick != page.tickFields.end() ? tick->text() : page.fieldText(name));
+    }
     const Problem* error = page.error();
     out << "," << csvField(joined(messagesOf(page), " | ")) << "," << (error ? problemKindName(error->kind) : "") << ","
         << csvField(error ? error->message : "") << "," << rounded(page.seconds) << "\r\n";

@@ -27,7 +27,8 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
 // clockwise, the photo's size, and the degrees its top edge is turned by.
 nlohmann::ordered_json photoRecord(const PhotoSheet& sheet);
 
-// One row a page, one column a box field in the order of the region list.
+// One row a page, one column a box field in the order of the region list, then one a tick or
+// choice field (its answer as text: true or false, a value, values joined by the field's separator).
 void writeCsvHeader(const std::vector<std::string>& fieldNames, std::ostream& out);
 void writeCsvRow(const PageReading& page, const std::vector<std::string>& fieldNames, std::ostream& out);
 

@@ -168,6 +168,12 @@ TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBo
     EXPECT_TRUE(second["Visits"]["value"].is_null()) << "two marks choose nothing of one";
     EXPECT_EQ(second["Visits"]["uncertain"], true);
     EXPECT_FALSE(pages[0]["fields"].contains("Visits")) << "the box fields stay the region list's";
+    options.csv = true;
+    std::ostringstream csvRecords;
+    ASSERT_EQ(runRead({work.file("one-choice.tif")}, options, csvRecords, errors), 0) << errors.str();
+    EXPECT_NE(csvRecords.str().find(",armV,Surname,Member,Visits,messages,"), std::string::npos) << csvRecords.str();
+    EXPECT_NE(csvRecords.str().find(",false,1,"), std::string::npos) << csvRecords.str();
+    options.csv = false;
 
     // Exported: a column a tick or choice field; the choice of one with two marks is not exported
     // until a person has looked, unless the export is told to go on.

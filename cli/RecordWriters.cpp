@@ -55,7 +55,7 @@ namespace {
 
 // A tick field's answer true or false; a choice of one its value or null; a choice of many the
 // list of its values. Each box with what its mark was judged, and how much of it was ink.
-Json tickFieldRecord(const TickFieldReading& field) {
+Json tickAnswerRecord(const TickFieldReading& field) {
     Json value;
     if (!field.choice) value = field.ticked();
     else if (field.selectMany) value = field.chosen();
@@ -131,7 +131,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     record[record_key::kFields] = std::move(fields);
     if (!page.tickFields.empty()) {
         Json ticks = Json::object();
-        for (const TickFieldReading& field : page.tickFields) ticks[field.name] = tickFieldRecord(field);
+        for (const TickFieldReading& field : page.tickFields) ticks[field.name] = tickAnswerRecord(field);
         record[record_key::kTicks] = std::move(ticks);
     }
     Json regions = Json::array();

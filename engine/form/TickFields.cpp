@@ -3,19 +3,19 @@
 #include <optional>
 #include <set>
 
+#include "image/PageLimits.h"
+
 namespace quillon {
 
 namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::int32_t kLargestSide = 40000;  // pixels: no page is larger
-
 std::optional<std::int32_t> pixels(const Json& box, const char* key, std::int32_t least) {
     const auto found = box.find(key);
     if (found == box.end() || !found->is_number_integer()) return std::nullopt;
     const auto value = found->get<std::int64_t>();
-    if (value < least || value > kLargestSide) return std::nullopt;
+    if (value < least || value > kLargestSide) return std::nullopt;  // no page is larger
     return static_cast<std::int32_t>(value);
 }
 

@@ -13,19 +13,19 @@
 namespace quillon {
 namespace {
 
-constexpr Point kCorner{60, 60};
-constexpr Size kBox{59, 59};  // 5 mm at 300 dpi
-constexpr std::int32_t kLine = 2;
-constexpr std::int32_t kPageSide = 180;
+constexpr Point kTickCorner{60, 60};
+constexpr Size kTickBox{59, 59};  // 5 mm at 300 dpi
+constexpr std::int32_t kTickLine = 2;
+constexpr std::int32_t kTickPageSide = 180;
 
 // A pen stroke from one point to another, relative to the frame's corner.
-struct Segment {
+struct PenSegment {
     float x0, y0, x1, y1;
 };
 
 struct TickCase {
     std::string name;
-    std::vector<Segment> strokes;
+    std::vector<PenSegment> strokes;
     float penWidth = 5.0f;  // pixels: a ball-point's half millimetre
     int pen = 25;           // the strokes' gray
     bool filled = false;    // the inside filled in
@@ -35,25 +35,25 @@ struct TickCase {
 
 void PrintTo(const TickCase& c, std::ostream* out) { *out << c.name; }
 
-float distanceToSegment(float px, float py, const Segment& s) {
+float distanceToPenSegment(float px, float py, const PenSegment& s) {
     const float dx = s.x1 - s.x0, dy = s.y1 - s.y0, length = dx * dx + dy * dy;
     const float t = length > 0 ? std::clamp(((px - s.x0) * dx + (py - s.y0) * dy) / length, 0.0f, 1.0f) : 0.0f;
     return std::hypot(px - (s.x0 + t * dx), py - (s.y0 + t * dy));
 }
 
-RowArray drawn(const TickCase& c) {
+RowArray drawnTickBox(const TickCase& c) {
     std::mt19937 random(7);
     std::normal_distribution<float> noise(0.0f, 3.0f);
-    RowArray page(kPageSide, kPageSide);
-    for (std::int32_t y = 0; y < kPageSide; ++y)
-        for (std::int32_t x = 0; x < kPageSide; ++x) {
-            const std::int32_t bx = x - kCorner.x, by = y - kCorner.y;
-            const bool inside = bx >= 0 && by >= 0 && bx < kBox.width && by < kBox.height;
-            const bool frame = inside && (bx < kLine || by < kLine || bx >= kBox.width - kLine || by >= kBox.height - kLine);
+    RowArray page(kTickPageSide, kTickPageSide);
+    for (std::int32_t y = 0; y < kTickPageSide; ++y)
+        for (std::int32_t x = 0; x < kTickPageSide; ++x) {
+            const std::int32_t bx = x - kTickCorner.x, by = y - kTickCorner.y;
+            const bool inside = bx >= 0 && by >= 0 && bx < kTickBox.width && by < kTickBox.height;
+            const bool frame = inside && (bx < kTickLine || by < kTickLine || bx >= kTickBox.width - kTickLine || by >= kTickBox.height - kTickLine);
             float gray = frame ? 20.0f : 228.0f;
             if (c.filled && inside) gray = static_cast<float>(c.pen);
-            for (const Segment& s : c.strokes)
-                if (distanceToSegment(static_cast<float>(bx), static_cast<float>(by), s) <= c.penWidth / 2) gray = std::min(gray, float(c.pen));
+            for (const PenSegment& s : c.strokes)
+                if (distanceToPenSegment(static_cast<float>(bx), static_cast<float>(by), s) <= c.penWidth / 2) gray = std::min(gray, float(c.pen));
             page[y][x] = static_cast<Pixel>(std::clamp(gray + noise(random), 0.0f, 255.0f));
         }
     return page;
@@ -63,25 +63,25 @@ class TickMarksTest : public ::testing::TestWithParam<TickCase> {};
 
 TEST_P(TickMarksTest, JudgesTheInkInsideTheFrame) {
     const TickCase& c = GetParam();
-    const RowArray page = drawn(c);
+    const RowArray page = drawnTickBox(c);
     const PageLevels levels{228, 20, 3.0f};
-    const TickReading reading = readTickBox(page, {kCorner.x + 2, kCorner.y - 1}, kBox, levels, float(kLine) / kBox.height, c.cancelling);
+    const TickReading reading = readTickBox(page, {kTickCorner.x + 2, kTickCorner.y - 1}, kTickBox, levels, float(kTickLine) / kTickBox.height, c.cancelling);
     EXPECT_EQ(tickStatusName(reading.status), std::string(tickStatusName(c.expected))) << "fill " << reading.fill;
 }
 
-const Segment kTick[] = {{12, 30, 24, 46}, {24, 46, 48, 10}};
-const Segment kCross[] = {{10, 10, 49, 49}, {49, 10, 10, 49}};
+const PenSegment kTickStrokes[] = {{12, 30, 24, 46}, {24, 46, 48, 10}};
+const PenSegment kCrossStrokes[] = {{10, 10, 49, 49}, {49, 10, 10, 49}};
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, TickMarksTest,
     ::testing::Values(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty},
-                      TickCase{"tick", {kTick[0], kTick[1]}, 5.0f, 25, false, true, TickStatus::Marked},
-                      TickCase{"fine_liner_tick", {kTick[0], kTick[1]}, 3.0f, 30, false, true, TickStatus::Marked},
-                      TickCase{"pencil_tick", {kTick[0], kTick[1]}, 4.0f, 100, false, true, TickStatus::Marked},
-                      TickCase{"cross", {kCross[0], kCross[1]}, 5.0f, 25, false, true, TickStatus::Marked},
+                      TickCase{"tick", {kTickStrokes[0], kTickStrokes[1]}, 5.0f, 25, false, true, TickStatus::Marked},
+                      TickCase{"fine_liner_tick", {kTickStrokes[0], kTickStrokes[1]}, 3.0f, 30, false, true, TickStatus::Marked},
+                      TickCase{"pencil_tick", {kTickStrokes[0], kTickStrokes[1]}, 4.0f, 100, false, true, TickStatus::Marked},
+                      TickCase{"cross", {kCrossStrokes[0], kCrossStrokes[1]}, 5.0f, 25, false, true, TickStatus::Marked},
                       TickCase{"dot", {{27, 27, 32, 32}}, 16.0f, 25, false, true, TickStatus::Marked},
                       TickCase{"filled", {}, 5.0f, 25, true, true, TickStatus::Cancelled},
-                      TickCase{"felt_pen_cross", {kCross[0], kCross[1]}, 13.0f, 10, false, true, TickStatus::Marked},
+                      TickCase{"felt_pen_cross", {kCrossStrokes[0], kCrossStrokes[1]}, 13.0f, 10, false, true, TickStatus::Marked},
                       TickCase{"filled_without_cancelling", {}, 5.0f, 25, true, false, TickStatus::Marked},
                       TickCase{"faint_printed_letter", {{20, 45, 30, 12}, {30, 12, 40, 45}, {24, 32, 36, 32}}, 3.0f, 200, false, true,
                                TickStatus::Empty},
@@ -90,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(TickMarks, ABoxPartlyOffThePageIsNotJudged) {
-    const RowArray page = drawn(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty});
-    const TickReading reading = readTickBox(page, {kPageSide - 30, 60}, kBox, PageLevels{228, 20, 3.0f}, float(kLine) / kBox.height);
+    const RowArray page = drawnTickBox(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty});
+    const TickReading reading = readTickBox(page, {kTickPageSide - 30, 60}, kTickBox, PageLevels{228, 20, 3.0f}, float(kTickLine) / kTickBox.height);
     EXPECT_EQ(reading.status, TickStatus::NotJudged);
 }
 

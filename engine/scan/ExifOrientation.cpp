@@ -14,7 +14,12 @@ ExifFacts exifFacts(const std::uint8_t* block, std::size_t size) {
     static constexpr char kExifHeader[] = "Exif\0";
     constexpr std::size_t kHeaderSize = sizeof kExifHeader;
     if (!block || size < kHeaderSize || std::memcmp(block, kExifHeader, kHeaderSize) != 0) return {};
-    MemoryByteSource structure(std::span(block + kHeaderSize, size - kHeaderSize));
+    return exifFactsOfStructure(block + kHeaderSize, size - kHeaderSize);
+}
+
+ExifFacts exifFactsOfStructure(const std::uint8_t* bytes, std::size_t size) {
+    if (!bytes) return {};
+    MemoryByteSource structure(std::span(bytes, size));
     TiffTags tags;
     std::string problem;  // a block that cannot be read only leaves the page as stored
     if (!parseTiffTags(structure, tags, problem)) return {};

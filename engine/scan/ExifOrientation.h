@@ -21,6 +21,8 @@ struct ExifFacts {
     bool namesCamera = false;
 };
 ExifFacts exifFacts(const std::uint8_t* block, std::size_t size);
+// The same of the TIFF structure alone, as a PNG's eXIf chunk and a HEIF EXIF item hold it.
+ExifFacts exifFactsOfStructure(const std::uint8_t* structure, std::size_t size);
 inline ExifOrientation exifOrientation(const std::uint8_t* block, std::size_t size) { return exifFacts(block, size).orientation; }
 
 // The page turned and mirrored to stand upright; a quarter turn swaps its resolution's axes.

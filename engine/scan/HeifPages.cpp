@@ -1,6 +1,7 @@
 #include <libheif/heif.h>
 
 #include <cstring>
+#include <memory>
 
 #include "image/PageLimits.h"
 #include "scan/ExifOrientation.h"
@@ -13,20 +14,13 @@ namespace {
 // The metadata a photo's camera writes is a few kilobytes; anything larger is not read.
 constexpr std::size_t kLargestExifBlock = 1u << 20;
 
-template <typename T, void (*release)(T*)>
-struct Released {
-    T* held = nullptr;
-    ~Released() {
-        if (held) release(held);
-    }
-};
+// One of libheif's objects, let go by libheif's own function for it.
+template <typename T, typename Release>
+std::unique_ptr<T, Release> owned(T* object, Release release) {
+    return {object, release};
+}
 
-void releaseContext(heif_context* context) { heif_context_free(context); }
-void releaseHandle(heif_image_handle* handle) { heif_image_handle_release(handle); }
-void releaseImage(heif_image* image) { heif_image_release(image); }
-void releaseOptions(heif_decoding_options* options) { heif_decoding_options_free(options); }
-
-// A HEIF EXIF item: four bytes giving where its TIFF structure starts, then (usually) "Exif\0\0".
+// A HEIF EXIF item: four bytes giving where its TIFF structure starts, then the structure.
 // It names the camera; its orientation is not applied, since the container's own transformations,
 // which libheif applies, already turn the picture and say the same.
 bool namesCamera(const heif_image_handle* handle) {
@@ -39,12 +33,11 @@ bool namesCamera(const heif_image_handle* handle) {
         if (heif_image_handle_get_metadata(handle, ids[i], item.data()).code != heif_error_Ok) continue;
         const std::uint32_t offset = std::uint32_t(item[0]) << 24 | std::uint32_t(item[1]) << 16 | std::uint32_t(item[2]) << 8 | item[3];
         if (offset > size - 4) continue;
-        std::vector<std::uint8_t> block{'E', 'x', 'i', 'f', 0, 0};
-        const std::uint8_t* tiff = item.data() + 4 + offset;
-        std::size_t left = size - 4 - offset;
-        if (left >= 6 && std::memcmp(tiff, block.data(), 6) == 0) tiff += 6, left -= 6;
-        block.insert(block.end(), tiff, tiff + left);
-        if (exifFacts(block.data(), block.size()).namesCamera) return true;
+        // Some writers leave "Exif\0\0" before the structure and count the offset from before it.
+        const std::uint8_t* at = item.data() + 4 + offset;
+        const std::size_t left = size - 4 - offset;
+        const bool headed = left >= 6 && std::memcmp(at, "Exif\0\0", 6) == 0;
+        if ((headed ? exifFacts(at, left) : exifFactsOfStructure(at, left)).namesCamera) return true;
     }
     return false;
 }
@@ -60,19 +53,20 @@ protected:
             problem = std::string("it is not a HEIF page that can be read: ") + (error.message ? error.message : "unknown error");
             return std::nullopt;
         };
-        Released<heif_context, releaseContext> context{heif_context_alloc()};
-        if (!context.held) {
+        const auto context = owned(heif_context_alloc(), &heif_context_free);
+        if (!context) {
             problem = "there is not enough memory to read it";
             return std::nullopt;
         }
-        heif_context_set_maximum_image_size_limit(context.held, static_cast<int>(kLargestSide));
-        if (const heif_error error = heif_context_read_from_memory_without_copy(context.held, bytes_.data(), bytes_.size(), nullptr);
+        heif_context_set_maximum_image_size_limit(context.get(), static_cast<int>(kLargestSide));
+        if (const heif_error error = heif_context_read_from_memory_without_copy(context.get(), bytes_.data(), bytes_.size(), nullptr);
             error.code != heif_error_Ok)
             return failed(error);
-        Released<heif_image_handle, releaseHandle> handle;
-        if (const heif_error error = heif_context_get_primary_image_handle(context.held, &handle.held); error.code != heif_error_Ok)
-            return failed(error);
-        const int width = heif_image_handle_get_width(handle.held), height = heif_image_handle_get_height(handle.held);
+        heif_image_handle* primary = nullptr;
+        const heif_error found = heif_context_get_primary_image_handle(context.get(), &primary);
+        const auto handle = owned(primary, &heif_image_handle_release);
+        if (found.code != heif_error_Ok) return failed(found);
+        const int width = heif_image_handle_get_width(handle.get()), height = heif_image_handle_get_height(handle.get());
         if (width <= 0 || height <= 0) {
             problem = "it is not a HEIF page that can be read: it has no pixels";
             return std::nullopt;
@@ -81,18 +75,19 @@ protected:
             problem = *tooLarge;
             return std::nullopt;
         }
-        Released<heif_decoding_options, releaseOptions> options{heif_decoding_options_alloc()};
-        Released<heif_image, releaseImage> image;
+        const auto options = owned(heif_decoding_options_alloc(), &heif_decoding_options_free);
         // The luma plane is the gray the page is read in: a gray picture's own, a phone's YCbCr
         // picture's Y (libheif turns no colour picture to gray itself).
-        heif_error error = heif_decode_image(handle.held, &image.held, heif_colorspace_monochrome, heif_chroma_monochrome, options.held);
+        heif_image* decoded = nullptr;
+        heif_error error = heif_decode_image(handle.get(), &decoded, heif_colorspace_monochrome, heif_chroma_monochrome, options.get());
         if (error.code != heif_error_Ok)
-            error = heif_decode_image(handle.held, &image.held, heif_colorspace_YCbCr, heif_chroma_420, options.held);
+            error = heif_decode_image(handle.get(), &decoded, heif_colorspace_YCbCr, heif_chroma_420, options.get());
+        const auto image = owned(decoded, &heif_image_release);
         if (error.code != heif_error_Ok) return failed(error);
         int stride = 0;
-        const std::uint8_t* plane = heif_image_get_plane_readonly(image.held, heif_channel_Y, &stride);
-        const int across = heif_image_get_width(image.held, heif_channel_Y), down = heif_image_get_height(image.held, heif_channel_Y);
-        const int bits = heif_image_get_bits_per_pixel_range(image.held, heif_channel_Y);
+        const std::uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_Y, &stride);
+        const int across = heif_image_get_width(image.get(), heif_channel_Y), down = heif_image_get_height(image.get(), heif_channel_Y);
+        const int bits = heif_image_get_bits_per_pixel_range(image.get(), heif_channel_Y);
         if (!plane || across <= 0 || down <= 0 || across > width || down > height || bits < 1 || bits > 16) {
             problem = "it is not a HEIF page that can be read: its gray plane cannot be had";
             return std::nullopt;
@@ -113,7 +108,7 @@ protected:
                 out[x] = static_cast<Pixel>(sample >> (bits - 8));
             }
         }
-        page.fromCamera = namesCamera(handle.held);
+        page.fromCamera = namesCamera(handle.get());
         return page;
     }
 

@@ -119,9 +119,7 @@ private:
         png_bytep exif = nullptr;
         png_uint_32 size = 0;
         if (!png_get_eXIf_1(png, info, &size, &exif) || !exif || size == 0) return {};
-        std::vector<std::uint8_t> block{'E', 'x', 'i', 'f', 0, 0};
-        block.insert(block.end(), exif, exif + size);
-        return exifFacts(block.data(), block.size());
+        return exifFactsOfStructure(exif, size);
     }
 
     // 16-bit samples by their high byte, fewer bits stretched to 0..255, palettes expanded,

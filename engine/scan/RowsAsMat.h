@@ -1,6 +1,7 @@
 #pragma once
 
-// For the scan layer's own sources only: OpenCV is not on the other layers' include path.
+// For sources built with OpenCV on their include path (the scan layer, the tools); the other
+// layers have none.
 #include <opencv2/core.hpp>
 
 #include "image/RowArray.h"

@@ -80,56 +80,35 @@ Levels levelsOf(const cv::Mat& plain) {
     return levels;
 }
 
-// The share of each side's outermost pixels above `level`: top, right, bottom, left.
-std::array<double, 4> paperOnEachSide(const cv::Mat& plain, double level) {
+// The share of each side's outermost pixels above `level`, every `step`th of them: top, right,
+// bottom, left.
+std::array<double, 4> paperOnEachSide(const cv::Mat& picture, double level, int step = 1) {
     std::array<double, 4> share{};
-    const int w = plain.cols, h = plain.rows;
+    const int w = picture.cols, h = picture.rows;
     const auto shareOf = [&](auto pixelAt, int count) {
-        int paper = 0;
-        for (int i = 0; i < count; ++i) paper += pixelAt(i) > level;
-        return count ? double(paper) / count : 0.0;
+        int paper = 0, seen = 0;
+        for (int i = 0; i < count; i += step, ++seen) paper += pixelAt(i) > level;
+        return seen ? double(paper) / seen : 0.0;
     };
-    share[0] = shareOf([&](int i) { return plain.at<Pixel>(0, i); }, w);
-    share[1] = shareOf([&](int i) { return plain.at<Pixel>(i, w - 1); }, h);
-    share[2] = shareOf([&](int i) { return plain.at<Pixel>(h - 1, i); }, w);
-    share[3] = shareOf([&](int i) { return plain.at<Pixel>(i, 0); }, h);
+    share[0] = shareOf([&](int i) { return picture.at<Pixel>(0, i); }, w);
+    share[1] = shareOf([&](int i) { return picture.at<Pixel>(i, w - 1); }, h);
+    share[2] = shareOf([&](int i) { return picture.at<Pixel>(h - 1, i); }, w);
+    share[3] = shareOf([&](int i) { return picture.at<Pixel>(i, 0); }, h);
     return share;
-}
-
-// Otsu's threshold of a 256-bin histogram.
-double otsuThreshold(const std::array<double, 256>& counts) {
-    double total = 0, sum = 0;
-    for (int v = 0; v < 256; ++v) total += counts[std::size_t(v)], sum += v * counts[std::size_t(v)];
-    double below = 0, belowSum = 0, best = -1, threshold = 0;
-    for (int t = 0; t < 256; ++t) {
-        below += counts[std::size_t(t)], belowSum += t * counts[std::size_t(t)];
-        if (below == 0 || below == total) continue;
-        const double meanBelow = belowSum / below, meanAbove = (sum - belowSum) / (total - below);
-        const double between = below * (total - below) * (meanBelow - meanAbove) * (meanBelow - meanAbove);
-        if (between > best) best = between, threshold = t;
-    }
-    return threshold;
 }
 
 }  // namespace
 
 bool paperReachesTheBorder(const RowArray& page) {
+    // Otsu's split of every 8th pixel each way, and every 4th pixel of the page's own border.
     constexpr int kStep = 8;
-    std::array<double, 256> counts{};
-    for (std::int32_t y = 0; y < page.height(); y += kStep)
-        for (std::int32_t x = 0; x < page.width(); x += kStep) ++counts[page[y][x]];
-    const double threshold = otsuThreshold(counts);
-    const auto paperShare = [&](auto pixelAt, std::int32_t count) {
-        int paper = 0, seen = 0;
-        for (std::int32_t i = 0; i < count; i += kStep / 2, ++seen) paper += pixelAt(i) > threshold;
-        return seen ? double(paper) / seen : 0.0;
-    };
-    const std::int32_t w = page.width(), h = page.height();
-    const double shares[] = {paperShare([&](std::int32_t i) { return page[0][i]; }, w),
-                             paperShare([&](std::int32_t i) { return page[i][w - 1]; }, h),
-                             paperShare([&](std::int32_t i) { return page[h - 1][i]; }, w),
-                             paperShare([&](std::int32_t i) { return page[i][0]; }, h)};
-    return std::any_of(std::begin(shares), std::end(shares), [](double share) { return share >= kMostPaperOnABackgroundSide; });
+    cv::Mat sample((page.height() + kStep - 1) / kStep, (page.width() + kStep - 1) / kStep, CV_8UC1);
+    for (int y = 0; y < sample.rows; ++y)
+        for (int x = 0; x < sample.cols; ++x) sample.at<Pixel>(y, x) = page[y * kStep][x * kStep];
+    cv::Mat ignored;
+    const double threshold = cv::threshold(sample, ignored, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+    const auto sides = paperOnEachSide(matOf(page), threshold, kStep / 2);
+    return std::any_of(sides.begin(), sides.end(), [](double share) { return share >= kMostPaperOnABackgroundSide; });
 }
 
 namespace {

@@ -76,12 +76,16 @@ int main(int argc, char** argv) {
             const std::filesystem::path photoFile = std::filesystem::path(work) / "photo.jpg";
             writeBytes(photoFile, phoneJpeg(photo, 85, orientation));
             ++photos;
+            // The photo and its flat scan, kept under the pen's name and the page's number for a look.
+            const auto keep = [&] {
+                const std::filesystem::path kept = std::filesystem::path(work) / (std::string(penName(pen)) + "-" + std::to_string(number));
+                std::filesystem::copy_file(photoFile, kept.string() + ".jpg", std::filesystem::copy_options::overwrite_existing);
+                std::filesystem::copy_file(scan, kept.string() + ".tif", std::filesystem::copy_options::overwrite_existing);
+            };
             const PageReading extracted = reader.extract(photoFile, work, ExtractionMode::Adaptive);
             if (const Problem* error = extracted.error()) {
                 ++refused;
-                if (keepMisread)
-                    std::filesystem::copy_file(photoFile, std::filesystem::path(work) / (std::string(penName(pen)) + "-" + std::to_string(number) + ".jpg"),
-                                               std::filesystem::copy_options::overwrite_existing);
+                if (keepMisread) keep();
                 std::cout << penName(pen) << " page " << number << ": photo refused: " << error->message << "\n";
                 BoxTally lost;  // every written box of a refused photo is missed
                 lost.written = lost.missed = flat.written;
@@ -98,11 +102,7 @@ int main(int argc, char** argv) {
             }
             const ScoredPage scored = reader.scoreKitPage(page, extracted);
             tallies["photo"] += scored.boxes;
-            if (keepMisread && (scored.boxes.missed || scored.boxes.savedEmpty || scored.boxes.readRight + 3 < flat.readRight)) {
-                const std::string kept = std::string(penName(pen)) + "-" + std::to_string(number);
-                std::filesystem::copy_file(photoFile, std::filesystem::path(work) / (kept + ".jpg"), std::filesystem::copy_options::overwrite_existing);
-                std::filesystem::copy_file(scan, std::filesystem::path(work) / (kept + ".tif"), std::filesystem::copy_options::overwrite_existing);
-            }
+            if (keepMisread && (scored.boxes.missed || scored.boxes.savedEmpty || scored.boxes.readRight + 3 < flat.readRight)) keep();
             if (verbose)
                 std::cout << penName(pen) << " page " << number << ": turn " << settings.turnDegrees << ", falloff " << settings.lightFalloff
                           << ", shadow " << settings.shadowDepth << ", busy " << settings.busyTable << ", hand " << settings.hand

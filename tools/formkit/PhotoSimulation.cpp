@@ -6,17 +6,18 @@
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "scan/ExifOrientation.h"
+#include "scan/RowsAsMat.h"
 
 namespace quillon::formkit {
 
 namespace {
-
-cv::Mat matOf(RowArray& image) { return cv::Mat(image.height(), image.width(), CV_8UC1, image.data()); }
 
 float uniform(std::mt19937& random, float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); }
 
@@ -137,8 +138,7 @@ RowArray photographPage(const RowArray& page, const PhotoSettings& settings, std
     }
     cv::Mat photo = tableUnder(settings, random);
     cv::Mat sheet;
-    cv::Mat(page.height(), page.width(), CV_8UC1, const_cast<Pixel*>(page[0]))
-        .convertTo(sheet, CV_32F, (settings.paper - settings.black) / 255.0, settings.black);
+    matOf(page).convertTo(sheet, CV_32F, (settings.paper - settings.black) / 255.0, settings.black);
     cv::warpPerspective(sheet, photo, cv::getPerspectiveTransform(onPage, onPhoto.data()), photo.size(), cv::INTER_LINEAR,
                         cv::BORDER_TRANSPARENT);
     if (settings.hand) handOver(photo, onPhoto, random);
@@ -249,43 +249,36 @@ heif_error appendBytes(heif_context*, const void* data, size_t size, void* userd
 }  // namespace
 
 std::vector<std::uint8_t> phoneHeic(const RowArray& photo, int quality) {
-    heif_context* context = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    heif_image* image = nullptr;
-    heif_image_handle* handle = nullptr;
-    std::vector<std::uint8_t> bytes;
-    try {
-        check(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder), "no HEVC encoder");
-        heif_encoder_set_lossy_quality(encoder, quality);
-        // As a phone stores it: YCbCr with its colour at half resolution, here without colour.
-        check(heif_image_create(photo.width(), photo.height(), heif_colorspace_YCbCr, heif_chroma_420, &image), "image");
-        check(heif_image_add_plane(image, heif_channel_Y, photo.width(), photo.height(), 8), "plane");
-        const int chromaWidth = (photo.width() + 1) / 2, chromaHeight = (photo.height() + 1) / 2;
-        for (heif_channel chroma : {heif_channel_Cb, heif_channel_Cr}) {
-            check(heif_image_add_plane(image, chroma, chromaWidth, chromaHeight, 8), "plane");
-            int stride = 0;
-            std::uint8_t* plane = heif_image_get_plane(image, chroma, &stride);
-            for (int y = 0; y < chromaHeight; ++y) std::fill(plane + std::size_t(y) * stride, plane + std::size_t(y) * stride + chromaWidth, 128);
-        }
+    // Each of libheif's objects let go by its own function, whichever step throws.
+    const auto owned = [](auto* object, auto release) { return std::unique_ptr<std::remove_pointer_t<decltype(object)>, decltype(release)>(object, release); };
+    const auto context = owned(heif_context_alloc(), &heif_context_free);
+    heif_encoder* encoderMade = nullptr;
+    check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoderMade), "no HEVC encoder");
+    const auto encoder = owned(encoderMade, &heif_encoder_release);
+    heif_encoder_set_lossy_quality(encoder.get(), quality);
+    // As a phone stores it: YCbCr with its colour at half resolution, here without colour.
+    heif_image* imageMade = nullptr;
+    check(heif_image_create(photo.width(), photo.height(), heif_colorspace_YCbCr, heif_chroma_420, &imageMade), "image");
+    const auto image = owned(imageMade, &heif_image_release);
+    check(heif_image_add_plane(image.get(), heif_channel_Y, photo.width(), photo.height(), 8), "plane");
+    const int chromaWidth = (photo.width() + 1) / 2, chromaHeight = (photo.height() + 1) / 2;
+    for (heif_channel chroma : {heif_channel_Cb, heif_channel_Cr}) {
+        check(heif_image_add_plane(image.get(), chroma, chromaWidth, chromaHeight, 8), "plane");
         int stride = 0;
-        std::uint8_t* plane = heif_image_get_plane(image, heif_channel_Y, &stride);
-        for (std::int32_t y = 0; y < photo.height(); ++y) std::copy(photo[y], photo[y] + photo.width(), plane + std::size_t(y) * stride);
-        check(heif_context_encode_image(context, image, encoder, nullptr, &handle), "encoding");
-        const std::vector<std::uint8_t> exif = exifBlock(1);
-        check(heif_context_add_exif_metadata(context, handle, exif.data() + 6, int(exif.size() - 6)), "EXIF");
-        heif_writer writer{1, appendBytes};
-        check(heif_context_write(context, &writer, &bytes), "writing");
-    } catch (...) {
-        if (handle) heif_image_handle_release(handle);
-        if (image) heif_image_release(image);
-        if (encoder) heif_encoder_release(encoder);
-        heif_context_free(context);
-        throw;
+        std::uint8_t* plane = heif_image_get_plane(image.get(), chroma, &stride);
+        for (int y = 0; y < chromaHeight; ++y) std::fill(plane + std::size_t(y) * stride, plane + std::size_t(y) * stride + chromaWidth, 128);
     }
-    heif_image_handle_release(handle);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    heif_context_free(context);
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_Y, &stride);
+    for (std::int32_t y = 0; y < photo.height(); ++y) std::copy(photo[y], photo[y] + photo.width(), plane + std::size_t(y) * stride);
+    heif_image_handle* handleMade = nullptr;
+    check(heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, &handleMade), "encoding");
+    const auto handle = owned(handleMade, &heif_image_handle_release);
+    const std::vector<std::uint8_t> exif = exifBlock(1);
+    check(heif_context_add_exif_metadata(context.get(), handle.get(), exif.data() + 6, int(exif.size() - 6)), "EXIF");
+    std::vector<std::uint8_t> bytes;
+    heif_writer writer{1, appendBytes};
+    check(heif_context_write(context.get(), &writer, &bytes), "writing");
     return bytes;
 }
 

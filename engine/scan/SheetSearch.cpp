@@ -103,8 +103,11 @@ bool paperReachesTheBorder(const RowArray& page) {
     // Otsu's split of every 8th pixel each way, and every 4th pixel of the page's own border.
     constexpr int kStep = 8;
     cv::Mat sample((page.height() + kStep - 1) / kStep, (page.width() + kStep - 1) / kStep, CV_8UC1);
-    for (int y = 0; y < sample.rows; ++y)
-        for (int x = 0; x < sample.cols; ++x) sample.at<Pixel>(y, x) = page[y * kStep][x * kStep];
+    for (int y = 0; y < sample.rows; ++y) {
+        const Pixel* row = page[y * kStep];
+        Pixel* sampled = sample.ptr<Pixel>(y);
+        for (int x = 0; x < sample.cols; ++x) sampled[x] = row[x * kStep];
+    }
     cv::Mat ignored;
     const double threshold = cv::threshold(sample, ignored, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     const auto sides = paperOnEachSide(matOf(page), threshold, kStep / 2);

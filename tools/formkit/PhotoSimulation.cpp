@@ -256,6 +256,9 @@ std::vector<std::uint8_t> phoneHeic(const RowArray& photo, int quality) {
     check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoderMade), "no HEVC encoder");
     const auto encoder = owned(encoderMade, &heif_encoder_release);
     heif_encoder_set_lossy_quality(encoder.get(), quality);
+    // x265 takes every core, and its slower presets seconds a photo: tests run beside each other.
+    check(heif_encoder_set_parameter(encoder.get(), "preset", "ultrafast"), "x265 preset");
+    check(heif_encoder_set_parameter(encoder.get(), "x265:pools", "1"), "x265 threads");
     // As a phone stores it: YCbCr with its colour at half resolution, here without colour.
     heif_image* imageMade = nullptr;
     check(heif_image_create(photo.width(), photo.height(), heif_colorspace_YCbCr, heif_chroma_420, &imageMade), "image");

@@ -114,6 +114,7 @@ PhotoPreparation preparedPhoto(ScannedPage& page, Size referencePage) {
 }  // namespace
 
 PhotoPreparation preparePhoto(ScannedPage& page, Size referencePage) {
+    keepOpenCvOnTheCallingThread();
     try {
         return preparedPhoto(page, referencePage);
     } catch (const cv::Exception& e) {  // a picture OpenCV cannot measure has no sheet to put square

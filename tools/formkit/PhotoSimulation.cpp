@@ -123,6 +123,7 @@ PhotoSettings drawPhotoSettings(std::mt19937& random, float cornerShare, float t
 }
 
 RowArray photographPage(const RowArray& page, const PhotoSettings& settings, std::mt19937& random, std::array<float, 8>* corners) {
+    keepOpenCvOnTheCallingThread();  // the tests read their photos with the models in the same process
     const float sheetHeight = settings.sheetShare * settings.height;
     const float sheetWidth = sheetHeight * page.width() / page.height();
     const cv::Point2f centre(settings.width * (0.5f + settings.offsetX), settings.height * (0.5f + settings.offsetY));
@@ -154,6 +155,7 @@ RowArray photographPage(const RowArray& page, const PhotoSettings& settings, std
 }
 
 RowArray photographWall(std::int32_t width, std::int32_t height, std::mt19937& random) {
+    keepOpenCvOnTheCallingThread();
     cv::Mat wall = swells({width, height}, 4, 150, 200, random);
     cv::Mat noise(wall.size(), CV_32F);
     cv::randn(noise, 0, 3);

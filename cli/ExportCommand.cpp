@@ -33,11 +33,12 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         unverified[field.page].push_back(field.name);
         uncertainCharacters += field.uncertainBoxes(level);
     }
-    // A tick or choice field a person must look at (a box unsure, two marks in a choice of one).
+    // A tick or choice field a person must look at (a box unsure, two marks in a choice of one) and
+    // has not.
     int uncertainTicks = 0;
     for (std::size_t i = 0; i < results->pages().size(); ++i)
         for (const ReviewTick& tick : results->pages()[i].ticks)
-            if (tick.uncertain) unverified[i].push_back(tick.name), ++uncertainTicks;
+            if (tick.needsReview()) unverified[i].push_back(tick.name), ++uncertainTicks;
     const auto pageName = [&](const ReviewPage& page) { return page.file + " (page " + std::to_string(page.pageOfFile) + ")"; };
     if (!options.allowUnverified) {
         std::string pages;
@@ -67,7 +68,7 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         Json fields = Json::object();  // each field's text, in the page's order
         for (std::size_t f = page.firstField; f < page.firstField + page.fieldCount; ++f)
             fields[results->fields()[f].name] = results->fields()[f].text();
-        for (const ReviewTick& tick : page.ticks) fields[tick.name] = tick.text;
+        for (const ReviewTick& tick : page.ticks) fields[tick.name] = tick.text();
         if (options.csv) {
             out << csvField(page.file) << "," << page.pageOfFile;
             for (const std::string& name : names) out << "," << csvField(fields.value(name, ""));

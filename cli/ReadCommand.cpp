@@ -237,7 +237,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
     ProgressBar progress(errors, pages.size(), options.progress);
     if (options.csv) writeCsvHeader(fieldNames, out);
     int status = kAllRead;
-    std::size_t written = 0, failed = 0, characters = 0, uncertain = 0, breakingRules = 0;
+    std::size_t written = 0, failed = 0, characters = 0, uncertain = 0, breakingRules = 0, tickFields = 0, uncertainTicks = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         std::unique_lock lock(mutex);
         const auto settled = [&] { return results[i].has_value() || (stopRequested() != 0 && i >= next); };
@@ -257,6 +257,8 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         characters += static_cast<std::size_t>(recognisedCharacters(page));
         uncertain += static_cast<std::size_t>(uncertainCharacters(page, settings));
         breakingRules += static_cast<std::size_t>(fieldsBreakingRules(page, settings));
+        tickFields += page.tickFields.size();
+        for (const TickFieldReading& field : page.tickFields) uncertainTicks += field.uncertain() ? 1 : 0;
         // A page that was not read, or whose field was not (its record says which, and why), fails.
         std::vector<std::string> whyFailed;
         if (const Problem* error = page.error()) whyFailed.push_back(error->message);
@@ -275,11 +277,15 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
     const int stopSignal = stopRequested();
     if (!options.quiet || stopSignal != 0) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        char summary[320];
+        // The marks' count only where the forms have them: a batch of character boxes reads as before.
+        char marks[96] = "";
+        if (tickFields > 0)
+            std::snprintf(marks, sizeof marks, "; %zu of %zu tick and choice fields uncertain", uncertainTicks, tickFields);
+        char summary[416];
         std::snprintf(summary, sizeof summary,
                       "quillon read: %zu pages read, %zu failed, %zu not begun; %zu characters, %zu uncertain; %zu fields "
-                      "breaking their rule; %.1f s%s\n",
-                      written - failed, failed, pages.size() - written, characters, uncertain, breakingRules, seconds,
+                      "breaking their rule%s; %.1f s%s\n",
+                      written - failed, failed, pages.size() - written, characters, uncertain, breakingRules, marks, seconds,
                       stopSignal != 0 ? "; stopped by a signal" : "");
         errors << summary;
     }

@@ -18,11 +18,12 @@ std::string checkResultsFile(std::string_view bytes) {
     if (!session) return problem.find(file.string()) == std::string::npos ? "a refusal that does not name the file: " + problem : "";
     std::vector<std::string> texts;
     for (const ReviewField& field : session->results().fields()) texts.push_back(field.text());
-    // A reviewer's pass: a character typed, a box marked empty, the field accepted, on every field.
+    // A reviewer's pass: a character typed, a box marked empty, the field accepted, on every field;
+    // a tick or choice field answered by its first option.
     while (session->hasFields()) {
-        session->type("Z");
-        session->markEmpty();
-        texts[session->fieldIndex()] = session->field().text();
+        session->type(session->onTick() ? "1" : "Z");
+        if (!session->onTick()) session->markEmpty();
+        if (!session->onTick()) texts[session->fieldIndex()] = session->field().text();
         if (const std::string saved = session->acceptField(); !saved.empty()) return "not saved: " + saved;
         if (session->fieldsLeft() == 0) break;
     }
@@ -32,6 +33,14 @@ std::string checkResultsFile(std::string_view bytes) {
     if (saved->fields().size() != texts.size()) return "fields lost in the reviewed copy";
     for (std::size_t i = 0; i < texts.size(); ++i)
         if (saved->fields()[i].text() != texts[i]) return "the text of field " + std::to_string(i) + " changed on saving: " + saved->fields()[i].text();
+    for (std::size_t page = 0; page < saved->pages().size(); ++page) {
+        const std::vector<ReviewTick>& before = session->results().pages()[page].ticks;
+        const std::vector<ReviewTick>& after = saved->pages()[page].ticks;
+        if (after.size() != before.size()) return "tick fields lost in the reviewed copy";
+        for (std::size_t i = 0; i < after.size(); ++i)
+            if (after[i].text() != before[i].text() || after[i].verified != before[i].verified)
+                return "the answer of " + after[i].name + " changed on saving: " + after[i].text();
+    }
     return {};
 }
 

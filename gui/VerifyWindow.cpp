@@ -27,6 +27,9 @@ namespace {
 
 // The strip of the page is shown at most this wide.
 constexpr int kStripWidth = 1200;
+// How the strip frames the current box, and the uncertain ones.
+const QColor kCurrentFrame(0, 90, 220);
+const QColor kUncertainFrame(230, 140, 0);
 
 // A field image, or a null image when it cannot be read.
 QImage fieldImage(const std::string& file) {
@@ -35,6 +38,43 @@ QImage fieldImage(const std::string& file) {
     tiff.SetInputName(file);
     if (!tiff.Read()) return {};
     return grayImage(*tiff.GetRows());
+}
+
+// A tick or choice field's boxes as the box row shows them: a tick under each box in the answer,
+// a dash under the others, green where the reviewer changed the reading's answer.
+ReviewField tickBoxRow(const ReviewTick& tick) {
+    ReviewField row;
+    row.name = tick.name;
+    for (std::size_t i = 0; i < tick.boxes.size(); ++i) {
+        ReviewBox box;
+        box.index = static_cast<int>(i);
+        const auto answer = [](bool chosen) { return chosen ? BoxValue::Character : BoxValue::Empty; };
+        box.value = answer(tick.chosen[i]);
+        box.character = tick.chosen[i] ? "✓" : "";
+        box.readValue = answer(tick.readChosen[i]);
+        box.readCharacter = tick.readChosen[i] ? "✓" : "";
+        row.boxes.push_back(box);
+    }
+    return row;
+}
+
+// Each option's key, label and what the reading saw in its box, a line each.
+QString optionLines(const ReviewTick& tick) {
+    QStringList lines;
+    for (std::size_t i = 0; i < tick.boxes.size(); ++i) {
+        const ReviewTickBox& box = tick.boxes[i];
+        const QString key = tick.kind == TickFieldKind::Tick ? QString("Y / N")
+                            : i < 9 ? QString("%1 or %2").arg(i + 1).arg(QChar('A' + static_cast<int>(i)))
+                                    : QString::fromStdString(optionKey(i));
+        QString line = QString("%1   %2   %3, %4 % ink").arg(key, QString::fromStdString(box.label.empty() ? tick.name : box.label),
+                                                          QString::fromStdString(box.status))
+                           .arg(qRound(box.fill * 100));
+        if (tick.chosen[i]) line += "   ← " + QString(tick.kind == TickFieldKind::Tick ? "ticked" : "chosen");
+        lines << line;
+    }
+    lines << (tick.kind == TickFieldKind::ChoiceOfMany ? "A key takes its option or gives it back; 0 or Space takes every one back."
+                                                       : "0 or Space: no answer.");
+    return lines.join('\n');
 }
 
 }  // namespace
@@ -103,8 +143,18 @@ VerifyWindow::VerifyWindow(VerificationSession session, Platform& platform, QWid
     layout->addWidget(strip_);
     boxRow_ = new BoxRowWidget(central);
     boxRow_->onKey = [this](QKeyEvent* event) { handleKey(event); };
-    boxRow_->onClick = [this](int box) { act([this, box] { session_.selectBox(box); }); };
+    boxRow_->onClick = [this](int box) {
+        act([this, box] {
+            if (!session_.onTick()) return session_.selectBox(box);
+            const ReviewTick& tick = session_.tick();  // a click on a tick's box turns it over
+            const bool untick = tick.kind == TickFieldKind::Tick && tick.chosen[0];
+            session_.type(untick ? "0" : optionKey(static_cast<std::size_t>(box)));
+        });
+    };
     layout->addWidget(boxRow_);
+    options_ = new QLabel(central);
+    options_->setTextFormat(Qt::PlainText);  // the labels are the form designer's text
+    layout->addWidget(options_);
     layout->addStretch();
     setCentralWidget(central);
     progress_ = new QLabel(this);
@@ -167,15 +217,65 @@ QImage VerifyWindow::pagePart(const SharedRows& page, int x, int y, int width, i
     return grayImage(*page, x, y, width, height);
 }
 
+void VerifyWindow::showStrip(const SharedRows& rows, const std::string& problem, const PageArea& area,
+                             const std::vector<std::pair<PageArea, QColor>>& frames) {
+    if (!rows) {
+        strip_->setPixmap({});
+        strip_->setText("The page cannot be shown: " + QString::fromStdString(problem));
+        return;
+    }
+    QImage strip = pagePart(rows, area.x, area.y, area.width, area.height).convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&strip);
+    for (const auto& [box, color] : frames) {
+        painter.setPen(QPen(color, color == kCurrentFrame ? 4 : 2));
+        painter.drawRect(box.x - area.x, box.y - area.y, box.width, box.height);
+    }
+    painter.end();
+    if (strip.width() > kStripWidth) strip = strip.scaledToWidth(kStripWidth, Qt::SmoothTransformation);
+    strip_->setPixmap(QPixmap::fromImage(strip));
+}
+
+void VerifyWindow::showTick(const ReviewPage& page, const SharedRows& rows, const std::string& problem) {
+    const ReviewTick& tick = session_.tick();
+    const char* kind = tick.kind == TickFieldKind::Tick ? "tick" : tick.kind == TickFieldKind::ChoiceOfOne ? "choice of one" : "choice of many";
+    QString title = QString("%1, page %2: %3 (%4)")
+                        .arg(QString::fromStdString(page.file))
+                        .arg(page.pageOfFile)
+                        .arg(QString::fromStdString(tick.name), kind);
+    if (tick.verified) title += "  (verified)";
+    else if (!tick.doubt().empty()) title += "  - " + QString::fromStdString(tick.doubt());
+    title_->setText(title);
+    std::vector<QImage> pictures;
+    std::vector<bool> doubtful;
+    std::vector<std::pair<PageArea, QColor>> frames;
+    for (const ReviewTickBox& box : tick.boxes) {
+        pictures.push_back(pagePart(rows, box.x, box.y, box.width, box.height));
+        const bool unsure = tick.uncertain && (box.status == "unsure" || box.status == "not-judged" ||
+                                               (tick.kind == TickFieldKind::ChoiceOfOne && box.status == "marked"));
+        doubtful.push_back(unsure);
+        if (box.width > 0) frames.emplace_back(PageArea{box.x, box.y, box.width, box.height}, unsure ? kUncertainFrame : kCurrentFrame);
+    }
+    boxRow_->show(tickBoxRow(tick), std::move(pictures), doubtful, -1);
+    options_->setText(optionLines(tick));
+    options_->show();
+    showStrip(rows, problem, rows ? tickSurroundings(tick, rows->width(), rows->height()) : PageArea{}, frames);
+}
+
 void VerifyWindow::refresh() {
-    const int uncertain = session_.uncertainLeft();
-    const int fields = session_.fieldsLeft();
     if (!session_.hasFields()) {
         title_->setText("No page of these results was read: there is nothing to verify.");
         progress_->setText(QString("Page 0 of %1").arg(session_.results().pages().size()));
         return;
     }
     const ReviewPage& page = session_.page();
+    std::string problem;
+    const SharedRows rows = pages_.page(page, problem);
+    if (session_.onTick()) {
+        showTick(page, rows, problem);
+        showProgress();
+        return;
+    }
+    options_->hide();
     const ReviewField& field = session_.field();
     QString title = QString("%1, page %2: %3")
                         .arg(QString::fromStdString(page.file))
@@ -185,8 +285,6 @@ void VerifyWindow::refresh() {
     if (!field.brokenRule.empty()) title += "  - breaks its rule: " + QString::fromStdString(field.brokenRule);
     title_->setText(title);
 
-    std::string problem;
-    const SharedRows rows = pages_.page(page, problem);
     std::vector<QImage> pictures;
     std::vector<bool> uncertainBoxes;
     for (const ReviewBox& box : field.boxes) {
@@ -196,25 +294,20 @@ void VerifyWindow::refresh() {
     }
     boxRow_->show(field, std::move(pictures), uncertainBoxes, session_.box());
 
-    if (!rows) {
-        strip_->setPixmap({});
-        strip_->setText("The page cannot be shown: " + QString::fromStdString(problem));
-    } else {
-        const PageArea area = fieldSurroundings(field, rows->width(), rows->height());
-        QImage strip = pagePart(rows, area.x, area.y, area.width, area.height).convertToFormat(QImage::Format_RGB32);
-        QPainter painter(&strip);
-        for (std::size_t i = 0; i < field.boxes.size(); ++i) {
-            const ReviewBox& box = field.boxes[i];
-            if (box.width <= 0) continue;
-            const bool current = static_cast<int>(i) == session_.box();
-            if (!current && !uncertainBoxes[i]) continue;
-            painter.setPen(QPen(current ? QColor(0, 90, 220) : QColor(230, 140, 0), current ? 4 : 2));
-            painter.drawRect(box.x - area.x, box.y - area.y, box.width, box.height);
-        }
-        painter.end();
-        if (strip.width() > kStripWidth) strip = strip.scaledToWidth(kStripWidth, Qt::SmoothTransformation);
-        strip_->setPixmap(QPixmap::fromImage(strip));
+    std::vector<std::pair<PageArea, QColor>> frames;
+    for (std::size_t i = 0; i < field.boxes.size(); ++i) {
+        const ReviewBox& box = field.boxes[i];
+        const bool current = static_cast<int>(i) == session_.box();
+        if (box.width > 0 && (current || uncertainBoxes[i]))
+            frames.emplace_back(PageArea{box.x, box.y, box.width, box.height}, current ? kCurrentFrame : kUncertainFrame);
     }
+    showStrip(rows, problem, rows ? fieldSurroundings(field, rows->width(), rows->height()) : PageArea{}, frames);
+    showProgress();
+}
+
+void VerifyWindow::showProgress() {
+    const int uncertain = session_.uncertainLeft();
+    const int fields = session_.fieldsLeft();
     QString status = QString("Page %1 of %2").arg(session_.pageIndex() + 1).arg(session_.results().pages().size());
     status += QString("  |  %1 uncertain characters left").arg(uncertain);
     if (fields > 0) status += QString(" in %1 fields").arg(fields);

@@ -22,6 +22,8 @@ class Platform;
 // Space or Delete marks the box empty, ? unreadable; Tab and Shift+Tab move to the next and
 // previous uncertain box (else box), the arrows box by box and field by field, Page Down and Page
 // Up by page; Enter accepts the field, saves, and goes to the next field that needs review.
+// A tick or choice field shows its boxes and their options; the option's number or letter gives
+// the answer (a tick: Y or N), 0 or Space takes it back, a click on a box takes its option.
 class VerifyWindow : public QMainWindow {
 public:
     static constexpr const char* kResultsFilter = "Results (*.jsonl)";
@@ -40,6 +42,7 @@ public:
     QLabel* progress() const { return progress_; }
     QLabel* fieldTitle() const { return title_; }
     QLabel* strip() const { return strip_; }
+    QLabel* options() const { return options_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -50,6 +53,10 @@ private:
     void act(const std::function<void()>& action);
     void accept();
     void refresh();
+    void showProgress();
+    void showTick(const ReviewPage& page, const SharedRows& rows, const std::string& problem);
+    void showStrip(const SharedRows& rows, const std::string& problem, const PageArea& area,
+                   const std::vector<std::pair<PageArea, QColor>>& frames);
     QImage pagePart(const SharedRows& page, int x, int y, int width, int height) const;
 
     VerificationSession session_;
@@ -58,6 +65,7 @@ private:
     QLabel* title_ = nullptr;
     QLabel* strip_ = nullptr;
     BoxRowWidget* boxRow_ = nullptr;
+    QLabel* options_ = nullptr;  // a tick or choice field's options, with what the reading saw in each box
     QDoubleSpinBox* level_ = nullptr;
     QLabel* progress_ = nullptr;
 };

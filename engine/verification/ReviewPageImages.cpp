@@ -13,12 +13,12 @@ namespace {
 
 constexpr double kLargestTurn = 45.0;  // degrees
 
-}  // namespace
-
-PageArea fieldSurroundings(const ReviewField& field, int pageWidth, int pageHeight) {
+// Around the boxes that lie on the page: `across` boxes' widths either side, one box's height above
+// and below.
+PageArea surroundings(const std::vector<PageArea>& boxes, std::int64_t across, int pageWidth, int pageHeight) {
     // In 64 bits: a record's boxes may lie anywhere an int reaches.
     std::int64_t left = pageWidth, top = pageHeight, right = 0, bottom = 0, boxWidth = 0, boxHeight = 0;
-    for (const ReviewBox& box : field.boxes) {
+    for (const PageArea& box : boxes) {
         if (box.width <= 0 || box.height <= 0) continue;
         left = std::min<std::int64_t>(left, box.x);
         top = std::min<std::int64_t>(top, box.y);
@@ -27,12 +27,26 @@ PageArea fieldSurroundings(const ReviewField& field, int pageWidth, int pageHeig
         boxWidth = std::max<std::int64_t>(boxWidth, box.width);
         boxHeight = std::max<std::int64_t>(boxHeight, box.height);
     }
-    left = std::clamp<std::int64_t>(left - 2 * boxWidth, 0, pageWidth);
-    right = std::clamp<std::int64_t>(right + 2 * boxWidth, 0, pageWidth);
+    left = std::clamp<std::int64_t>(left - across * boxWidth, 0, pageWidth);
+    right = std::clamp<std::int64_t>(right + across * boxWidth, 0, pageWidth);
     top = std::clamp<std::int64_t>(top - boxHeight, 0, pageHeight);
     bottom = std::clamp<std::int64_t>(bottom + boxHeight, 0, pageHeight);
     if (right <= left || bottom <= top) return {};
     return {static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left), static_cast<int>(bottom - top)};
+}
+
+}  // namespace
+
+PageArea fieldSurroundings(const ReviewField& field, int pageWidth, int pageHeight) {
+    std::vector<PageArea> boxes;
+    for (const ReviewBox& box : field.boxes) boxes.push_back({box.x, box.y, box.width, box.height});
+    return surroundings(boxes, 2, pageWidth, pageHeight);
+}
+
+PageArea tickSurroundings(const ReviewTick& tick, int pageWidth, int pageHeight) {
+    std::vector<PageArea> boxes;
+    for (const ReviewTickBox& box : tick.boxes) boxes.push_back({box.x, box.y, box.width, box.height});
+    return surroundings(boxes, 6, pageWidth, pageHeight);  // an option's label runs on after its box
 }
 
 SharedRows ReviewPageImages::page(const ReviewPage& page, std::string& problem) {

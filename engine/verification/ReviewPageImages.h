@@ -15,6 +15,8 @@ struct PageArea {
 // The part of the page a reviewer sees a field in: its boxes with a box's height above and below
 // and two boxes' widths either side, within the page.
 PageArea fieldSurroundings(const ReviewField& field, int pageWidth, int pageHeight);
+// The same around a tick or choice field's boxes, with room for the options' labels after them.
+PageArea tickSurroundings(const ReviewTick& tick, int pageWidth, int pageHeight);
 
 // The pages of a batch as their reading saw them: brought to the reference resolution and turned
 // as the reading turned them, so that the boxes of the records lie on them where they were found.

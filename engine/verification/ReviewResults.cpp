@@ -106,30 +106,6 @@ std::string brokenRuleOf(const Json& field) {
 
 std::string listed(const std::vector<std::string>& names) { return names.empty() ? "none" : joined(names, ", "); }
 
-// Each tick and choice field's answer as one text: a tick's true or false, a choice of one's value
-// (empty when none was chosen), a choice of many's values joined by its separator. A record that
-// holds none, or holds them in no shape a reading writes, has none.
-std::vector<ReviewTick> ticksOf(const Json& record) {
-    std::vector<ReviewTick> ticks;
-    const auto found = record.find(record_key::kTicks);
-    if (found == record.end() || !found->is_object()) return ticks;
-    for (const auto& [name, field] : found->items()) {
-        if (!field.is_object()) continue;
-        ReviewTick tick{name, "", field.value("uncertain", false) == true};
-        const Json value = field.value("value", Json());
-        if (value.is_boolean()) tick.text = value.get<bool>() ? "true" : "false";
-        else if (value.is_string()) tick.text = value.get<std::string>();
-        else if (value.is_array()) {
-            std::vector<std::string> values;
-            for (const Json& item : value)
-                if (item.is_string()) values.push_back(item.get<std::string>());
-            tick.text = joined(values, field.value("separator", std::string(";")));
-        }
-        ticks.push_back(std::move(tick));
-    }
-    return ticks;
-}
-
 }  // namespace
 
 std::optional<std::string> ReviewBox::textCharacter() const {
@@ -271,7 +247,7 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
                 results.fields_.push_back(std::move(field));
             }
             page.fieldCount = results.fields_.size() - page.firstField;
-            if (page.error.empty()) page.ticks = ticksOf(record);
+            if (page.error.empty()) page.ticks = reviewTicksOf(record);
             results.pages_.push_back(std::move(page));
             results.records_->lines.emplace_back(content);
             results.records_->records.push_back(std::move(record));
@@ -326,6 +302,12 @@ void ReviewResults::fieldChanged(std::size_t index) {
         boxes[i] = std::move(rebuilt);
     }
     records_->changed[changed.page] = true;
+}
+
+void ReviewResults::tickChanged(std::size_t page, std::size_t index) {
+    const ReviewTick& changed = pages_.at(page).ticks.at(index);
+    writeTickAnswer(changed, records_->records[page][record_key::kTicks][changed.name]);
+    records_->changed[page] = true;
 }
 
 std::string ReviewResults::jsonLines() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Angle.h"
+#include "verification/ReviewTicks.h"
 
 namespace quillon {
 
@@ -62,13 +63,6 @@ struct ReviewField {
     bool needsReview(double level) const;
 };
 
-// A tick or choice field's answer as the reading recorded it.
-struct ReviewTick {
-    std::string name;
-    std::string text;        // "true" or "false"; a choice's value, or its values joined by its separator
-    bool uncertain = false;  // a person must look before it is exported
-};
-
 struct ReviewPage {
     std::string file;          // as the reading named it
     std::string pageFile;      // where to open it; empty when the reading did not record it
@@ -104,6 +98,7 @@ public:
     // The tick and choice fields of the pages, in the order first met.
     std::vector<std::string> tickFieldNames() const;
     ReviewField& field(std::size_t index);
+    ReviewTick& tick(std::size_t page, std::size_t index) { return pages_.at(page).ticks.at(index); }
 
     // The results in the same layout, with each reviewed field's text and boxes as the reviewer
     // left them: "verified": true on each accepted field, and beside each corrected box the
@@ -111,6 +106,8 @@ public:
     std::string jsonLines();
     // A field has changed: its page's record is written anew by the next jsonLines.
     void fieldChanged(std::size_t index);
+    // So has a tick or choice field's answer.
+    void tickChanged(std::size_t page, std::size_t index);
 
     // The box fields' names of every page: the first page's in its order, then each name a later
     // page brings, where it first comes.

@@ -12,6 +12,19 @@ namespace fs = std::filesystem;
 VerificationSession::VerificationSession(ReviewResults results, fs::path savedTo)
     : results_(std::move(results)), savedTo_(std::move(savedTo)) {
     for (const ReviewPage& page : results_.pages()) level_ = std::max(level_, page.minConfidence);
+    const auto& pages = results_.pages();
+    for (std::size_t page = 0; page < pages.size(); ++page) {
+        pageStops_.push_back(stops_.size());
+        for (std::size_t field = pages[page].firstField; field < pages[page].firstField + pages[page].fieldCount; ++field)
+            stops_.push_back({page, false, field});
+        for (std::size_t tick = 0; tick < pages[page].ticks.size(); ++tick) stops_.push_back({page, true, tick});
+    }
+    pageStops_.push_back(stops_.size());
+}
+
+bool VerificationSession::needsReview(const Stop& stop) const {
+    return stop.tick ? results_.pages()[stop.page].ticks[stop.index].needsReview()
+                     : results_.fields()[stop.index].needsReview(level_);
 }
 
 std::optional<VerificationSession> VerificationSession::open(const fs::path& results, const ResultsCheck& check,
@@ -45,10 +58,9 @@ std::optional<VerificationSession> VerificationSession::open(const fs::path& res
     VerificationSession session(std::move(*read), verified);
     session.lock_ = std::move(lock);
     session.resumed_ = resuming || verified == results;
-    const auto& fields = session.results_.fields();
-    const auto first =
-        std::find_if(fields.begin(), fields.end(), [&](const ReviewField& field) { return field.needsReview(session.level_); });
-    session.goToField(first == fields.end() ? 0 : static_cast<std::size_t>(first - fields.begin()));
+    const auto& stops = session.stops_;
+    const auto first = std::find_if(stops.begin(), stops.end(), [&](const Stop& stop) { return session.needsReview(stop); });
+    session.goToStop(first == stops.end() ? 0 : static_cast<std::size_t>(first - stops.begin()));
     return session;
 }
 
@@ -59,41 +71,55 @@ int VerificationSession::uncertainLeft() const {
 }
 
 int VerificationSession::fieldsLeft() const {
-    return static_cast<int>(std::count_if(results_.fields().begin(), results_.fields().end(),
-                                          [&](const ReviewField& field) { return field.needsReview(level_); }));
+    return static_cast<int>(std::count_if(stops_.begin(), stops_.end(), [&](const Stop& stop) { return needsReview(stop); }));
 }
 
-void VerificationSession::goToField(std::size_t index) {
+void VerificationSession::goToStop(std::size_t index) {
     if (!hasFields()) return;
-    field_ = std::min(index, results_.fields().size() - 1);
-    box_ = std::max(field().nextUncertain(-1, level_), 0);
+    stop_ = std::min(index, stops_.size() - 1);
+    box_ = onTick() ? 0 : std::max(field().nextUncertain(-1, level_), 0);
 }
 
 void VerificationSession::moveOnFrom(int from) {
+    if (onTick()) return;
     const ReviewField& current = field();
     if (current.boxes.empty()) return;
     const int next = current.nextUncertain(from, level_);
     box_ = next >= 0 ? next : std::min(from + 1, static_cast<int>(current.boxes.size()) - 1);
 }
 
+void VerificationSession::tickChanged() {
+    results_.tickChanged(pageIndex(), fieldIndex());
+    unsaved_ = true;
+}
+
 void VerificationSession::setCurrentBox(BoxValue value, const std::string& character) {
-    if (!hasFields() || field().boxes.empty()) return;
+    if (!hasFields() || onTick() || field().boxes.empty()) return;
     ReviewBox& box = editable().boxes.at(static_cast<std::size_t>(box_));
     if (box.value == BoxValue::Unjudged && box.width == 0) return;  // not reached: not on the page to judge
     box.value = value;
     box.character = value == BoxValue::Character ? character : std::string();
     box.confirmed = true;
     unsaved_ = true;
-    results_.fieldChanged(field_);
+    results_.fieldChanged(fieldIndex());
     moveOnFrom(box_);
 }
 
-void VerificationSession::type(const std::string& character) { setCurrentBox(BoxValue::Character, character); }
-void VerificationSession::markEmpty() { setCurrentBox(BoxValue::Empty, {}); }
+void VerificationSession::type(const std::string& character) {
+    if (!onTick()) return setCurrentBox(BoxValue::Character, character);
+    if (results_.tick(pageIndex(), fieldIndex()).answerByKey(character)) tickChanged();
+}
+
+void VerificationSession::markEmpty() {
+    if (!onTick()) return setCurrentBox(BoxValue::Empty, {});
+    results_.tick(pageIndex(), fieldIndex()).clearAnswer();
+    tickChanged();
+}
+
 void VerificationSession::markUnreadable() { setCurrentBox(BoxValue::Unreadable, {}); }
 
 void VerificationSession::selectBox(int box) {
-    if (hasFields() && box >= 0 && box < static_cast<int>(field().boxes.size())) box_ = box;
+    if (hasFields() && !onTick() && box >= 0 && box < static_cast<int>(field().boxes.size())) box_ = box;
 }
 void VerificationSession::nextBox() { selectBox(box_ + 1); }
 void VerificationSession::previousBox() { selectBox(box_ - 1); }
@@ -103,22 +129,27 @@ void VerificationSession::nextUncertainBox() {
 }
 
 void VerificationSession::previousUncertainBox() {
-    if (!hasFields() || field().boxes.empty()) return;
+    if (!hasFields() || onTick() || field().boxes.empty()) return;
     const int previous = field().previousUncertain(box_, level_);
     previous >= 0 ? selectBox(previous) : previousBox();
 }
 
 std::string VerificationSession::acceptField() {
     if (!hasFields()) return {};
-    editable().verified = true;
-    results_.fieldChanged(field_);
-    unsaved_ = true;
+    if (onTick()) {
+        results_.tick(pageIndex(), fieldIndex()).verified = true;
+        tickChanged();
+    } else {
+        editable().verified = true;
+        results_.fieldChanged(fieldIndex());
+        unsaved_ = true;
+    }
     if (std::string problem = save(); !problem.empty()) return problem;
-    const std::size_t count = results_.fields().size();
+    const std::size_t count = stops_.size();
     for (std::size_t step = 1; step < count; ++step) {
-        const std::size_t next = (field_ + step) % count;
-        if (results_.fields()[next].needsReview(level_)) {
-            goToField(next);
+        const std::size_t next = (stop_ + step) % count;
+        if (needsReview(stops_[next])) {
+            goToStop(next);
             return {};
         }
     }
@@ -126,35 +157,32 @@ std::string VerificationSession::acceptField() {
 }
 
 void VerificationSession::nextField() {
-    if (hasFields() && field_ + 1 < results_.fields().size()) goToField(field_ + 1);
+    if (hasFields() && stop_ + 1 < stops_.size()) goToStop(stop_ + 1);
 }
 void VerificationSession::previousField() {
-    if (field_ > 0) goToField(field_ - 1);
+    if (stop_ > 0) goToStop(stop_ - 1);
 }
 
 void VerificationSession::goToPage(std::size_t index) {
-    const ReviewPage& page = results_.pages()[index];
-    std::size_t chosen = page.firstField;
-    for (std::size_t i = page.firstField; i < page.firstField + page.fieldCount; ++i)
-        if (results_.fields()[i].needsReview(level_)) {
-            chosen = i;
+    std::size_t chosen = pageStops_[index];
+    for (std::size_t stop = pageStops_[index]; stop < pageStops_[index + 1]; ++stop)
+        if (needsReview(stops_[stop])) {
+            chosen = stop;
             break;
         }
-    goToField(chosen);
+    goToStop(chosen);
 }
 
 void VerificationSession::nextPage() {
     if (!hasFields()) return;
-    const auto& pages = results_.pages();
-    for (std::size_t page = pageIndex() + 1; page < pages.size(); ++page)
-        if (pages[page].fieldCount > 0) return goToPage(page);
+    for (std::size_t page = pageIndex() + 1; page < results_.pages().size(); ++page)
+        if (pageStops_[page + 1] > pageStops_[page]) return goToPage(page);
 }
 
 void VerificationSession::previousPage() {
     if (!hasFields()) return;
-    const auto& pages = results_.pages();
     for (std::size_t page = pageIndex(); page-- > 0;)
-        if (pages[page].fieldCount > 0) return goToPage(page);
+        if (pageStops_[page + 1] > pageStops_[page]) return goToPage(page);
 }
 
 std::string VerificationSession::save() {

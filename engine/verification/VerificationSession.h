@@ -4,13 +4,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/FileLock.h"
 #include "verification/ReviewResults.h"
 
 namespace quillon {
 
-// An operator's pass over a batch's results: one field at a time, the uncertain characters first.
+// An operator's pass over a batch's results: one field at a time, the uncertain characters and
+// marks first; each page's box fields, then its tick and choice fields.
 // Every accepted field is saved at once to the reviewed copy of the results, so that a crash or a
 // closed window loses at most the field in progress, and opening the results again resumes there.
 class VerificationSession {
@@ -32,18 +34,22 @@ public:
     double level() const { return level_; }
     void setLevel(double level) { level_ = level; }
 
-    bool hasFields() const { return !results_.fields().empty(); }
-    const ReviewField& field() const { return results_.fields().at(field_); }
-    std::size_t fieldIndex() const { return field_; }
-    const ReviewPage& page() const { return results_.pages().at(field().page); }
-    std::size_t pageIndex() const { return field().page; }
+    bool hasFields() const { return !stops_.empty(); }
+    // The current field is a tick or choice field: tick() then holds it, and field() does not.
+    bool onTick() const { return hasFields() && stops_[stop_].tick; }
+    const ReviewField& field() const { return results_.fields().at(stops_.at(stop_).index); }
+    const ReviewTick& tick() const { return results_.pages().at(pageIndex()).ticks.at(stops_.at(stop_).index); }
+    std::size_t fieldIndex() const { return stops_.at(stop_).index; }
+    const ReviewPage& page() const { return results_.pages().at(pageIndex()); }
+    std::size_t pageIndex() const { return stops_.at(stop_).page; }
     int box() const { return box_; }
-    int uncertainLeft() const;
-    int fieldsLeft() const;  // fields that still need review
+    int uncertainLeft() const;  // characters
+    int fieldsLeft() const;     // fields that still need review, tick and choice fields among them
 
     // The current box takes a character, or is marked empty or unreadable, and the next uncertain
     // box of the field in the visiting order (least confident first; else the next box) becomes
-    // current.
+    // current. On a tick or choice field, the character is a key for its answer (see
+    // ReviewTick::answerByKey) and marking empty takes the answer back.
     void type(const std::string& character);
     void markEmpty();
     void markUnreadable();
@@ -71,18 +77,29 @@ public:
     bool unsaved() const { return unsaved_; }
 
 private:
+    // A field the reviewer visits: a box field, or a tick or choice field of its page.
+    struct Stop {
+        std::size_t page = 0;
+        bool tick = false;
+        std::size_t index = 0;  // among the results' box fields, or the page's tick fields
+    };
+
     VerificationSession(ReviewResults results, std::filesystem::path savedTo);
-    void goToField(std::size_t field);
+    bool needsReview(const Stop& stop) const;
+    void goToStop(std::size_t stop);
     void goToPage(std::size_t page);
     void setCurrentBox(BoxValue value, const std::string& character);
     void moveOnFrom(int box);
-    ReviewField& editable() { return results_.field(field_); }
+    ReviewField& editable() { return results_.field(fieldIndex()); }
+    void tickChanged();
 
     ReviewResults results_;
     std::filesystem::path savedTo_;
     bool resumed_ = false;
     double level_ = 0.0;
-    std::size_t field_ = 0;
+    std::vector<Stop> stops_;
+    std::vector<std::size_t> pageStops_;  // each page's first stop; its stops run to the next page's
+    std::size_t stop_ = 0;
     int box_ = 0;
     bool unsaved_ = false;
     std::optional<FileLock> lock_;

@@ -174,6 +174,10 @@ TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBo
     EXPECT_NE(csvRecords.str().find(",armV,Surname,Member,Visits,messages,"), std::string::npos) << csvRecords.str();
     EXPECT_NE(csvRecords.str().find(",false,1,"), std::string::npos) << csvRecords.str();
     options.csv = false;
+    options.quiet = false;
+    std::ostringstream again, summary;
+    ASSERT_EQ(runRead({work.file("one-choice.tif"), work.file("two-choices.tif")}, options, again, summary), 0) << summary.str();
+    EXPECT_NE(summary.str().find("; 1 of 4 tick and choice fields uncertain; "), std::string::npos) << summary.str();
 
     // Exported: a column a tick or choice field; the choice of one with two marks is not exported
     // until a person has looked, unless the export is told to go on.

@@ -28,7 +28,7 @@ std::vector<KitPage> committedPages(const MadeForm& made) {
     const HandwritingSources sources = shippedHandwriting(kData);
     std::vector<KitPage> pages;
     for (const Pen pen : kEveryPen)
-        pages.push_back(makeKitPage(1, made.layout, *made.printed, sources, kKitSeed, pen, Feeding::Feeder));
+        pages.push_back(makeKitPage(1, made.layout, *made.printed, sources, kKitSeed, pen, Feeding::Feeder, &made.designed));
     return pages;
 }
 
@@ -48,7 +48,7 @@ std::optional<MadeForm>* MadeFormKit::made_ = nullptr;
 
 TEST_F(MadeFormKit, TheCommittedFormIsWhatTheGeneratorWrites) {
     for (const char* name : {"Form.txt", "Type.txt", "roifile.txt", "Boxes_0420.txt", "ImageFile.txt", "Regions_0420.txt",
-                             "FieldRules.txt"})
+                             "FieldRules.txt", "TickBoxes.json"})
         EXPECT_EQ(readWholeFile((dir_.path() / name).string()), readWholeFile((kForm / name).string())) << name;
     std::string problem;
     for (const KitPage& page : committedPages(**made_)) {
@@ -77,6 +77,28 @@ TEST_F(MadeFormKit, EveryPageReadsWithTheFormsOwnDefinitions) {
         all += tally;
     }
     EXPECT_GE(100.0 * all.readRight / all.written, 85.0) << all.readRight << " of " << all.written << " characters read right";
+}
+
+// Its tick and its choice of five read as they were marked on every committed page, each for sure.
+TEST_F(MadeFormKit, EveryMarkReadsAsDrawn) {
+    const FormDefinition form = FormDefinition::load(kForm);
+    ReadOptions options;
+    options.form = &form;
+    options.extraction = ExtractionMode::Adaptive;
+    for (const KitPage& page : committedPages(**made_)) {
+        const PageReading reading = readPage((kForm / "pages" / page.fileName).string(), options);
+        ASSERT_EQ(reading.tickFields.size(), page.ticks.size()) << page.fileName;
+        for (std::size_t f = 0; f < page.ticks.size(); ++f) {
+            const TickFieldReading& read = reading.tickFields[f];
+            const auto& fields = (*made_)->designed.fields;
+            const bool cancelling =
+                std::find_if(fields.begin(), fields.end(), [&](const TemplateField& d) { return d.name == read.name; })->cancelling;
+            EXPECT_FALSE(read.uncertain()) << page.fileName << " " << read.name;
+            for (std::size_t b = 0; b < read.boxes.size(); ++b)
+                EXPECT_EQ(read.boxes[b].mark.status, expectedStatus(page.ticks[f].boxes[b], cancelling))
+                    << page.fileName << " " << read.name << " box " << b << ": " << markDrawnName(page.ticks[f].boxes[b]);
+        }
+    }
 }
 
 // Boxes of several sizes (3.5 to 8 mm), in rows apart, in combs and in groups of rows; stroked

@@ -21,6 +21,8 @@
 #include "gui/MainFrame.h"
 #include "gui/QuillonApp.h"
 #include "gui/VerifyWindow.h"
+#include "image/Tiff.h"
+#include "reading/PageReader.h"
 
 namespace quillon {
 namespace {
@@ -296,7 +298,73 @@ TEST(VerifyWindowOwnForm, AMadeFormsBatchIsReviewedAndExported) {
 
     std::ostringstream csv, errors;
     ASSERT_EQ(cli::runExport(dir.path() / "results.verified.jsonl", {true, true, {}}, csv, errors), 0) << errors.str();
-    EXPECT_EQ(csv.str().substr(0, csv.str().find("\r\n")), "file,page,Surname,Given,Born,Phone,Address,Postcode,unverified,error");
+    EXPECT_EQ(csv.str().substr(0, csv.str().find("\r\n")),
+              "file,page,Surname,Given,Born,Phone,Address,Postcode,Member,Visits,unverified,error");
+}
+
+// A second option marked in the choice of one (filled-01 chose None): the window shows the boxes
+// and their options, and the option's key gives the answer that is saved and exported.
+TEST(VerifyWindowOwnForm, AChoiceWithTwoMarksIsAnsweredByTheOptionsKey) {
+    const fs::path form = kKit.parent_path() / "form-0733";
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "images");
+    cli::ReadCommandOptions options;
+    options.dataDir = form;
+    options.keepImages = dir.path() / "images";
+    options.quiet = true;
+    const auto read = [&](const fs::path& page) {
+        std::ostringstream out, errors;
+        EXPECT_EQ(cli::runRead({page.string()}, options, out, errors), 0) << errors.str();
+        return Json::parse(out.str());
+    };
+    const Json once = read(form / "pages" / "filled-01.tif");
+    ASSERT_EQ(once["ticks"]["Visits"]["value"], "0");
+    const Json& third = once["ticks"]["Visits"]["boxes"][2];
+    std::string problem;
+    const std::optional<ScannedPage> scanned = openScannedPage((form / "pages" / "filled-01.tif").string(), 0, problem);
+    ASSERT_TRUE(scanned) << problem;
+    RowArray& rows = *scanned->rows;
+    const int x = third["x"], y = third["y"];
+    for (int row = y + 15; row < y + 45; ++row)
+        for (int column = x + 15; column < x + 45; ++column) rows[row][column] = 20;
+    const fs::path twice = dir.path() / "two-marks.tif";
+    Tiff writer;
+    ASSERT_TRUE(writer.WriteImage(twice.string(), rows.rows(), rows.width(), rows.height()));
+    {
+        std::ofstream(dir.path() / "results.jsonl") << read(twice).dump() << "\n";
+    }
+
+    test::RecordingQtPlatform platform;
+    std::unique_ptr<VerifyWindow> window = VerifyWindow::open(dir.path() / "results.jsonl", form, platform);
+    ASSERT_TRUE(window) << platform.messages.front();
+    window->show();
+    const VerificationSession& session = window->session();
+    const auto press = [&](int code, const QString& text = {}) {
+        QKeyEvent event(QEvent::KeyPress, code, Qt::NoModifier, text);
+        QApplication::sendEvent(window->boxRow(), &event);
+    };
+    for (int fields = 0; fields < 8 && !session.onTick(); ++fields) press(Qt::Key_Return);  // the characters first
+    ASSERT_TRUE(session.onTick());
+    EXPECT_EQ(session.tick().name, "Visits");
+    EXPECT_TRUE(window->fieldTitle()->text().contains("Visits (choice of one)  - 2 options are marked"))
+        << window->fieldTitle()->text().toStdString();
+    EXPECT_TRUE(window->options()->text().contains("3 or C   3-5   marked")) << window->options()->text().toStdString();
+    EXPECT_FALSE(window->strip()->pixmap().isNull()) << "the page around the boxes is shown";
+    press(Qt::Key_C, "c");
+    EXPECT_EQ(session.tick().text(), "3");
+    EXPECT_TRUE(window->options()->text().contains("3-5   marked, ")) << window->options()->text().toStdString();
+    EXPECT_TRUE(window->options()->text().contains("\u2190 chosen")) << window->options()->text().toStdString();
+    press(Qt::Key_Return);
+    window->close();
+
+    const std::vector<Json> reviewed = recordsOf(dir.path() / "results.verified.jsonl");
+    ASSERT_EQ(reviewed.size(), 1u);
+    EXPECT_EQ(reviewed[0]["ticks"]["Visits"]["value"], "3");
+    EXPECT_EQ(reviewed[0]["ticks"]["Visits"]["verified"], true);
+    std::ostringstream csv, errors;
+    ASSERT_EQ(cli::runExport(dir.path() / "results.verified.jsonl", {true, true, {}}, csv, errors), 0) << errors.str();
+    const std::string line = csv.str().substr(csv.str().find("\r\n") + 2);
+    EXPECT_NE(line.find(",false,3,"), std::string::npos) << line;
 }
 
 }  // namespace

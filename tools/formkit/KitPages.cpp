@@ -51,7 +51,7 @@ ScannedBlank scanBlankForm(int number, const RowArray& blank, unsigned seed) {
 }
 
 KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
-                    unsigned seed, Pen pen, Feeding feeding) {
+                    unsigned seed, Pen pen, Feeding feeding, const FormTemplate* ticksOf) {
     // The black ball-point's pages keep the seeds they were first made with.
     std::vector<unsigned> seeds{seed, static_cast<unsigned>(number)};
     if (pen != Pen::BlackBallPoint) seeds.push_back(static_cast<unsigned>(pen));
@@ -66,6 +66,7 @@ KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank,
     page.storage.bigEndian = number % 3 == 2;
     page.storage.rowsPerStrip = number == 3 ? 64 : 0;
     FilledForm form = fillForm(layout, blank, sources, random, pen);
+    if (ticksOf) page.ticks = markTickFields(form.page, *ticksOf, pen, random);
     page.image = train::scanPage(form.page, page.scan, random);
     page.printed = std::move(form.page);
     page.fields = std::move(form.fields);
@@ -84,6 +85,12 @@ nlohmann::ordered_json truthOf(const KitPage& page) {
     if (page.pen != Pen::BlackBallPoint) truth["pen"] = penName(page.pen);
     truth["fields"] = fields;
     truth["signature"] = page.signature;
+    if (!page.ticks.empty()) {
+        nlohmann::ordered_json ticks = nlohmann::ordered_json::object();
+        for (const TickTruth& field : page.ticks)
+            for (const MarkDrawn mark : field.boxes) ticks[field.name].push_back(markDrawnName(mark));
+        truth["ticks"] = std::move(ticks);
+    }
     truth["scan"] = {{"scale", rounded(page.scan.scale)},
                      {"tiltDegrees", rounded(page.scan.tiltDegrees)},
                      {"shiftX", rounded(page.scan.shiftX)},

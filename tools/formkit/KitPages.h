@@ -5,6 +5,7 @@
 #include "FilledForm.h"
 #include "ScanTiff.h"
 #include "ScanSimulation.h"
+#include "TickMarking.h"
 
 namespace quillon::formkit {
 
@@ -25,6 +26,7 @@ struct KitPage {
     RowArray writing{1, 1};  // the boxes' handwriting alone, on the printed page (not the scan)
     std::vector<FieldTruth> fields;
     std::string signature;
+    std::vector<TickTruth> ticks;  // what was drawn in the boxes of its tick and choice fields
     float markX = 0, markY = 0;  // where the printed mark corner landed on the scan
 
     // Classic extraction does not straighten a page: its figures leave tilted pages out.
@@ -38,8 +40,10 @@ struct KitPage {
 // feeder holds it (shift, scale 0.96 to 1 and tilt up to 0.6 degrees).
 enum class Feeding { Kit, Feeder };
 
+// The tick and choice fields of `ticksOf`, when given, are marked too, after the characters are written.
 KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
-                    unsigned seed = kKitSeed, Pen pen = Pen::BlackBallPoint, Feeding feeding = Feeding::Kit);
+                    unsigned seed = kKitSeed, Pen pen = Pen::BlackBallPoint, Feeding feeding = Feeding::Kit,
+                    const FormTemplate* ticksOf = nullptr);
 
 // A blank form fed to the scanner as a feeder holds a page, for learning the form from: the
 // `number`th such scan of it.
@@ -50,7 +54,7 @@ struct ScannedBlank {
 ScannedBlank scanBlankForm(int number, const RowArray& blank, unsigned seed = kKitSeed);
 
 // The truth file of a page: the characters of every box of every field ("" for an empty box),
-// the signature, how the page was scanned and where the mark corner landed.
+// the signature, the mark drawn in each tick box, how the page was scanned and where the mark corner landed.
 nlohmann::ordered_json truthOf(const KitPage& page);
 
 // The truth file's text: the JSON with one line a field.

@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     const HandwritingSources sources = shippedHandwriting(data);
     for (const Pen pen : kEveryPen)
         for (int number = 1; number <= penPages; ++number) {
-            const KitPage page = makeKitPage(number, made->layout, *made->printed, sources, seed, pen, Feeding::Feeder);
+            const KitPage page = makeKitPage(number, made->layout, *made->printed, sources, seed, pen, Feeding::Feeder, &made->designed);
             writeScanTiff(outDir / "pages" / page.fileName, page.image, page.storage);
             std::ofstream truth(outDir / "pages" / std::filesystem::path(page.fileName).replace_extension(".json"));
             truth << truthText(truthOf(page));

@@ -91,7 +91,7 @@ Tally review(const fs::path& results, double level, const std::map<std::string, 
     if (!session) throw std::runtime_error(problem);
     Tally tally;
     tally.wrongBefore = wrongCharacters(session->results(), truths);
-    while (session->hasFields() && session->field().needsReview(level)) {
+    while (session->hasFields() && !session->onTick() && session->field().needsReview(level)) {
         ++tally.fields;
         tally.uncertain += session->field().uncertainBoxes(level);
         const std::vector<std::string>& truth = truths.at(session->page().file).at(session->field().name);

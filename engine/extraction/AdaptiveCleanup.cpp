@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -56,17 +57,27 @@ public:
         lineWidth_ = std::max(1, static_cast<std::int32_t>(std::lround(lineShare * static_cast<float>(size.height))));
     }
 
-    AdaptiveBox judge(Point origin) {
+    BoxFrame frame(Point origin) {
         locateFrame();
+        BoxFrame frame;
+        frame.judged = true;
+        frame.rowFound = top_.found() || bottom_.found();
+        frame.columnFound = left_.found() || right_.found();
+        // From the line found; a bottom or right line alone places the corner a box before it.
+        frame.corner = {origin.x + (left_.found() || !right_.found() ? outline_.left : right_.last - size_.width + 1),
+                        origin.y + (top_.found() || !bottom_.found() ? outline_.top : bottom_.last - size_.height + 1)};
+        return frame;
+    }
+
+    AdaptiveBox judge(Point origin) {
+        const BoxFrame found = frame(origin);
         eraseFrame();
         AdaptiveBox box;
         box.judged = true;
         box.origin = origin;
-        box.rowFound = top_.found() || bottom_.found();
-        box.columnFound = left_.found() || right_.found();
-        // From the line found; a bottom or right line alone places the corner a box before it.
-        box.frameCorner = {origin.x + (left_.found() || !right_.found() ? outline_.left : right_.last - size_.width + 1),
-                           origin.y + (top_.found() || !bottom_.found() ? outline_.top : bottom_.last - size_.height + 1)};
+        box.rowFound = found.rowFound;
+        box.columnFound = found.columnFound;
+        box.frameCorner = found.corner;
         box.written = keepWriting(box.crop);
         auto marks = std::make_shared<RowArray>(h_, w_);
         for (std::int32_t r = 0; r < h_; ++r)
@@ -95,10 +106,14 @@ private:
 
     // The share of a row (horizontal) or column of the area, between `from` and `to`, darker than `level`.
     float darkShare(bool horizontal, std::int32_t at, std::int32_t from, std::int32_t to, std::int32_t level) const {
-        std::int32_t dark = 0, all = 0;
-        for (std::int32_t i = std::max(from, 0); i <= std::min(to, (horizontal ? w_ : h_) - 1); ++i, ++all)
-            dark += (horizontal ? gray(at, i) : gray(i, at)) < level;
-        return all ? static_cast<float>(dark) / static_cast<float>(all) : 0.0f;
+        const std::int32_t first = std::max(from, 0), last = std::min(to, (horizontal ? w_ : h_) - 1);
+        if (last < first) return 0.0f;
+        // Along a row the pixels are side by side; down a column a row apart.
+        const Pixel* start = horizontal ? &gray_[index(at, first)] : &gray_[index(first, at)];
+        const std::size_t step = horizontal ? 1 : static_cast<std::size_t>(w_);
+        std::int32_t dark = 0;
+        for (std::int32_t i = 0; i <= last - first; ++i) dark += start[static_cast<std::size_t>(i) * step] < level;
+        return static_cast<float>(dark) / static_cast<float>(last - first + 1);
     }
 
     // Rows (horizontal) or columns within reach of where a line is expected that are dark along
@@ -402,18 +417,37 @@ BoxPlace placeBox(const RegistrationMark& mark, Rect reference, const ReferenceG
             {at(reference.size.width * sx), at(reference.size.height * sy)}};
 }
 
-AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare) {
-    // A box that is not wholly on the page cannot be judged: half a box might look empty.
+namespace {
+
+// Examines the box with the margin around it that strokes crossing its frame reach into; nothing
+// when the box is not wholly on the page, where half a box might look empty.
+template <typename Verdict>
+std::optional<Verdict> examineBox(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare,
+                                  Verdict (*verdict)(BoxExamination&, Point)) {
     if (size.width <= 0 || size.height <= 0 || corner.x < 0 || corner.y < 0 ||
         static_cast<std::int64_t>(corner.x) + size.width > page.width() ||
         static_cast<std::int64_t>(corner.y) + size.height > page.height())
-        return {};
+        return std::nullopt;
     const auto margin = static_cast<std::int32_t>(std::lround(kMarginShare * static_cast<float>(size.height)));
     const Point origin{std::max(corner.x - margin, 0), std::max(corner.y - margin, 0)};
     const std::int32_t right = std::min(corner.x + size.width + margin, page.width());
     const std::int32_t bottom = std::min(corner.y + size.height + margin, page.height());
     BoxExamination examination(page, origin, right - origin.x, bottom - origin.y, corner, size, levels, lineShare);
-    return examination.judge(origin);
+    return verdict(examination, origin);
+}
+
+}  // namespace
+
+AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare) {
+    return examineBox<AdaptiveBox>(page, corner, size, levels, lineShare, [](BoxExamination& box, Point origin) {
+               return box.judge(origin);
+           }).value_or(AdaptiveBox{});
+}
+
+BoxFrame findBoxFrame(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare) {
+    return examineBox<BoxFrame>(page, corner, size, levels, lineShare, [](BoxExamination& box, Point origin) {
+               return box.frame(origin);
+           }).value_or(BoxFrame{});
 }
 
 }  // namespace quillon

@@ -57,5 +57,15 @@ constexpr float frameLineShare(std::int32_t frameLine, Size box) {
 AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, Size size, const PageLevels& levels,
                              float lineShare = frameLineShare(kForm0420.frameLine, kForm0420.box));
 
+// A box's printed frame alone, found as cleanBoxAdaptive finds it, for a box whose ink is weighed
+// rather than cut out (a tick box).
+struct BoxFrame {
+    bool judged = false;  // false: the box lies partly outside the page
+    Point corner;         // the frame's outer top-left corner as found (where expected for a line not found)
+    bool rowFound = false, columnFound = false;
+};
+BoxFrame findBoxFrame(const RowArray& page, Point corner, Size size, const PageLevels& levels,
+                      float lineShare = frameLineShare(kForm0420.frameLine, kForm0420.box));
+
 
 }  // namespace quillon

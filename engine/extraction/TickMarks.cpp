@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "extraction/AdaptiveCleanup.h"
 
@@ -36,24 +37,30 @@ const char* tickStatusName(TickStatus status) {
 TickReading readTickBox(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare, bool cancelling,
                         const TickLevels& at) {
     TickReading reading;
-    const AdaptiveBox frame = cleanBoxAdaptive(page, corner, size, levels, lineShare);
+    const BoxFrame frame = findBoxFrame(page, corner, size, levels, lineShare);
     if (!frame.judged) return reading;
-    reading.frameCorner = frame.frameCorner;
+    reading.frameCorner = frame.corner;
     const std::int32_t line = std::max(1, static_cast<std::int32_t>(std::lround(lineShare * static_cast<float>(size.height))));
-    const std::int32_t left = std::max(0, frame.frameCorner.x + line + kInset), top = std::max(0, frame.frameCorner.y + line + kInset);
-    const std::int32_t right = std::min(page.width(), frame.frameCorner.x + size.width - line - kInset);
-    const std::int32_t bottom = std::min(page.height(), frame.frameCorner.y + size.height - line - kInset);
+    const std::int32_t left = std::max(0, frame.corner.x + line + kInset), top = std::max(0, frame.corner.y + line + kInset);
+    const std::int32_t right = std::min(page.width(), frame.corner.x + size.width - line - kInset);
+    const std::int32_t bottom = std::min(page.height(), frame.corner.y + size.height - line - kInset);
     if (right <= left || bottom <= top) return reading;
     const auto inkBelow = static_cast<std::int32_t>(std::lround(levels.paper - kInkShareOfContrast * static_cast<float>(levels.contrast())));
     std::int64_t ink = 0;
     std::array<std::int64_t, kCells * kCells> cellInk{}, cellArea{};
     const std::int32_t width = right - left, height = bottom - top;
+    // The columns of each cell, worked out once: cell c holds the columns x with x * kCells / width == c.
+    std::array<std::int32_t, kCells + 1> columnStart{};
+    for (std::size_t c = 0; c <= kCells; ++c) columnStart[c] = (static_cast<std::int32_t>(c) * width + kCells - 1) / kCells;
     for (std::int32_t y = top; y < bottom; ++y) {
         const std::size_t cellRow = static_cast<std::size_t>((y - top) * kCells / height) * kCells;
-        for (std::int32_t x = left; x < right; ++x) {
-            const std::size_t cell = cellRow + static_cast<std::size_t>((x - left) * kCells / width);
-            const bool dark = page[y][x] < inkBelow;
-            ink += dark, cellInk[cell] += dark, ++cellArea[cell];
+        const Pixel* row = page[y] + left;
+        for (std::size_t c = 0; c < kCells; ++c) {
+            std::int64_t dark = 0;
+            for (std::int32_t x = columnStart[c]; x < columnStart[c + 1]; ++x) dark += row[x] < inkBelow;
+            cellInk[cellRow + c] += dark;
+            cellArea[cellRow + c] += columnStart[c + 1] - columnStart[c];
+            ink += dark;
         }
     }
     reading.fill = static_cast<float>(static_cast<double>(ink) / (static_cast<double>(width) * height));

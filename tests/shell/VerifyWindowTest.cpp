@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -324,9 +325,13 @@ TEST(VerifyWindowOwnForm, AChoiceWithTwoMarksIsAnsweredByTheOptionsKey) {
     const std::optional<ScannedPage> scanned = openScannedPage((form / "pages" / "filled-01.tif").string(), 0, problem);
     ASSERT_TRUE(scanned) << problem;
     RowArray& rows = *scanned->rows;
-    const int x = third["x"], y = third["y"];
-    for (int row = y + 15; row < y + 45; ++row)
-        for (int column = x + 15; column < x + 45; ++column) rows[row][column] = 20;
+    // The record's boxes lie on the page as straightened: the mark goes where that box lies on the scan.
+    const double turn = once["straightenedBy"].get<double>() * std::acos(-1.0) / 180.0;
+    const double middleX = third["x"].get<double>() + 30, middleY = third["y"].get<double>() + 30;
+    const int x = static_cast<int>(std::lround(middleX * std::cos(turn) + middleY * std::sin(turn)));
+    const int y = static_cast<int>(std::lround(middleY * std::cos(turn) - middleX * std::sin(turn)));
+    for (int row = y - 14; row < y + 14; ++row)
+        for (int column = x - 14; column < x + 14; ++column) rows[row][column] = 20;
     const fs::path twice = dir.path() / "two-marks.tif";
     Tiff writer;
     ASSERT_TRUE(writer.WriteImage(twice.string(), rows.rows(), rows.width(), rows.height()));
@@ -351,6 +356,8 @@ TEST(VerifyWindowOwnForm, AChoiceWithTwoMarksIsAnsweredByTheOptionsKey) {
     EXPECT_TRUE(window->options()->text().contains("3 or C   3-5   marked")) << window->options()->text().toStdString();
     EXPECT_FALSE(window->strip()->pixmap().isNull()) << "the page around the boxes is shown";
     press(Qt::Key_C, "c");
+    if (const char* screenshots = std::getenv("QUILLON_SCREENSHOT_DIR"))
+        window->grab().save(QString(screenshots) + "/verification-choice.png");
     EXPECT_EQ(session.tick().text(), "3");
     EXPECT_TRUE(window->options()->text().contains("3-5   marked, ")) << window->options()->text().toStdString();
     EXPECT_TRUE(window->options()->text().contains("\u2190 chosen")) << window->options()->text().toStdString();

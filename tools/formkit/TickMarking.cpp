@@ -86,25 +86,40 @@ void drawMark(RowArray& page, const Rect& box, MarkDrawn mark, Pen pen, std::mt1
     const PenStroke stroke = strokeOf(pen, random);
     const auto in = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
     const float x = float(box.corner.x), y = float(box.corner.y), w = float(box.size.width), h = float(box.size.height);
+    // Every draw of `random` in a statement, or a braced list, of its own: the order in which a
+    // call's arguments are worked out differs between compilers, and the marks would with it.
     const auto at = [&](float fx, float fy) { return std::pair{x + fx * w + in(-0.05f, 0.05f) * w, y + fy * h + in(-0.05f, 0.05f) * h}; };
-    const auto segment = [&](std::pair<float, float> a, std::pair<float, float> b) { return Segment{a.first, a.second, b.first, b.second}; };
+    const auto somewhere = [&](float fromX, float toX, float fromY, float toY) {
+        const float fx = in(fromX, toX);
+        const float fy = in(fromY, toY);
+        return at(fx, fy);
+    };
     std::vector<Segment> strokes;
+    const auto line = [&](std::pair<float, float> a, std::pair<float, float> b) { strokes.push_back({a.first, a.second, b.first, b.second}); };
     const auto tick = [&] {
-        const auto low = at(in(0.35f, 0.5f), in(0.75f, 0.9f));
-        strokes.push_back(segment(at(in(0.1f, 0.25f), in(0.45f, 0.6f)), low));
-        strokes.push_back(segment(low, at(in(0.8f, 1.1f), in(-0.1f, 0.15f))));
+        const auto low = somewhere(0.35f, 0.5f, 0.75f, 0.9f);
+        const auto start = somewhere(0.1f, 0.25f, 0.45f, 0.6f);
+        line(start, low);
+        const auto end = somewhere(0.8f, 1.1f, -0.1f, 0.15f);
+        line(low, end);
     };
     const auto fill = [&] {  // back and forth until the box is dark
-        for (float fy = 0.1f; fy <= 0.92f; fy += 0.6f * stroke.width / h)
-            strokes.push_back(segment(at(0.08f, fy), at(0.92f, fy + in(0.0f, 0.08f))));
+        for (float fy = 0.1f; fy <= 0.92f; fy += 0.6f * stroke.width / h) {
+            const auto left = at(0.08f, fy);
+            const float drift = in(0.0f, 0.08f);
+            line(left, at(0.92f, fy + drift));
+        }
     };
     switch (mark) {
         case MarkDrawn::Nothing: break;
         case MarkDrawn::Tick: tick(); break;
-        case MarkDrawn::Cross:
-            strokes.push_back(segment(at(in(0.1f, 0.2f), in(0.1f, 0.2f)), at(in(0.8f, 0.95f), in(0.8f, 0.95f))));
-            strokes.push_back(segment(at(in(0.8f, 0.95f), in(0.1f, 0.2f)), at(in(0.1f, 0.2f), in(0.8f, 0.95f))));
+        case MarkDrawn::Cross: {
+            const auto topLeft = somewhere(0.1f, 0.2f, 0.1f, 0.2f);
+            line(topLeft, somewhere(0.8f, 0.95f, 0.8f, 0.95f));
+            const auto topRight = somewhere(0.8f, 0.95f, 0.1f, 0.2f);
+            line(topRight, somewhere(0.1f, 0.2f, 0.8f, 0.95f));
             break;
+        }
         case MarkDrawn::Dot: {
             const auto centre = at(0.5f, 0.5f);
             const float radius = in(0.15f, 0.25f) * w;

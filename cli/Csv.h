@@ -12,4 +12,11 @@ inline std::string csvField(const std::string& text) {
     return quoted + "\"";
 }
 
+// A field's rows on one line, joined by `separator`.
+inline std::string joinedRows(const std::string& text, const std::string& separator) {
+    std::string line;
+    for (char c : text) c == '\n' ? line += separator : line += c;
+    return line;
+}
+
 }  // namespace quillon::cli

@@ -71,7 +71,7 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         for (const ReviewTick& tick : page.ticks) fields[tick.name] = tick.text();
         if (options.csv) {
             out << csvField(page.file) << "," << page.pageOfFile;
-            for (const std::string& name : names) out << "," << csvField(fields.value(name, ""));
+            for (const std::string& name : names) out << "," << csvField(joinedRows(fields.value(name, ""), options.rowSeparator));
             for (const std::string& name : tickNames) out << "," << csvField(fields.value(name, ""));
             out << "," << csvField(joined(unverified[i], " ")) << "," << csvField(page.error) << "\r\n";
             continue;

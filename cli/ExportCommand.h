@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <optional>
+#include <string>
 
 namespace quillon::cli {
 
@@ -10,6 +11,7 @@ struct ExportOptions {
     bool csv = false;
     bool allowUnverified = false;           // export even while uncertain characters remain unverified
     std::optional<double> minConfidence;    // nothing: each page's own, as it was read
+    std::string rowSeparator = " / ";      // joins a field's rows in a CSV cell
 };
 
 // Writes the final values of a batch's results (reviewed or not): one record a page with each

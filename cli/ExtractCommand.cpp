@@ -2,13 +2,14 @@
 
 #include <ostream>
 
+#include "DataDirHint.h"
 #include "ExitStatus.h"
 #include "reading/PageReader.h"
 
 namespace quillon::cli {
 
 int runExtract(const std::string& file, int page, const std::filesystem::path& dataDir, ExtractionMode extraction,
-               std::ostream& out, std::ostream& errors) {
+               std::ostream& out, std::ostream& errors, bool dataDirNamed) {
     const FormDefinition form = FormDefinition::load(dataDir);
     ReadOptions options;
     options.form = &form;
@@ -22,6 +23,7 @@ int runExtract(const std::string& file, int page, const std::filesystem::path& d
         return kSomePageFailed;
     }
     for (const Problem& problem : reading.problems) errors << problem.diagnostic << "message: " << problem.message << "\n";
+    if (const std::string hint = missingFormHint(dataDir, dataDirNamed); !hint.empty()) errors << "quillon extract: " << hint << "\n";
     for (const std::string& image : reading.fieldImages) out << image << "\n";
     return afterFlushing(out, errors, "extract", reading.error() ? kSomePageFailed : kAllRead);
 }

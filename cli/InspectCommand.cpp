@@ -3,42 +3,51 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "extraction/RegistrationMark.h"
-#include "extraction/Threshold.h"
 #include "ExitStatus.h"
 #include "FileNames.h"
 #include "RecordWriters.h"
-#include "extraction/ReferenceGeometry.h"
+#include "extraction/Threshold.h"
+#include "reading/PageReader.h"
+#include "records/RecordedBox.h"
 #include "scan/PageSource.h"
-#include "scan/PhotoPage.h"
 
 namespace quillon::cli {
 
 namespace {
 
-// One page as stored in its file (not resampled): its size, thresholds and mark; for a photo, where
-// its sheet was found, and the thresholds and mark of the sheet put square.
-nlohmann::json pageRecord(const std::string& file, const PageSource& source, int index, const ScannedPage& page,
-                          const ScannedPage& prepared) {
-    RowArray& rows = *prepared.rows;  // the mark search reads through plain row pointers
-    const std::int32_t threshold = selectThreshold(rows.rows(), rows.width(), rows.height());
-    const std::int32_t pageThreshold = adjustPageThreshold(threshold);
-    const RegistrationMark mark = locateMark({rows.rows(), rows.height(), rows.width(), pageThreshold}, RegistrationMark{});
-    nlohmann::json record = {{"file", file}, {"width", page.rows->width()}, {"height", page.rows->height()}};
-    if (page.ownReaderInfo) {
-        record["bitsPerSample"] = page.ownReaderInfo->bitsPerSample;
-        record["byteOrder"] = page.ownReaderInfo->byteOrder == 1 ? "little" : "big";
+std::string pageName(const std::string& file, const PageSource& source, int index) {
+    return file + (source.pageCount() > 1 ? " (page " + std::to_string(index + 1) + ")" : "");
+}
+
+// One page: its size and kind as stored in its file; then, as `quillon read` takes it (brought to
+// the reference resolution, or for a photo its sheet put square, and straightened), its thresholds
+// and its mark, so that the two never disagree on where the mark is.
+nlohmann::json pageRecord(const std::string& file, const PageSource& source, int index, const ScannedPage& stored,
+                          const ScannedPage& opened) {
+    nlohmann::json record = {{"file", file}, {"width", stored.rows->width()}, {"height", stored.rows->height()}};
+    if (stored.ownReaderInfo) {
+        record["bitsPerSample"] = stored.ownReaderInfo->bitsPerSample;
+        record["byteOrder"] = stored.ownReaderInfo->byteOrder == 1 ? "little" : "big";
     } else {
         record["format"] = pageFormatName(source.format());
         record["page"] = index + 1;
-        record["dpi"] = {{"x", page.resolution.x}, {"y", page.resolution.y}};
+        record["dpi"] = {{"x", stored.resolution.x}, {"y", stored.resolution.y}};
     }
-    if (prepared.sheet) {
-        record["photo"] = nlohmann::json::parse(photoRecord(*prepared.sheet).dump());
-        record["photo"]["page"] = {{"width", rows.width()}, {"height", rows.height()}};
+    const RowArray& rows = *opened.rows;
+    const nlohmann::json readSize = {{"width", rows.width()}, {"height", rows.height()}};
+    if (opened.sheet) {
+        record["photo"] = nlohmann::json::parse(photoRecord(*opened.sheet).dump());
+        record["photo"]["page"] = readSize;
+    } else if (opened.rows != stored.rows) {
+        record["resampledTo"] = readSize;
     }
-    record["threshold"] = threshold;
-    record["pageThreshold"] = pageThreshold;
+    record["threshold"] = selectThreshold(rows.rows(), rows.width(), rows.height());
+    // Straightened as the adaptive extraction, read's default, straightens it.
+    PageReading reading;
+    PreparedPage prepared = prepareOpenedPage(opened, true, reading);
+    const RegistrationMark& mark = locatePageMark(prepared);
+    if (!reading.straightenedBy.isZero()) record["straightenedBy"] = recordRounded(reading.straightenedBy.inDegrees());
+    record["pageThreshold"] = prepared.threshold;
     record["mark"] = {{"x", mark.x},       {"y", mark.y},          {"armH", mark.armH},
                       {"armV", mark.armV}, {"armEndX", mark.armEndX}, {"armEndY", mark.armEndY}};
     if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(file)) record["fileBytes"] = *bytes;
@@ -58,23 +67,16 @@ int runInspect(const std::vector<std::string>& files, std::ostream& out, std::os
             continue;
         }
         for (int index = 0; index < source->pageCount(); ++index) {
-            const std::optional<ScannedPage> page = source->readPage(index, problem);
-            if (!page) {
-                errors << "quillon inspect: " << file << (source->pageCount() > 1 ? " (page " + std::to_string(index + 1) + ")" : "")
-                       << ": " << problem << "\n";
+            const std::optional<ScannedPage> stored = source->readPage(index, problem);
+            std::vector<Problem> problems;
+            const std::optional<ScannedPage> opened = stored ? prepareDecodedPage(source->format(), *stored, problems) : std::nullopt;
+            if (!opened) {
+                errors << "quillon inspect: " << pageName(file, *source, index) << ": " << (stored ? problems.back().message : problem)
+                       << "\n";
                 status = kSomePageFailed;
                 continue;
             }
-            // A photo is read as its sheet, put square on the sample form's A4 page.
-            ScannedPage prepared = *page;
-            const PhotoPreparation photo = preparePhoto(prepared, kForm0420.page);
-            if (photo.outcome == PhotoPreparation::Outcome::NoPage) {
-                errors << "quillon inspect: " << file << (source->pageCount() > 1 ? " (page " + std::to_string(index + 1) + ")" : "")
-                       << ": no page can be read from this photo: " << photo.problem << "\n";
-                status = kSomePageFailed;
-                continue;
-            }
-            out << pageRecord(file, *source, index, *page, prepared).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+            out << pageRecord(file, *source, index, *stored, *opened).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                 << "\n";
         }
     }

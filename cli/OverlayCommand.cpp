@@ -9,6 +9,7 @@
 #include <memory>
 #include <ostream>
 
+#include "DataDirHint.h"
 #include "ExitStatus.h"
 #include "GuiApplication.h"
 #include "extraction/AdaptiveCleanup.h"
@@ -131,7 +132,7 @@ bool namesPng(const fs::path& output) {
 }  // namespace
 
 int runOverlay(const std::string& file, int page, const fs::path& dataDir, ExtractionMode extraction, const fs::path& output,
-               std::ostream& errors) {
+               std::ostream& errors, bool dataDirNamed) {
     if (!namesPng(output)) {
         errors << "quillon overlay: " << output.string() << ": the picture is written as PNG: name it NAME.png\n";
         return kUsageError;
@@ -145,6 +146,8 @@ int runOverlay(const std::string& file, int page, const fs::path& dataDir, Extra
         errors << "quillon overlay: " << file << ": " << (source ? problems.back().message : problem) << "\n";
         return kSomePageFailed;
     }
+    // Drawn all the same (the mark and the page): only the boxes need a form.
+    if (const std::string hint = missingFormHint(dataDir, dataDirNamed); !hint.empty()) errors << "quillon overlay: " << hint << "\n";
     // No field image is saved: only the places count.
     const FormDefinition form = FormDefinition::load(dataDir);
     ReadOptions options;

@@ -15,8 +15,9 @@ namespace quillon::cli {
 // too (what it erased as frame, what it kept as writing and what it dropped), on the page as it
 // straightened it. A page whose mark is not found says so in the picture and on `errors`.
 // Returns 0; 1 when the page cannot be read, its mark is not found or the picture cannot be
-// written; 2 when `output` is not named .png.
+// written; 2 when `output` is not named .png. `dataDirNamed` false: `dataDir` is the working
+// directory, for want of --data, and a folder without a form says so.
 int runOverlay(const std::string& file, int page, const std::filesystem::path& dataDir, ExtractionMode extraction,
-               const std::filesystem::path& output, std::ostream& errors);
+               const std::filesystem::path& output, std::ostream& errors, bool dataDirNamed = true);
 
 }  // namespace quillon::cli

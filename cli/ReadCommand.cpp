@@ -8,6 +8,8 @@
 #include <ostream>
 #include <thread>
 
+#include "CsvRecords.h"
+#include "DataDirHint.h"
 #include "ExitStatus.h"
 #include "RecordWriters.h"
 #include "StopSignals.h"
@@ -147,6 +149,10 @@ private:
 
 int runRead(const std::vector<std::string>& files, const ReadCommandOptions& options, std::ostream& out, std::ostream& errors) {
     const auto start = std::chrono::steady_clock::now();
+    if (const std::string hint = missingFormHint(options.dataDir, options.dataDirNamed); !hint.empty()) {
+        errors << "quillon read: " << hint << "\n";
+        return kUsageError;
+    }
     // Each form is read once, checked whole, and shared by every worker.
     std::vector<FormDefinition> forms;
     for (const fs::path& dir : dataDirsOf(options)) forms.push_back(FormDefinition::load(dir, {options.recognizer, {}, true}));
@@ -163,14 +169,15 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         return kUsageError;
     }
     // The box fields of every form, the first's first, then their tick and choice fields: the CSV's columns.
-    std::vector<std::string> fieldNames;
-    const auto addColumn = [&](const std::string& name) {
-        if (std::find(fieldNames.begin(), fieldNames.end(), name) == fieldNames.end()) fieldNames.push_back(name);
+    CsvColumns columns;
+    columns.rowSeparator = options.rowSeparator;
+    const auto addColumn = [](std::vector<std::string>& names, const std::string& name) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
     };
     for (const FormDefinition& form : forms)
-        for (const std::string& name : form.boxFieldNames()) addColumn(name);
+        for (const std::string& name : form.boxFieldNames()) addColumn(columns.boxFields, name);
     for (const FormDefinition& form : forms)
-        for (const TickField& field : form.tickFields()) addColumn(field.name);
+        for (const TickField& field : form.tickFields()) addColumn(columns.tickFields, field.name);
     std::vector<const FormDefinition*> otherForms;
     for (std::size_t i = 1; i < forms.size(); ++i) otherForms.push_back(&forms[i]);
     // A page's record judges its fields by the rules of the form it was read with.
@@ -235,7 +242,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
     // Records are written in the order the pages were given, as soon as each is ready, each as
     // one whole line. A stop writes the pages already begun and leaves the others out.
     ProgressBar progress(errors, pages.size(), options.progress);
-    if (options.csv) writeCsvHeader(fieldNames, out);
+    if (options.csv) writeCsvHeader(columns, out);
     int status = kAllRead;
     std::size_t written = 0, failed = 0, characters = 0, uncertain = 0, breakingRules = 0, tickFields = 0, uncertainTicks = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -250,7 +257,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         ready.notify_all();
         const RecordSettings settings = recordSettingsOf(page);
         if (options.csv)
-            writeCsvRow(page, fieldNames, out);
+            writeCsvRow(page, settings, columns, out);
         else
             writeJsonLine(page, settings, out);
         ++written;
@@ -283,9 +290,10 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
             std::snprintf(marks, sizeof marks, "; %zu of %zu tick and choice fields uncertain", uncertainTicks, tickFields);
         char summary[416];
         std::snprintf(summary, sizeof summary,
-                      "quillon read: %zu pages read, %zu failed, %zu not begun; %zu characters, %zu uncertain; %zu fields "
-                      "breaking their rule%s; %.1f s%s\n",
-                      written - failed, failed, pages.size() - written, characters, uncertain, breakingRules, marks, seconds,
+                      "quillon read: %zu pages read, %zu failed, %zu not begun; %zu characters, %zu uncertain (confidence below "
+                      "%g); %zu fields breaking their rule%s; %.1f s%s\n",
+                      written - failed, failed, pages.size() - written, characters, uncertain,
+                      static_cast<double>(options.minConfidence), breakingRules, marks, seconds,
                       stopSignal != 0 ? "; stopped by a signal" : "");
         errors << summary;
     }

@@ -15,15 +15,22 @@ namespace quillon::cli {
 constexpr ExtractionMode kDefaultExtraction = ExtractionMode::Adaptive;
 constexpr RecognizerChoice kDefaultRecognizer = RecognizerChoice::Convolutional;
 
+// Below it a character is uncertain and is checked when the batch is verified: the level at which
+// every character the kit's pages read wrong lies in a field sent for review but one in a hundred
+// pages (docs/accuracy.md), where 0.8 leaves two.
+constexpr float kDefaultMinConfidence = 0.9f;
+
 struct ReadCommandOptions {
     std::filesystem::path dataDir;
+    bool dataDirNamed = true;  // false: the working directory, for want of --data
     std::vector<std::filesystem::path> otherDataDirs;  // forms a page's QR code may name instead
     bool csv = false;
+    std::string rowSeparator = " / ";  // joins a field's rows in a CSV cell
     unsigned jobs = 1;
     bool deskew = false;
     ExtractionMode extraction = kDefaultExtraction;
     RecognizerChoice recognizer = kDefaultRecognizer;
-    float minConfidence = 0.0f;
+    float minConfidence = kDefaultMinConfidence;
     bool context = true;    // each field's text chosen as a whole; false: box by box
     std::optional<std::filesystem::path> keepImages;
     bool progress = false;  // draw a progress bar on `errors`

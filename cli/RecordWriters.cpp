@@ -38,6 +38,8 @@ int writtenBoxes(const PageReading& page, const std::string& field) {
     return count;
 }
 
+}  // namespace
+
 std::optional<BrokenRule> brokenRule(const PageReading& page, const std::string& field, const RecordSettings& settings) {
     if (!settings.rules || page.error()) return std::nullopt;
     return settings.rules->check(field, page.fieldText(field), writtenBoxes(page, field));
@@ -48,8 +50,6 @@ std::vector<std::string> messagesOf(const PageReading& page) {
     for (const Problem& problem : page.problems) messages.push_back(problem.message);
     return messages;
 }
-
-}  // namespace
 
 namespace {
 
@@ -152,27 +152,6 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 
-void writeCsvHeader(const std::vector<std::string>& fieldNames, std::ostream& out) {
-    out << "schema,version,file,page,width,height,formType,markX,markY,armH,armV";
-    for (const std::string& name : fieldNames) out << "," << csvField(name);
-    out << ",messages,errorKind,error,seconds\r\n";
-}
-
-void writeCsvRow(const PageReading& page, const std::vector<std::string>& fieldNames, std::ostream& out) {
-    const RegistrationMark mark = page.mark.value_or(RegistrationMark{});
-    out << kRecordSchema << "," << QUILLON_VERSION << "," << csvField(page.file) << "," << page.page << "," << page.width << ","
-        << page.height << "," << csvField(page.formType.value_or("")) << ",";
-    if (page.mark) out << mark.x << "," << mark.y << "," << mark.armH << "," << mark.armV;
-    else out << ",,,";
-    for (const std::string& name : fieldNames) {
-        const auto tick = std::find_if(page.tickFields.begin(), page.tickFields.end(), [&](const TickFieldReading& f) { return f.name == name; });
-        out << "," << csvField(tick != page.tickFields.end() ? tick->text() : page.fieldText(name));
-    }
-    const Problem* error = page.error();
-    out << "," << csvField(joined(messagesOf(page), " | ")) << "," << (error ? problemKindName(error->kind) : "") << ","
-        << csvField(error ? error->message : "") << "," << rounded(page.seconds) << "\r\n";
-}
-
 int recognisedCharacters(const PageReading& page) {
     int count = 0;
     for (const BoxReading& box : page.boxes) count += box.status == BoxStatus::Written ? 1 : 0;
@@ -190,6 +169,13 @@ int uncertainCharacters(const PageReading& page, const RecordSettings& settings)
     for (const BoxReading& box : page.boxes)
         if (box.status == BoxStatus::Written && (!box.reading || box.reading->confidence < settings.minConfidence)) ++count;
     return count;
+}
+
+bool fieldNeedsReview(const PageReading& page, const std::string& field, const RecordSettings& settings) {
+    if (brokenRule(page, field, settings)) return true;
+    return std::any_of(page.boxes.begin(), page.boxes.end(), [&](const BoxReading& box) {
+        return box.field == field && box.status == BoxStatus::Written && (!box.reading || box.reading->confidence < settings.minConfidence);
+    });
 }
 
 }  // namespace quillon::cli

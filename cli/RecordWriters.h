@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "records/BrokenRule.h"
 #include "records/RecordLayout.h"
 #include "form/FieldRules.h"
 #include "reading/PageReading.h"
@@ -27,15 +28,17 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
 // clockwise, the photo's size, and the degrees its top edge is turned by.
 nlohmann::ordered_json photoRecord(const PhotoSheet& sheet);
 
-// One row a page, one column a box field in the order of the region list, then one a tick or
-// choice field (its answer as text: true or false, a value, values joined by the field's separator).
-void writeCsvHeader(const std::vector<std::string>& fieldNames, std::ostream& out);
-void writeCsvRow(const PageReading& page, const std::vector<std::string>& fieldNames, std::ostream& out);
+// The rule a field of the page breaks, if any (none on a page not read).
+std::optional<BrokenRule> brokenRule(const PageReading& page, const std::string& field, const RecordSettings& settings);
+// What the form reader would have shown, in order.
+std::vector<std::string> messagesOf(const PageReading& page);
 
 // Characters below the confidence floor, for the summary.
 int uncertainCharacters(const PageReading& page, const RecordSettings& settings);
 int recognisedCharacters(const PageReading& page);
 // Fields of the page that break their rule.
 int fieldsBreakingRules(const PageReading& page, const RecordSettings& settings);
+// A box field with a character below the confidence floor, or breaking its rule.
+bool fieldNeedsReview(const PageReading& page, const std::string& field, const RecordSettings& settings);
 
 }  // namespace quillon::cli

@@ -75,6 +75,48 @@ bool readPageList(const std::string& source, std::vector<std::string>& pages) {
     return true;
 }
 
+// The number of single-character edits that turn one word into the other.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// For an option the command does not have: the line naming the nearest it has, when one is a
+// likely slip of the keyboard (a third of its letters or fewer changed); empty otherwise.
+std::string unknownOptionHint(CLI::App& app) {
+    CLI::App* command = &app;
+    std::string path = "quillon";
+    for (std::vector<CLI::App*> parsed = app.get_subcommands(); !parsed.empty(); parsed = command->get_subcommands()) {
+        command = parsed.front();
+        path += " " + command->get_name();
+    }
+    for (const std::string& given : command->remaining(true)) {
+        if (given.size() < 2 || given[0] != '-') continue;
+        const std::string name = given.substr(0, given.find('='));
+        std::string nearest;
+        std::size_t distance = name.size();
+        for (const CLI::Option* option : command->get_options())
+            for (const std::string& known : option->get_lnames()) {
+                const std::size_t d = editDistance(name, "--" + known);
+                if (d < distance) distance = d, nearest = "--" + known;
+            }
+        if (!nearest.empty() && distance > 0 && 3 * distance <= nearest.size())
+            return path + ": unknown option " + name + ": did you mean " + nearest + "? (" + path + " --help lists its options)";
+        return path + ": unknown option " + name + " (" + path + " --help lists its options)";
+    }
+    return {};
+}
+
 int run(int argc, char** argv) {
     CLI::App app{"quillon: reads scanned, hand-filled forms"};
     app.set_version_flag("--version", "quillon " QUILLON_VERSION);
@@ -128,7 +170,7 @@ int run(int argc, char** argv) {
     std::string readFormat = "jsonl", keepImages;
     unsigned readJobs = std::max(1u, std::thread::hardware_concurrency());
     bool readDeskew = false;
-    float minConfidence = 0.0f;
+    float minConfidence = quillon::cli::kDefaultMinConfidence;
     CLI::App* read = app.add_subcommand("read", "Read whole forms: extract every field and recognise it");
     read->add_option("--data", readData,
                      "Data directory: form definitions and networks (default: the working directory); given more than once, "
@@ -136,6 +178,8 @@ int run(int argc, char** argv) {
         ->allow_extra_args(false)  // one folder each time it is given: the pages follow
         ->check(CLI::ExistingDirectory);
     read->add_option("--format", readFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
+    std::string readRowSeparator = " / ";
+    read->add_option("--row-separator", readRowSeparator, "In a CSV cell, what joins the rows of a field's text (default \" / \")");
     read->add_option("--jobs", readJobs, "Pages read at once (default: the number of cores)")->check(CLI::Range(1u, 1024u));
     read->add_flag("--deskew", readDeskew, "Straighten each page by its registration mark before extracting (adaptive extraction always does)");
     ExtractionMode readMode = kDefaultExtraction;
@@ -158,6 +202,7 @@ int run(int argc, char** argv) {
         },
         "FLOAT in [0 - 1]");
     read->add_option("--min-confidence", minConfidence, "Flag characters whose confidence is below this")
+        ->capture_default_str()
         ->check(confidence);
     read->add_option("--keep-images", keepImages, "Keep the field images here, a folder a page")->check(CLI::ExistingDirectory);
     std::string pagesFrom;
@@ -172,6 +217,8 @@ int run(int argc, char** argv) {
     CLI::App* exportCommand = app.add_subcommand("export", "Write the final values of read (and verified) results");
     exportCommand->add_option("RESULTS", exportResults, "Results of quillon read, or their verified copy (JSON Lines)")->required();
     exportCommand->add_option("--format", exportFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
+    std::string exportRowSeparator = " / ";
+    exportCommand->add_option("--row-separator", exportRowSeparator, "In a CSV cell, what joins the rows of a field's text (default \" / \")");
     exportCommand->add_flag("--allow-unverified", allowUnverified, "Export even while uncertain characters are not verified");
     exportCommand
         ->add_option("--min-confidence", exportConfidence,
@@ -209,6 +256,16 @@ int run(int argc, char** argv) {
         ->check(CLI::ExistingFile);
 #endif
 
+    // An option before the command is --help or --version, or a slip for one.
+    if (argc > 1 && argv[1][0] == '-') {
+        const std::string given = argv[1];
+        if (given != "-h" && given != "--help" && given != "--version") {
+            const char* nearest = editDistance(given, "--version") <= 3 ? "--version" : editDistance(given, "--help") <= 2 ? "--help" : nullptr;
+            std::cerr << "quillon: unknown option " << given << (nearest ? std::string(": did you mean ") + nearest + "?" : "")
+                      << " (quillon --help lists the commands)\n";
+            return kUsageError;
+        }
+    }
     // A first word that is no command is named as such, rather than as an unexpected argument.
     if (argc > 1 && argv[1][0] != '-') {
         const std::string command = argv[1];
@@ -224,6 +281,13 @@ int run(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
+    } catch (const CLI::ExtrasError& e) {
+        if (const std::string hint = unknownOptionHint(app); !hint.empty()) {
+            std::cerr << hint << "\n";
+            return kUsageError;
+        }
+        app.exit(e);
+        return kUsageError;
     } catch (const CLI::ParseError& e) {
         const int status = app.exit(e);
         return status == 0 ? 0 : kUsageError;
@@ -232,12 +296,14 @@ int run(int argc, char** argv) {
     if (inspect->parsed()) return quillon::cli::runInspect(inspectPages, std::cout, std::cerr);
     if (extract->parsed()) {
         const std::filesystem::path dir = dataDir.empty() ? std::filesystem::current_path() : std::filesystem::path(dataDir);
-        return quillon::cli::runExtract(extractPage, extractPageNumber, std::filesystem::absolute(dir), extractMode, std::cout, std::cerr);
+        return quillon::cli::runExtract(extractPage, extractPageNumber, std::filesystem::absolute(dir), extractMode, std::cout, std::cerr,
+                                        !dataDir.empty());
     }
 #ifdef QUILLON_WITH_OVERLAY
     if (overlay->parsed()) {
         const std::filesystem::path dir = overlayData.empty() ? std::filesystem::current_path() : std::filesystem::path(overlayData);
-        return quillon::cli::runOverlay(overlayPage, overlayPageNumber, std::filesystem::absolute(dir), overlayMode, overlayOutput, std::cerr);
+        return quillon::cli::runOverlay(overlayPage, overlayPageNumber, std::filesystem::absolute(dir), overlayMode, overlayOutput, std::cerr,
+                                        !overlayData.empty());
     }
     if (formLearn->parsed()) return quillon::cli::runFormLearn(learnScan, learnTemplate, std::cout, std::cerr);
     if (formMake->parsed())
@@ -246,8 +312,10 @@ int run(int argc, char** argv) {
     if (read->parsed()) {
         quillon::cli::ReadCommandOptions options;
         options.dataDir = std::filesystem::absolute(readData.empty() ? std::filesystem::current_path() : std::filesystem::path(readData[0]));
+        options.dataDirNamed = !readData.empty();
         for (std::size_t i = 1; i < readData.size(); ++i) options.otherDataDirs.push_back(std::filesystem::absolute(readData[i]));
         options.csv = readFormat == "csv";
+        options.rowSeparator = readRowSeparator;
         options.jobs = readJobs;
         options.deskew = readDeskew;
         options.extraction = readMode;
@@ -270,6 +338,7 @@ int run(int argc, char** argv) {
     if (exportCommand->parsed()) {
         quillon::cli::ExportOptions options;
         options.csv = exportFormat == "csv";
+        options.rowSeparator = exportRowSeparator;
         options.allowUnverified = allowUnverified;
         if (exportConfidence) options.minConfidence = *exportConfidence;
         return quillon::cli::runExport(exportResults, options, std::cout, std::cerr);

@@ -9,6 +9,13 @@ namespace quillon {
 
 namespace {
 
+// "A", "A and B", "A, B and C".
+std::string listed(const std::vector<std::string>& names) {
+    std::string all;
+    for (std::size_t i = 0; i < names.size(); ++i) all += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+    return all;
+}
+
 struct Record {
     std::string name;
     std::int32_t kind = 0;
@@ -29,7 +36,8 @@ public:
         if (regionList) checkLineRegions();
         std::vector<std::filesystem::path> modelsMissing;
         for (const FormNetworks::Field& field : form_.networks().fields()) {
-            if (field.usable()) continue;
+            // A field without an image-name line has been named above, with its file.
+            if (field.usable() || !hasImageName(field.name)) continue;
             if (!field.convolutional) {
                 report(field.problem);
                 continue;
@@ -48,6 +56,12 @@ public:
 
 private:
     void report(std::string message) { problems_.push_back(std::move(message)); }
+
+    bool hasImageName(const std::string& field) const {
+        if (!form_.imageNames()) return false;
+        const std::vector<ImageNameEntry> entries = readImageNames(*form_.imageNames());
+        return std::any_of(entries.begin(), entries.end(), [&](const ImageNameEntry& entry) { return entry.name == field; });
+    }
 
     // A tick field's name is a box field's or a line region's too: records would hold two fields of one name.
     void checkTickFieldNames() {
@@ -107,7 +121,21 @@ private:
         return record.kind != kLineRegion && record.kind != kLongLineRegion;
     }
 
+    // Counts and corners are 4-byte numbers: a file of printable text is no box file, and read as
+    // one it would only give counts of millions.
+    static bool looksLikeText(const std::string& bytes) {
+        return bytes.size() >= 4 && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+                   const auto byte = static_cast<unsigned char>(c);
+                   return (byte >= 0x20 && byte < 0x7f) || byte == '\n' || byte == '\r' || byte == '\t';
+               });
+    }
+
     void checkBoxGroups(const std::string& bytes) {
+        if (looksLikeText(bytes)) {
+            report(path(kBoxFile) + " holds text, but " + std::string(kBoxFile) +
+                   " is binary: 4-byte little-endian counts and corners; quillon form make writes it");
+            return;
+        }
         BoxFileReader reader(bytes);
         int group = 0;
         for (const Record& record : records_) {
@@ -148,10 +176,14 @@ private:
         for (const ImageNameEntry& entry : readImageNames(text))
             if (!seen.insert(entry.name).second)
                 report(path(kImageNameFile) + ": the name " + entry.name + " has two lines");
-        for (const Record& record : records_) {
-            if (isBoxGroup(record) && !seen.count(record.name))
-                report(path(kImageNameFile) + ": the box field " + record.name + " has no line");
-        }
+        std::vector<std::string> without;
+        for (const Record& record : records_)
+            if (isBoxGroup(record) && !seen.count(record.name)) without.push_back(record.name);
+        if (!without.empty())
+            report(path(kImageNameFile) + ": " + (without.size() == 1 ? "the box field " : "the box fields ") + listed(without) +
+                   (without.size() == 1 ? " has" : " have") +
+                   " no line; each box field has one: its name, its kind (0 digits, 1 letters, 2 letters and digits) and "
+                   "its script (0 English, 1 Bangla, 2 Devanagari), as in \"Name 1 0\"");
         // A long-line region takes the first image name for its images.
         const bool longLine = std::any_of(records_.begin(), records_.end(),
                                           [](const Record& r) { return r.kind == kLongLineRegion; });

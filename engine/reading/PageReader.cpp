@@ -55,9 +55,14 @@ std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::v
         problems.push_back({ProblemKind::UnreadablePage, problem, {}});
         return std::nullopt;
     }
-    for (std::string& warning : page->warnings)
-        problems.push_back({ProblemKind::Information, pageFormatName(source.format()) + std::string(" decoder: ") + warning, {}});
-    PhotoPreparation photo = preparePhoto(*page, geometry.page);
+    return prepareDecodedPage(source.format(), std::move(*page), problems, geometry);
+}
+
+std::optional<ScannedPage> prepareDecodedPage(PageFormat format, ScannedPage page, std::vector<Problem>& problems,
+                                              const ReferenceGeometry& geometry) {
+    for (std::string& warning : page.warnings)
+        problems.push_back({ProblemKind::Information, pageFormatName(format) + std::string(" decoder: ") + warning, {}});
+    PhotoPreparation photo = preparePhoto(page, geometry.page);
     if (photo.outcome == PhotoPreparation::Outcome::NoPage) {
         problems.push_back({ProblemKind::NoPage, "No page can be read from this photo: " + photo.problem, {}});
         return std::nullopt;
@@ -67,7 +72,7 @@ std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::v
         return page;  // a camera's stated resolution says nothing of the sheet
     }
     std::string said;
-    if (!bringToResolution(*page, geometry.dotsPerInch, said)) {
+    if (!bringToResolution(page, geometry.dotsPerInch, said)) {
         problems.push_back({ProblemKind::UnreadablePage, std::move(said), {}});
         return std::nullopt;
     }
@@ -88,11 +93,15 @@ std::optional<PreparedPage> preparePage(PageSource& source, int index, const For
                                         PageReading& reading) {
     std::optional<ScannedPage> scanned = openScannedPage(source, index, reading.problems, form.geometry());
     if (!scanned) return std::nullopt;
-    reading.photo = scanned->sheet;
-    reading.xDotsPerInch = scanned->resolution.x;
-    reading.yDotsPerInch = scanned->resolution.y;
+    return prepareOpenedPage(*scanned, straighten, reading);
+}
+
+PreparedPage prepareOpenedPage(const ScannedPage& scanned, bool straighten, PageReading& reading) {
+    reading.photo = scanned.sheet;
+    reading.xDotsPerInch = scanned.resolution.x;
+    reading.yDotsPerInch = scanned.resolution.y;
     PreparedPage page;
-    page.rows = scanned->rows;
+    page.rows = scanned.rows;
     reading.width = page.rows->width();
     reading.height = page.rows->height();
     // The page is taken as the form reader opens it: its Otsu threshold, raised halfway to white
@@ -101,11 +110,13 @@ std::optional<PreparedPage> preparePage(PageSource& source, int index, const For
     if (straighten) {
         // Measured along the whole edge, turned without holes, and only when really tilted: a
         // straight page reads exactly as it would unstraightened.
-        reading.straightenedBy = straightenIfTilted(*page.rows, page.threshold, page.marks.locate(inkPageOf(page)));
+        reading.straightenedBy = straightenIfTilted(*page.rows, page.threshold, locatePageMark(page));
         if (!reading.straightenedBy.isZero()) page.marks.pageChanged();
     }
     return page;
 }
+
+const RegistrationMark& locatePageMark(PreparedPage& page) { return page.marks.locate(inkPageOf(page)); }
 
 const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const FormDefinition*>& forms, PageReading& reading) {
     page.formCode = pageFormCode(*page.rows);
@@ -123,7 +134,7 @@ const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const F
 
 bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading) {
     // The mark every box is mapped with; a line region later in the run may move the threshold.
-    const RegistrationMark& mark = page.marks.locate(inkPageOf(page));
+    const RegistrationMark& mark = locatePageMark(page);
     const Size arms = form.geometry().markArms;
     if (mark.found() && reading.photo && atThePhotosEdge(mark, *page.rows)) {
         reading.problems.push_back({ProblemKind::NoMark,

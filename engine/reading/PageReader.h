@@ -35,6 +35,10 @@ struct PreparedPage {
 
 std::optional<PreparedPage> preparePage(PageSource& source, int index, const FormDefinition& form, bool straighten,
                                         PageReading& reading);
+// The same for a page opened by openScannedPage: its threshold chosen, and straightened when asked.
+PreparedPage prepareOpenedPage(const ScannedPage& scanned, bool straighten, PageReading& reading);
+// The registration mark of the page as it now stands, searched with its threshold.
+const RegistrationMark& locatePageMark(PreparedPage& page);
 // Which of `forms` the page is: the one its QR code names, or the first when it has none; nothing,
 // with a WrongFormType problem, when the code names none of them.
 const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const FormDefinition*>& forms, PageReading& reading);
@@ -71,6 +75,9 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
 // sheet), where the decoder's warnings, any resampling and the photo's sheet also go.
 std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems,
                                            const ReferenceGeometry& geometry = kForm0420);
+// The same for a page already decoded from a file of `format`.
+std::optional<ScannedPage> prepareDecodedPage(PageFormat format, ScannedPage page, std::vector<Problem>& problems,
+                                              const ReferenceGeometry& geometry = kForm0420);
 // The same for page `index` of a file at 300 dpi; nothing, with `problem` saying why, when the
 // file or the page cannot be read.
 std::optional<ScannedPage> openScannedPage(const std::string& file, int index, std::string& problem);

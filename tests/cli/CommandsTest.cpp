@@ -21,7 +21,8 @@ namespace {
 
 TEST(Inspect, PrintsOneRecordAPageAndGoesOnPastUnreadableOnes) {
     test::TempDir dir;
-    // Mostly paper at 230 with ink at 40: Otsu splits at 40, which needs no adjustment.
+    // Mostly paper at 230 with ink at 40: Otsu splits at 40, which needs no adjustment; with two
+    // gray levels only, the page is read as bi-level and its black counts as ink (below 41).
     std::vector<std::uint8_t> pixels(12 * 10, 230);
     for (int i = 0; i < 30; ++i) pixels[static_cast<std::size_t>(i * 4)] = 40;
     test::writeFileBytes(dir.file("page.tif"),
@@ -47,7 +48,7 @@ TEST(Inspect, PrintsOneRecordAPageAndGoesOnPastUnreadableOnes) {
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0], (nlohmann::json{{"file", dir.file("page.tif")}, {"width", 12}, {"height", 10},
                                           {"bitsPerSample", 8}, {"byteOrder", "big"},
-                                          {"threshold", 40}, {"pageThreshold", 40},
+                                          {"threshold", 40}, {"pageThreshold", 41},
                                           {"mark", {{"x", 0}, {"y", 0}, {"armH", 0}, {"armV", 0},
                                                     {"armEndX", 0}, {"armEndY", 0}}}}));
     EXPECT_EQ(records[1]["format"], "TIFF");

@@ -100,7 +100,7 @@ TEST_F(ExportCommandTest, RefusesWhileUncertainCharactersAreUnverifiedAndWritesO
     std::getline(rows, header);
     std::getline(rows, first);
     EXPECT_EQ(header, "file,page,Name,Address,Pin,unverified,error\r");
-    EXPECT_EQ(first, kitPageName(1) + ",1,SOFIA WOIG,\"208 QMEEN CLOSE");
+    EXPECT_EQ(first, kitPageName(1) + ",1,SOFIA WOIG,208 QMEEN CLOSE / MILTIJ 21,613307,,\r") << "the rows of a field on one line";
 }
 
 TEST_F(ExportCommandTest, ResultsThatCannotBeReadAreNamedWithTheirLine) {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "CsvTable.h"
 #include "ExportCommand.h"
 #include "FormLearnCommand.h"
 #include "FormMakeCommand.h"
@@ -171,8 +172,11 @@ TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBo
     options.csv = true;
     std::ostringstream csvRecords;
     ASSERT_EQ(runRead({work.file("one-choice.tif")}, options, csvRecords, errors), 0) << errors.str();
-    EXPECT_NE(csvRecords.str().find(",armV,Surname,Member,Visits,messages,"), std::string::npos) << csvRecords.str();
-    EXPECT_NE(csvRecords.str().find(",false,1,"), std::string::npos) << csvRecords.str();
+    const auto csvRows = test::csvRowsByColumn(csvRecords.str());
+    ASSERT_EQ(csvRows.size(), 1u);
+    EXPECT_EQ(csvRows[0].at("Member"), "false");
+    EXPECT_EQ(csvRows[0].at("Visits"), "1");
+    EXPECT_EQ(csvRows[0].at("Visits.needsReview"), "false");
     options.csv = false;
     options.quiet = false;
     std::ostringstream again, summary;

@@ -9,6 +9,7 @@
 #include <regex>
 #include <sstream>
 
+#include "CsvTable.h"
 #include "ReadCommand.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
@@ -244,19 +245,56 @@ TEST_F(ReadCommandTest, AFieldWhoseModelCannotBeReadFailsAloneOnItsRecord) {
     EXPECT_EQ(withoutTimes(out_.str()), oneJob);
 }
 
-TEST_F(ReadCommandTest, CsvHasAColumnAFieldInTheOrderOfTheRegionList) {
+// The CSV of a batch read back cell by cell as RFC 4180 has it, against the JSON records of the
+// same pages: one row a page, a field's rows joined on one line, and for each field what a
+// spreadsheet filters on.
+TEST_F(ReadCommandTest, CsvReadsBackCellByCellAsTheRecordsSay) {
+    test::TempDir blank;
+    std::ofstream(blank.file("not-a-page.tif")) << "text";
+    const std::vector<std::string> pages{page(1), page(3), blank.file("not-a-page.tif"), page(4)};
+    options_.minConfidence = 0.8f;
+    ASSERT_EQ(read(pages), 1);
+    const auto records = jsonRecords(out_.str());
     options_.csv = true;
-    options_.extraction = ExtractionMode::Classic;
-    options_.recognizer = RecognizerChoice::Wavelet;
+    ASSERT_EQ(read(pages), 1);
+    const std::string csv = out_.str();
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5) << "a header and a line a page:\n" << csv;
+    const auto rows = test::csvRowsByColumn(csv);
+    ASSERT_EQ(rows.size(), 4u);
+
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const nlohmann::json& record = records[i];
+        const std::map<std::string, std::string>& row = rows[i];
+        EXPECT_EQ(row.at("file"), pages[i]);
+        EXPECT_EQ(row.at("minConfidence"), "0.8");
+        if (record.contains("error")) {
+            EXPECT_EQ(row.at("errorKind"), record["error"]["kind"]);
+            EXPECT_EQ(row.at("error"), record["error"]["message"]);
+            EXPECT_EQ(row.at("needsReview"), "") << "a page not read has nothing to review";
+            EXPECT_EQ(row.at("Name"), "");
+            continue;
+        }
+        EXPECT_EQ(row.at("errorKind"), "");
+        bool pageToReview = false;
+        for (const char* name : {"Name", "Address", "Pin"}) {
+            const nlohmann::json& field = record["fields"][name];
+            std::string oneLine = field["text"];
+            for (std::size_t at; (at = oneLine.find('\n')) != std::string::npos;) oneLine.replace(at, 1, " / ");
+            EXPECT_EQ(row.at(name), oneLine);
+            EXPECT_DOUBLE_EQ(std::stod(row.at(std::string(name) + ".confidence")), field["confidence"].get<double>()) << name;
+            bool uncertain = field.contains("brokenRule");
+            for (const nlohmann::json& box : field["boxes"]) uncertain |= box["status"] == "written" && box["lowConfidence"] == true;
+            EXPECT_EQ(row.at(std::string(name) + ".needsReview"), uncertain ? "true" : "false") << pages[i] << " " << name;
+            EXPECT_EQ(row.at(std::string(name) + ".brokenRule").empty(), !field.contains("brokenRule"));
+            pageToReview |= uncertain;
+        }
+        EXPECT_EQ(row.at("needsReview"), pageToReview ? "true" : "false");
+    }
+    EXPECT_EQ(rows[0].at("Address"), "208 QMEEN CLOSE / MILTIJ 21") << "a field of two rows on one line";
+
+    options_.rowSeparator = "; ";
     ASSERT_EQ(read({page(1)}), 0);
-    std::istringstream lines(out_.str());
-    std::string header, row;
-    std::getline(lines, header);
-    std::getline(lines, row);
-    EXPECT_EQ(header, "schema,version,file,page,width,height,formType,markX,markY,armH,armV,Name,Address,Pin,messages,"
-                      "errorKind,error,seconds\r");
-    EXPECT_NE(row.find("," + page(1) + ",1,2480,3508,0420,"), std::string::npos) << row;
-    EXPECT_NE(row.find(",SQFIA WNIK,\"208 "), std::string::npos) << "a field of two rows is quoted: " << row;
+    EXPECT_EQ(test::csvRowsByColumn(out_.str()).at(0).at("Address"), "208 QMEEN CLOSE; MILTIJ 21");
 }
 
 }  // namespace

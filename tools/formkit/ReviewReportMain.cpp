@@ -14,6 +14,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "ReadCommand.h"
 #include "verification/VerificationSession.h"
@@ -35,18 +36,29 @@ Truth truthOf(const std::string& page) {
 
 std::string shown(const ReviewBox& box) { return box.textCharacter().value_or(""); }
 
-int wrongCharacters(const ReviewResults& results, const std::map<std::string, Truth>& truths) {
+// The characters read wrong; with `level`, only those the reading did not flag as uncertain at it.
+int wrongCharacters(const ReviewResults& results, const std::map<std::string, Truth>& truths, std::optional<double> level = {}) {
     int wrong = 0;
     for (const ReviewField& field : results.fields()) {
         const std::vector<std::string>& truth = truths.at(results.pages()[field.page].file).at(field.name);
         for (std::size_t i = 0; i < field.boxes.size() && i < truth.size(); ++i)
-            wrong += field.boxes[i].value != BoxValue::Unjudged && shown(field.boxes[i]) != truth[i] ? 1 : 0;
+            wrong += field.boxes[i].value != BoxValue::Unjudged && shown(field.boxes[i]) != truth[i] &&
+                             !(level && field.isUncertain(field.boxes[i], *level))
+                         ? 1
+                         : 0;
     }
     return wrong;
 }
 
+int readCharacters(const ReviewResults& results) {
+    int read = 0;
+    for (const ReviewField& field : results.fields())
+        for (const ReviewBox& box : field.boxes) read += box.readValue == BoxValue::Character || box.readValue == BoxValue::Unreadable ? 1 : 0;
+    return read;
+}
+
 struct Tally {
-    int fields = 0, uncertain = 0, corrections = 0, tabs = 0, arrows = 0, enters = 0, wrongBefore = 0, wrongAfter = 0;
+    int characters = 0, fields = 0, uncertain = 0, corrections = 0, tabs = 0, arrows = 0, enters = 0, wrongBefore = 0, wrongUnflagged = 0, wrongAfter = 0;
 };
 
 // Moves to box `target` by the fewest keys: Tab and Shift+Tab (the next and previous uncertain
@@ -90,7 +102,9 @@ Tally review(const fs::path& results, double level, const std::map<std::string, 
     std::optional<VerificationSession> session = VerificationSession::open(results, {}, problem);
     if (!session) throw std::runtime_error(problem);
     Tally tally;
+    tally.characters = readCharacters(session->results());
     tally.wrongBefore = wrongCharacters(session->results(), truths);
+    tally.wrongUnflagged = wrongCharacters(session->results(), truths, level);
     while (session->hasFields() && !session->onTick() && session->field().needsReview(level)) {
         ++tally.fields;
         tally.uncertain += session->field().uncertainBoxes(level);
@@ -132,8 +146,8 @@ int main(int argc, char** argv) {
     std::map<std::string, Truth> truths;
     for (const std::string& page : pages) truths[page] = truthOf(page);
 
-    std::cout << "| level | fields reviewed | uncertain characters | characters corrected | keys to correct | Tab | arrows | "
-                 "Enter | characters wrong before | after |\n|---|---|---|---|---|---|---|---|---|---|\n";
+    std::cout << pages.size() << " pages\n\n| level | characters read | fields reviewed | uncertain characters | characters corrected | keys to correct | Tab | arrows | "
+                 "Enter | characters wrong before | of them not flagged | after |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const double level : {0.5, 0.8, 0.9, 0.95, 0.99}) {
         const fs::path folder = fs::path(work) / std::to_string(static_cast<int>(level * 100));
         fs::remove_all(folder);
@@ -143,7 +157,7 @@ int main(int argc, char** argv) {
         options.minConfidence = static_cast<float>(level);
         options.keepImages = fs::absolute(folder / "images");
         options.quiet = true;
-        options.jobs = 2;
+        options.jobs = std::max(1u, std::thread::hardware_concurrency());
         {
             std::ofstream out(folder / "results.jsonl");
             std::ostringstream errors;
@@ -153,9 +167,9 @@ int main(int argc, char** argv) {
             }
         }
         const Tally tally = review(folder / "results.jsonl", level, truths);
-        std::cout << "| " << level << " | " << tally.fields << " | " << tally.uncertain << " | " << tally.corrections << " | "
+        std::cout << "| " << level << " | " << tally.characters << " | " << tally.fields << " | " << tally.uncertain << " | " << tally.corrections << " | "
                   << tally.corrections << " | " << tally.tabs << " | " << tally.arrows << " | " << tally.enters << " | " << tally.wrongBefore << " | "
-                  << tally.wrongAfter << " |\n";
+                  << tally.wrongUnflagged << " | " << tally.wrongAfter << " |\n";
     }
     return 0;
 }

@@ -1,5 +1,6 @@
-// A convolutional model file of any bytes: refused with a message naming it, or, when taken, one
-// that gives one class of ten a picture with a probability.
+// A convolutional model file of any bytes: refused with a message naming it (by the validator, or
+// by OpenCV's reader without a fault), or, when taken, one that gives one class of ten a picture
+// with a probability.
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -16,7 +17,11 @@ std::string checkModelFile(std::span<const std::uint8_t> bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::string problem;
     const std::unique_ptr<ConvolutionalModel> model = ConvolutionalModel::load(file, 10, problem);
-    if (!model) return problem.find(file.string()) == std::string::npos ? "a refusal that does not name the file: " + problem : "";
+    if (!model && problem.find(file.string()) == std::string::npos) return "a refusal that does not name the file: " + problem;
+    // What the validator passes, OpenCV's reader must read without a fault (in the trial child,
+    // where a sanitizer's report ends the child with a status of its own).
+    if (!model && problem.find("makes the model reader crash") != std::string::npos) return "the validator passed a file the reader faults on: " + problem;
+    if (!model) return {};
     ConvolutionInput ink{};
     ink.fill(255);
     for (const std::optional<Classification>& c : model->classify({ConvolutionInput{}, ink}))

@@ -42,8 +42,12 @@ public:
                 report(field.problem);
                 continue;
             }
-            // A model that is not there is a set-up fault like any definition file; one that is
-            // there but cannot be run fails its fields alone, and their records say why.
+            // A model that is not there, or not a valid model, is a set-up fault like any definition
+            // file; one that is valid but cannot be run fails its fields alone, and their records say why.
+            if (field.modelInvalid) {
+                report(field.problem);  // with the first field of the model only
+                continue;
+            }
             const std::filesystem::path model = form_.pathOf(ConvolutionalModel::fileName(field.script, field.kind));
             if (std::find(modelsMissing.begin(), modelsMissing.end(), model) != modelsMissing.end()) continue;
             if (!present(model, " (the model of " + field.name + ")")) modelsMissing.push_back(model);

@@ -34,7 +34,7 @@ FormNetworks FormNetworks::load(const std::vector<std::string>& boxFields, const
         std::vector<ConvolutionalModel::Loaded> loaded = ConvolutionalModel::loadAll(files);
         for (std::size_t i = 0; i < keys.size(); ++i) {
             form.models_.emplace(keys[i], std::move(loaded[i].model));
-            if (!loaded[i].problem.empty()) form.modelProblems_.emplace(keys[i], std::move(loaded[i].problem));
+            if (!loaded[i].problem.empty()) form.modelProblems_.emplace(keys[i], ModelProblem{std::move(loaded[i].problem), loaded[i].invalid});
         }
     }
     for (const std::string& name : boxFields) {
@@ -62,13 +62,14 @@ const FormNetworks::Field& FormNetworks::addField(std::string name, FieldKind ki
         field.convolutional = true;
         auto model = models_.find(key);
         if (model == models_.end()) {
-            std::string problem;
-            auto loaded = ConvolutionalModel::load(networksDir / ConvolutionalModel::fileName(script, kind),
-                                                   classCount(kind), problem);
-            model = models_.emplace(key, std::move(loaded)).first;
-            if (!model->second) field.problem = problem;
+            std::vector<ConvolutionalModel::Loaded> loaded =
+                ConvolutionalModel::loadAll({{networksDir / ConvolutionalModel::fileName(script, kind), classCount(kind)}});
+            model = models_.emplace(key, std::move(loaded.front().model)).first;
+            if (!model->second) field.problem = std::move(loaded.front().problem), field.modelInvalid = loaded.front().invalid;
         } else if (const auto problem = modelProblems_.find(key); problem != modelProblems_.end()) {
-            field.problem = std::move(problem->second);  // told once, with the first field that needs the model
+            // told once, with the first field that needs the model
+            field.problem = std::move(problem->second.text);
+            field.modelInvalid = problem->second.invalid;
             modelProblems_.erase(problem);
         }
         field.model = model->second.get();

@@ -26,6 +26,7 @@ public:
         const ConvolutionalModel* model = nullptr;        // the convolutional model, when chosen and read
         std::string problem;                              // why neither could be read, in the operator's words
         bool convolutional = false;                       // read with a model: one that cannot be read fails this field only
+        bool modelInvalid = false;                        // its model file failed validation: a set-up fault of the whole form
 
         bool usable() const { return recognizer || model; }
     };
@@ -57,7 +58,11 @@ private:
     std::vector<Field> fields_;
     std::map<std::pair<Script, FieldKind>, CharacterRecognizer> recognizers_;
     std::map<std::pair<Script, FieldKind>, std::unique_ptr<ConvolutionalModel>> models_;
-    std::map<std::pair<Script, FieldKind>, std::string> modelProblems_;  // of models read ahead, not yet told
+    struct ModelProblem {
+        std::string text;
+        bool invalid = false;
+    };
+    std::map<std::pair<Script, FieldKind>, ModelProblem> modelProblems_;  // of models read ahead, not yet told
 };
 
 // The layout dialog's numbering: field type 0 numeric, 1 alphabetic, anything else alphanumeric;

@@ -16,6 +16,7 @@
 #include <csignal>
 
 #include "common/WholeFile.h"
+#include "recognition/ModelValidation.h"
 
 namespace quillon {
 
@@ -114,12 +115,17 @@ int awaitTrial(pid_t child, int childAlive) {
 }
 
 // OpenCV's ONNX reader crashes on some corrupt files instead of throwing (the model-file fuzz
-// target found such files). A model is therefore first read and run in a child process, and taken
-// only when the child comes back sound; a crash there costs the child alone.
+// target found such files). A model the validator passed is therefore first read and run in a
+// child process, for what validation cannot see, and taken only when the child comes back sound; a
+// crash there costs the child alone.
 struct Trial {
     pid_t child = -1;  // none: no process to spare, and the model is read directly
     int alive = -1;    // the reading end of a pipe whose writing end the child holds until it ends
 };
+
+// The trial child's status when OpenCV refused the model with an exception, as it refuses a file
+// it cannot use; any other failure is a crash.
+constexpr int kTrialRefused = 3;
 
 // Started from the one thread that reads models, before that thread reads any: a child forked
 // while another thread holds one of OpenCV's locks would wait for it for ever.
@@ -145,7 +151,7 @@ Trial startTrial(const std::vector<unsigned char>& bytes) {
             net.setInput(cv::Mat(std::vector<int>{1, 1, kConvolutionSide, kConvolutionSide}, CV_32F, cv::Scalar(0)));
             net.forward();
         } catch (...) {
-            ::_exit(1);
+            ::_exit(kTrialRefused);
         }
         ::_exit(0);
     }
@@ -159,8 +165,10 @@ std::string finishTrial(const Trial& trial) {
     const int status = awaitTrial(trial.child, trial.alive);
     if (status < 0) return "is not a model that can be run: reading it did not end within a minute";
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kTrialRefused) return "is not a model that can be run";
     if (WIFSIGNALED(status)) return "makes the model reader crash (signal " + std::to_string(WTERMSIG(status)) + ")";
-    return "is not a model that can be run";
+    // A sanitizer that caught the reader at a fault ends the child with a status of its own.
+    return "makes the model reader crash (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
 }
 
 }  // namespace
@@ -199,7 +207,14 @@ std::vector<ConvolutionalModel::Loaded> ConvolutionalModel::loadAll(const std::v
                                 std::to_string(kLargestModelFile >> 20) + " MB";
             continue;
         }
-        loaded[i].model.reset(new ConvolutionalModel(file, {text->begin(), text->end()}, files[i].second));
+        std::vector<unsigned char> bytes(text->begin(), text->end());
+        // OpenCV never sees a file the validator refuses, not even in a trial.
+        if (const std::string why = modelValidationProblem(bytes, files[i].second); !why.empty()) {
+            loaded[i].problem = "The model file " + file.string() + " " + why;
+            loaded[i].invalid = true;
+            continue;
+        }
+        loaded[i].model.reset(new ConvolutionalModel(file, std::move(bytes), files[i].second));
         trials[i] = startTrial(loaded[i].model->bytes_);
     }
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -48,6 +48,7 @@ public:
     struct Loaded {
         std::unique_ptr<ConvolutionalModel> model;
         std::string problem;
+        bool invalid = false;  // refused by validation, before any reader saw it: a set-up fault like a missing file
     };
     static std::vector<Loaded> loadAll(const std::vector<std::pair<std::filesystem::path, int>>& files);
 

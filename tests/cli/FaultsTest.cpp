@@ -344,18 +344,34 @@ TEST(Faults, PagesOfOneNameKeepImagesOfTheirOwnPageOnly) {
     }
 }
 
-// A model missing from the data directory is as much a set-up fault as a definition file: said
-// once, before any page, however many fields and pages it would fail.
-TEST(Faults, AModelFileMissingOrALinkToNothingIsRefusedOnceBeforeAnyPage) {
-    for (const bool dangling : {false, true}) {
+// A model missing from the data directory, or one that is no valid model, is as much a set-up
+// fault as a definition file: said once, before any page, however many fields and pages it would
+// fail.
+TEST(Faults, AModelFileMissingOrInvalidIsRefusedOnceBeforeAnyPage) {
+    const fs::path findings = test::testDataDir() / "fuzz-findings" / "model-file";
+    const struct {
+        const char* kind;
+        std::function<void(const fs::path&)> make;
+        std::string says;
+    } cases[] = {
+        {"missing", [](const fs::path&) {}, " is missing (the model of Name)"},
+        {"a link to nothing", [](const fs::path& model) { fs::create_symlink(model.parent_path() / "gone.onnx", model); },
+         " is a link to nothing (the model of Name)"},
+        {"text", [](const fs::path& model) { std::ofstream(model) << "not a model"; }, " is not an ONNX model"},
+        {"weights shorter than their dimensions",
+         [&](const fs::path& model) { fs::copy_file(findings / "initializer-overread.onnx", model); },
+         " fails validation: it stores 144 bytes for the weights onnx::Conv_17"},
+    };
+    for (const auto& bad : cases) {
+        SCOPED_TRACE(bad.kind);
         Batch batch;
         const fs::path model = batch.data.path() / "English_Abh.onnx";
         fs::remove(model);
-        if (dangling) fs::create_symlink(batch.data.path() / "gone.onnx", model);
+        bad.make(model);
         batch.options.recognizer = RecognizerChoice::Convolutional;
         EXPECT_EQ(batch.run({kitPage(1).string(), kitPage(2).string()}), 2);
         EXPECT_EQ(batch.out.str(), "") << "no page is read";
-        const std::string said = model.string() + (dangling ? " is a link to nothing" : " is missing") + " (the model of Name)";
+        const std::string said = model.string() + bad.says;
         const std::string errors = batch.errors.str();
         EXPECT_NE(errors.find(said), std::string::npos) << errors;
         EXPECT_EQ(errors.find(said), errors.rfind(said)) << "said once";

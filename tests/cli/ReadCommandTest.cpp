@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "CsvTable.h"
+#include "OnnxModelBuilder.h"
 #include "ReadCommand.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
@@ -217,16 +218,17 @@ TEST_F(ReadCommandTest, StraighteningLeavesAStraightPageAsItReads) {
     EXPECT_EQ(withoutTimes(out_.str()), straight);
 }
 
-// A field whose convolutional model is there but broken gets an error on its record and the
-// others are read; the page counts as failed. The same for any number of jobs. (A model that is
-// missing is a set-up fault, refused before the first page: FaultsTest.)
+// A field whose convolutional model is a valid model but cannot be used (it gives two rows of
+// scores whatever the batch) gets an error on its record and the others are read; the page counts
+// as failed. The same for any number of jobs. (A model that is missing or not a valid model is a
+// set-up fault, refused before the first page: FaultsTest.)
 TEST_F(ReadCommandTest, AFieldWhoseModelCannotBeReadFailsAloneOnItsRecord) {
     test::TempDir data;
     test::copyDataFiles(kKit, data.path());
     fs::remove(data.path() / "English_Abh.onnx");
     fs::remove(data.path() / "English_Aln.onnx");
-    std::ofstream(data.path() / "English_Abh.onnx") << std::string(40, '\0');
-    std::ofstream(data.path() / "English_Aln.onnx") << "not a model";
+    std::ofstream(data.path() / "English_Abh.onnx") << test::twoRowModel(26);
+    std::ofstream(data.path() / "English_Aln.onnx") << test::twoRowModel(36);
     options_.dataDir = data.path();
     options_.quiet = true;
     ASSERT_EQ(read({page(1), page(2)}), 1) << errors_.str();
@@ -236,8 +238,8 @@ TEST_F(ReadCommandTest, AFieldWhoseModelCannotBeReadFailsAloneOnItsRecord) {
     EXPECT_FALSE(parsed[0].contains("error")) << "the page itself is read";
     EXPECT_EQ(parsed[0]["fields"]["Pin"]["text"].get<std::string>().size(), 6u);
     EXPECT_FALSE(parsed[0]["fields"]["Pin"].contains("error"));
-    EXPECT_NE(parsed[0]["fields"]["Name"]["error"].get<std::string>().find("English_Abh.onnx is not a model"), std::string::npos);
-    EXPECT_NE(parsed[0]["fields"]["Address"]["error"].get<std::string>().find("English_Aln.onnx is not a model"), std::string::npos);
+    EXPECT_NE(parsed[0]["fields"]["Name"]["error"].get<std::string>().find("English_Abh.onnx is not a character model"), std::string::npos);
+    EXPECT_NE(parsed[0]["fields"]["Address"]["error"].get<std::string>().find("English_Aln.onnx is not a character model"), std::string::npos);
     EXPECT_NE(errors_.str().find("English_Aln.onnx"), std::string::npos) << "said on standard error too";
 
     options_.jobs = 2;

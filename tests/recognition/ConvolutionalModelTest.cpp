@@ -41,14 +41,18 @@ TEST_P(ModelLoaderErrors, RefusesWithAMessageNamingTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ModelLoaderErrors,
-    testing::Values(BadModel{"Missing", "-", 10, "cannot be read"}, BadModel{"Empty", "", 10, "is not a model"},
-                    BadModel{"Text", "not a model at all\n", 10, "is not a model"},
-                    BadModel{"CutShort", fileBytes(kModels / "English_Num.onnx").substr(0, 4000), 10, "is not a model"},
-                    BadModel{"OtherClassCount", fileBytes(kModels / "English_Num.onnx"), 26, "not a row of 26 for each"},
+    testing::Values(BadModel{"Missing", "-", 10, "cannot be read"}, BadModel{"Empty", "", 10, "is not an ONNX model"},
+                    BadModel{"Text", "not a model at all\n", 10, "is not an ONNX model"},
+                    BadModel{"CutShort", fileBytes(kModels / "English_Num.onnx").substr(0, 4000), 10, "is not an ONNX model"},
+                    BadModel{"OtherClassCount", fileBytes(kModels / "English_Num.onnx"), 26, "gives 10 scores a character, not 26"},
                     BadModel{"BrokenWeights", fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "nan-scores.onnx"),
                              10, "gives scores that are not numbers"},
+                    // what OpenCV's reader crashed on, and read 2,352 bytes past a buffer on: never handed to it
                     BadModel{"CrashesTheReader", fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "reader-crash.onnx"),
-                             10, "makes the model reader crash"},
+                             10, "fails the ONNX checker: Nodes in a graph must be topologically sorted"},
+                    BadModel{"ReadsPastItsWeights",
+                             fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "initializer-overread.onnx"), 10,
+                             "stores 144 bytes for the weights onnx::Conv_17, whose dimensions say 588 float values (2352 bytes)"},
                     BadModel{"OverTheSizeLimit", std::string(33 << 20, 'x'), 10, "over 32 MB"},
                     // 180 convolutions of 64 channels: minutes a page, refused before it is run
                     BadModel{"FarTooSlow", test::slowConvolutionModel(10, 180, 64), 10, "million multiply-adds for one character"},

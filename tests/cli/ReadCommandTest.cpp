@@ -279,13 +279,13 @@ TEST_F(ReadCommandTest, CsvReadsBackCellByCellAsTheRecordsSay) {
         EXPECT_EQ(row.at("errorKind"), "");
         bool pageToReview = false;
         for (const char* name : {"Name", "Address", "Pin"}) {
-            const nlohmann::json& field = record["fields"][name];
+            const nlohmann::json& field = record.at("fields").at(name);
             std::string oneLine = field["text"];
             for (std::size_t at; (at = oneLine.find('\n')) != std::string::npos;) oneLine.replace(at, 1, " / ");
             EXPECT_EQ(row.at(name), oneLine);
             EXPECT_DOUBLE_EQ(std::stod(row.at(std::string(name) + ".confidence")), field["confidence"].get<double>()) << name;
             bool uncertain = field.contains("brokenRule");
-            for (const nlohmann::json& box : field["boxes"]) uncertain |= box["status"] == "written" && box["lowConfidence"] == true;
+            for (const nlohmann::json& box : field.at("boxes")) uncertain |= box.at("status") == "written" && box.value("lowConfidence", false);
             EXPECT_EQ(row.at(std::string(name) + ".needsReview"), uncertain ? "true" : "false") << pages[i] << " " << name;
             EXPECT_EQ(row.at(std::string(name) + ".brokenRule").empty(), !field.contains("brokenRule"));
             pageToReview |= uncertain;

@@ -20,7 +20,8 @@ std::string checkModelFile(std::span<const std::uint8_t> bytes) {
     if (!model && problem.find(file.string()) == std::string::npos) return "a refusal that does not name the file: " + problem;
     // What the validator passes, OpenCV's reader must read without a fault (in the trial child,
     // where a sanitizer's report ends the child with a status of its own).
-    if (!model && problem.find("makes the model reader crash") != std::string::npos) return "the validator passed a file the reader faults on: " + problem;
+    if (!model && problem.starts_with("The model file " + file.string() + " makes the model reader crash"))
+        return "the validator passed a file the reader faults on: " + problem;
     if (!model) return {};
     ConvolutionInput ink{};
     ink.fill(255);

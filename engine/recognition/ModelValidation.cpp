@@ -89,6 +89,13 @@ TypedValues typedValues(const TensorProto& tensor) {
     return values;
 }
 
+// A name the file gives, as a message may show it: printable, and short (a name is any bytes).
+std::string shownName(const std::string& name) {
+    std::string shown;
+    for (const char c : name.substr(0, 64)) shown += c >= 0x20 && c < 0x7f ? c : '?';
+    return name.size() > 64 ? shown + "..." : shown;
+}
+
 class ModelCheck {
 public:
     explicit ModelCheck(int classes) : classes_(classes) {}
@@ -101,7 +108,7 @@ public:
             return "has " + std::to_string(graph.initializer_size()) + " weight tensors; a character model has at most " + std::to_string(kMostTensors);
         if (graph.sparse_initializer_size() > 0) return "stores sparse weights, which character models do not use";
         for (const TensorProto& tensor : graph.initializer())
-            if (std::string why = tensorProblem(tensor, "the weights " + tensor.name()); !why.empty()) return why;
+            if (std::string why = tensorProblem(tensor, "the weights " + shownName(tensor.name())); !why.empty()) return why;
         for (const onnx::NodeProto& node : graph.node())
             if (std::string why = nodeProblem(node); !why.empty()) return why;
         if (std::string why = inputProblem(graph); !why.empty()) return why;
@@ -113,7 +120,7 @@ private:
         bool defaultDomain = false;
         for (const onnx::OperatorSetIdProto& opset : model.opset_import()) {
             if (!isDefaultDomain(opset.domain()))
-                return "imports the operators of the domain " + opset.domain() + ", which character models do not use";
+                return "imports the operators of the domain " + shownName(opset.domain()) + ", which character models do not use";
             defaultDomain = true;
         }
         if (!defaultDomain) return "names no operator set";
@@ -155,9 +162,10 @@ private:
     }
 
     std::string nodeProblem(const onnx::NodeProto& node) {
-        const std::string what = "the operation " + (node.name().empty() ? node.op_type() : node.name());
+        const std::string what = "the operation " + shownName(node.name().empty() ? node.op_type() : node.name());
         if (!isDefaultDomain(node.domain()) || !knownOperators().count(node.op_type()))
-            return "uses the operator " + node.op_type() + (isDefaultDomain(node.domain()) ? "" : " of the domain " + node.domain()) +
+            return "uses the operator " + shownName(node.op_type()) +
+                   (isDefaultDomain(node.domain()) ? "" : " of the domain " + shownName(node.domain())) +
                    ", which character models are not built of";
         for (const onnx::AttributeProto& attribute : node.attribute()) {
             if (attribute.has_g() || attribute.graphs_size() > 0 || attribute.has_sparse_tensor() || attribute.sparse_tensors_size() > 0)
@@ -173,7 +181,7 @@ private:
                                std::to_string(range->least) + " to " + std::to_string(range->most);
             }
             if (attribute.has_t())
-                if (std::string why = tensorProblem(attribute.t(), "the constant " + attribute.name() + " of " + what); !why.empty()) return why;
+                if (std::string why = tensorProblem(attribute.t(), "the constant " + shownName(attribute.name()) + " of " + what); !why.empty()) return why;
             for (const TensorProto& tensor : attribute.tensors())
                 if (std::string why = tensorProblem(tensor, "a constant of " + what); !why.empty()) return why;
         }
@@ -222,10 +230,12 @@ private:
     std::int64_t elements_ = 0;
 };
 
-// The first line of the checker's message, which may run on with the node it quotes.
+// The first line of the checker's message, which may run on with the node it quotes, printable
+// (it quotes the file's names).
 std::string firstLine(const std::string& text) {
     std::string line = text.substr(0, text.find('\n'));
     while (!line.empty() && (line.back() == ' ' || line.back() == ':')) line.pop_back();
+    for (char& c : line) c = c >= 0x20 && c < 0x7f ? c : '?';
     return line.size() > 300 ? line.substr(0, 300) + "..." : line;
 }
 

@@ -78,6 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                          for (int i = 0; i < 36; ++i) convolutionWeights(m).add_int64_data(1);
                      },
                      "in fields of another element type"},
+        Misstatement{"ANameThatIsATerminalCommand",  // named as printable text only
+                     [](onnx::ModelProto& m) {
+                         convolutionWeights(m).set_name("\x1b]0;owned\x07");
+                         convolutionWeights(m).set_dims(0, -1);
+                     },
+                     "the weights ?]0;owned? a negative dimension"},
         Misstatement{"NegativeDimension", [](onnx::ModelProto& m) { convolutionWeights(m).set_dims(0, -4); }, "a negative dimension (-4)"},
         Misstatement{"DimensionsThatOverflow",
                      [](onnx::ModelProto& m) {

@@ -1,6 +1,7 @@
 #include "CsvRecords.h"
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 
 #include "Csv.h"
@@ -42,25 +43,35 @@ void writeCsvRow(const PageReading& page, const RecordSettings& settings, const 
         const auto tick = std::find_if(page.tickFields.begin(), page.tickFields.end(), [&](const TickFieldReading& f) { return f.name == name; });
         return tick != page.tickFields.end() ? &*tick : nullptr;
     };
-    bool anyToReview = false;
-    for (const std::string& name : columns.boxFields) anyToReview |= readField(name) && fieldNeedsReview(page, name, settings);
-    for (const std::string& name : columns.tickFields) anyToReview |= tickOf(name) && tickOf(name)->uncertain();
-    out << "," << recordRounded(settings.minConfidence) << "," << (error ? "" : yesNo(anyToReview));
-    // A field the page's form does not have, or a page not read, leaves its cells empty.
-    for (const std::string& name : columns.boxFields) {
-        if (!readField(name)) {
+    // Each field judged once: its own cells, and the page's needsReview before them. A field the
+    // page's form does not have, or a page not read, leaves its cells empty.
+    std::vector<std::optional<bool>> boxReview, tickReview;
+    for (const std::string& name : columns.boxFields)
+        boxReview.push_back(readField(name) ? std::optional(fieldNeedsReview(page, name, settings)) : std::nullopt);
+    for (const std::string& name : columns.tickFields) {
+        const TickFieldReading* tick = error ? nullptr : tickOf(name);
+        tickReview.push_back(tick ? std::optional(tick->uncertain()) : std::nullopt);
+    }
+    const auto anyTrue = [](const std::vector<std::optional<bool>>& judged) {
+        return std::any_of(judged.begin(), judged.end(), [](const std::optional<bool>& j) { return j.value_or(false); });
+    };
+    out << "," << recordRounded(settings.minConfidence) << "," << (error ? "" : yesNo(anyTrue(boxReview) || anyTrue(tickReview)));
+    for (std::size_t i = 0; i < columns.boxFields.size(); ++i) {
+        const std::string& name = columns.boxFields[i];
+        if (!boxReview[i]) {
             out << ",,,,";
             continue;
         }
         const std::optional<BrokenRule> broken = brokenRule(page, name, settings);
         out << "," << csvField(joinedRows(page.fieldText(name), columns.rowSeparator)) << ",";
         if (hasRecognisedCharacter(page, name)) out << recordRounded(page.fieldConfidence(name));
-        out << "," << yesNo(fieldNeedsReview(page, name, settings)) << "," << csvField(broken ? broken->description() : "");
+        out << "," << yesNo(*boxReview[i]) << "," << csvField(broken ? broken->description() : "");
     }
-    for (const std::string& name : columns.tickFields) {
-        const TickFieldReading* tick = error ? nullptr : tickOf(name);
-        if (tick) out << "," << csvField(joinedRows(tick->text(), columns.rowSeparator)) << "," << yesNo(tick->uncertain());
-        else out << ",,";
+    for (std::size_t i = 0; i < columns.tickFields.size(); ++i) {
+        if (tickReview[i])
+            out << "," << csvField(joinedRows(tickOf(columns.tickFields[i])->text(), columns.rowSeparator)) << "," << yesNo(*tickReview[i]);
+        else
+            out << ",,";
     }
     out << "," << csvField(joinedRows(joined(messagesOf(page), " | "), columns.rowSeparator)) << ","
         << (error ? problemKindName(error->kind) : "") << "," << csvField(error ? joinedRows(error->message, columns.rowSeparator) : "")

@@ -17,12 +17,14 @@ std::string checkModelFile(std::span<const std::uint8_t> bytes) {
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::string problem;
     const std::unique_ptr<ConvolutionalModel> model = ConvolutionalModel::load(file, 10, problem);
-    if (!model && problem.find(file.string()) == std::string::npos) return "a refusal that does not name the file: " + problem;
-    // What the validator passes, OpenCV's reader must read without a fault (in the trial child,
-    // where a sanitizer's report ends the child with a status of its own).
-    if (!model && problem.starts_with("The model file " + file.string() + " makes the model reader crash"))
-        return "the validator passed a file the reader faults on: " + problem;
-    if (!model) return {};
+    if (!model) {
+        if (problem.find(file.string()) == std::string::npos) return "a refusal that does not name the file: " + problem;
+        // What the validator passes, OpenCV's reader must read without a fault (in the trial child,
+        // where a sanitizer's report ends the child with a status of its own).
+        if (problem.starts_with("The model file " + file.string() + " makes the model reader crash"))
+            return "the validator passed a file the reader faults on: " + problem;
+        return {};
+    }
     ConvolutionInput ink{};
     ink.fill(255);
     for (const std::optional<Classification>& c : model->classify({ConvolutionInput{}, ink}))

@@ -61,11 +61,7 @@ public:
 private:
     void report(std::string message) { problems_.push_back(std::move(message)); }
 
-    bool hasImageName(const std::string& field) const {
-        if (!form_.imageNames()) return false;
-        const std::vector<ImageNameEntry> entries = readImageNames(*form_.imageNames());
-        return std::any_of(entries.begin(), entries.end(), [&](const ImageNameEntry& entry) { return entry.name == field; });
-    }
+    bool hasImageName(const std::string& field) const { return imageNamed_.count(field) > 0; }
 
     // A tick field's name is a box field's or a line region's too: records would hold two fields of one name.
     void checkTickFieldNames() {
@@ -176,13 +172,12 @@ private:
     }
 
     void checkImageNames(const std::string& text) {
-        std::set<std::string> seen;
         for (const ImageNameEntry& entry : readImageNames(text))
-            if (!seen.insert(entry.name).second)
+            if (!imageNamed_.insert(entry.name).second)
                 report(path(kImageNameFile) + ": the name " + entry.name + " has two lines");
         std::vector<std::string> without;
         for (const Record& record : records_)
-            if (isBoxGroup(record) && !seen.count(record.name)) without.push_back(record.name);
+            if (isBoxGroup(record) && !imageNamed_.count(record.name)) without.push_back(record.name);
         if (!without.empty())
             report(path(kImageNameFile) + ": " + (without.size() == 1 ? "the box field " : "the box fields ") + listed(without) +
                    (without.size() == 1 ? " has" : " have") +
@@ -219,6 +214,7 @@ private:
 
     const FormDefinition& form_;
     std::vector<Record> records_;
+    std::set<std::string> imageNamed_;  // the names the image-name file gives a line
     std::vector<std::string> problems_;
 };
 

@@ -59,6 +59,14 @@ void formOf(const fs::path& dir) {
     test::copyDataFiles(test::kKit, dir / "form");
 }
 
+// The sample form with one of its files written over with `text`.
+std::function<void(const fs::path&)> formWith(const std::string& file, const std::string& text) {
+    return [=](const fs::path& dir) {
+        formOf(dir);
+        std::ofstream(dir / "form" / file) << text;
+    };
+}
+
 const std::string kQuillon = QUILLON_PROGRAM;
 
 const std::vector<Mistake> kMistakes{
@@ -76,20 +84,10 @@ const std::vector<Mistake> kMistakes{
      "quillon read: unknown option --colour (quillon read --help lists its options)"},
     {"a program option misspelt", nullptr, kQuillon + " --verison", 2, false,
      "quillon: unknown option --verison: did you mean --version? (quillon --help lists the commands)"},
-    {"ImageFile.txt without two of its lines",
-     [](const fs::path& dir) {
-         formOf(dir);
-         std::ofstream(dir / "form" / "ImageFile.txt") << "Name 1 0\n";
-     },
-     kQuillon + " read --data form {page}", 2, false,
+    {"ImageFile.txt without two of its lines", formWith("ImageFile.txt", "Name 1 0\n"), kQuillon + " read --data form {page}", 2, false,
      "quillon read: {dir}/form/ImageFile.txt: the box fields Address and Pin have no line; each box field has one: its name, its "
      "kind (0 digits, 1 letters, 2 letters and digits) and its script (0 English, 1 Bangla, 2 Devanagari), as in \"Name 1 0\""},
-    {"a box file written as text",
-     [](const fs::path& dir) {
-         formOf(dir);
-         std::ofstream(dir / "form" / "Boxes_0420.txt") << "10 413 865 460 916\n";
-     },
-     kQuillon + " read --data form {page}", 2, false,
+    {"a box file written as text", formWith("Boxes_0420.txt", "10 413 865 460 916\n"), kQuillon + " read --data form {page}", 2, false,
      "quillon read: {dir}/form/Boxes_0420.txt holds text, but Boxes_0420.txt is binary: 4-byte little-endian counts and corners; "
      "quillon form make writes it"},
 #ifdef QUILLON_GUI_PROGRAM

@@ -266,17 +266,25 @@ TEST_F(VerifyWindowTest, OpensFromTheCommandLineAndTheFileMenu) {
     fs::current_path(previous);
 }
 
+const fs::path kMembershipForm = kKit.parent_path() / "form-0733";
+
+// Reading the second sample form's pages for review, their images kept in DIR/images.
+cli::ReadCommandOptions membershipFormForReview(const test::TempDir& dir) {
+    fs::create_directory(dir.path() / "images");
+    cli::ReadCommandOptions options;
+    options.dataDir = kMembershipForm;
+    options.keepImages = dir.path() / "images";
+    options.quiet = true;
+    return options;
+}
+
 // A batch of a form made from a template (the second sample form) is reviewed at its own boxes
 // and exported with its own fields.
 TEST(VerifyWindowOwnForm, AMadeFormsBatchIsReviewedAndExported) {
-    const fs::path form = kKit.parent_path() / "form-0733";
+    const fs::path form = kMembershipForm;
     test::TempDir dir;
-    fs::create_directory(dir.path() / "images");
-    cli::ReadCommandOptions options;
-    options.dataDir = form;
+    cli::ReadCommandOptions options = membershipFormForReview(dir);
     options.minConfidence = 0.99f;
-    options.keepImages = dir.path() / "images";
-    options.quiet = true;
     const fs::path results = dir.path() / "results.jsonl";
     {
         std::ofstream out(results);
@@ -306,13 +314,9 @@ TEST(VerifyWindowOwnForm, AMadeFormsBatchIsReviewedAndExported) {
 // A second option marked in the choice of one (filled-01 chose None): the window shows the boxes
 // and their options, and the option's key gives the answer that is saved and exported.
 TEST(VerifyWindowOwnForm, AChoiceWithTwoMarksIsAnsweredByTheOptionsKey) {
-    const fs::path form = kKit.parent_path() / "form-0733";
+    const fs::path form = kMembershipForm;
     test::TempDir dir;
-    fs::create_directory(dir.path() / "images");
-    cli::ReadCommandOptions options;
-    options.dataDir = form;
-    options.keepImages = dir.path() / "images";
-    options.quiet = true;
+    const cli::ReadCommandOptions options = membershipFormForReview(dir);
     const auto read = [&](const fs::path& page) {
         std::ostringstream out, errors;
         EXPECT_EQ(cli::runRead({page.string()}, options, out, errors), 0) << errors.str();

@@ -28,7 +28,11 @@ int runFormLearn(const std::filesystem::path& scan, const std::filesystem::path&
         errors << "quillon form learn: " << templateFile.string() << " cannot be written\n";
         return kUsageError;
     }
-    out << form->fields.size() << " fields found; name them, give their kinds and code, then make the form with "
+    out << form->fields.size() << " fields found; "
+        << (form->registration == Registration::Mark
+                ? "registered on its mark at " + std::to_string(form->markAt->x) + ", " + std::to_string(form->markAt->y)
+                : "registered on its print (no registration mark; " + std::to_string(form->anchors.size()) + " corner squares)")
+        << "; name them, give their kinds and code, then make the form with "
         << "quillon form make " << templateFile.string() << " --reference " << scan.string() << " --out DIR\n";
     return afterFlushing(out, errors, "form learn", kAllRead);
 }

@@ -27,13 +27,18 @@ bool writePage(const RowArray& page, const fs::path& file) {
     return writer.WriteImage(file.string(), page.rows(), page.width(), page.height());
 }
 
-// The blank scan as the reader will see a filled one: gray, at 300 dpi, and its mark.
+// The blank scan as the reader will see a filled one: gray, at 300 dpi, and its mark if it has one
+// (else the form is registered on its print).
 std::optional<ScannedPage> openReference(const fs::path& scan, TemplatePage& reference, std::string& problem) {
     std::optional<ScannedPage> page = openScannedPage(scan.string(), 0, problem);
     if (!page) return std::nullopt;
-    const std::optional<RegistrationMark> found = findFormMark(*page->rows, problem);
-    if (!found) return std::nullopt;
-    reference = {{page->rows->width(), page->rows->height()}, {found->x, found->y}, {found->armH, found->armV}};
+    reference = {{page->rows->width(), page->rows->height()}, std::nullopt, kForm0420.markArms};
+    if (const std::optional<RegistrationMark> found = findFormMark(*page->rows, problem)) {
+        reference.mark = Point{found->x, found->y};
+        reference.markArms = {found->armH, found->armV};
+    } else if (!printsEnoughToRegisterOn(*page->rows, problem)) {
+        return std::nullopt;
+    }
     return page;
 }
 
@@ -89,7 +94,14 @@ int runFormMake(const fs::path& templateFile, const fs::path& outDir, const fs::
         for (const std::string& problem : problems) errors << "quillon form make: " << templateFile.string() << ": " << problem << "\n";
         return kUsageError;
     }
-    const Point mark = *templateMark(*form);
+    const Point mark = form->registration == Registration::Mark ? *templateMark(*form) : kForm0420.mark;
+    if (form->registration == Registration::Print) {
+        if (reference) {
+            form->anchors = squareCorners(findCornerSquares(*reference->rows));
+        } else {
+            form->anchors = squareCorners(templateCornerSquares(*form));
+        }
+    }
     std::error_code error;
     fs::create_directories(outDir, error);
     if (!fs::is_directory(outDir, error)) {

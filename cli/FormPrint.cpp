@@ -69,10 +69,15 @@ void drawTickField(QPainter& painter, const TemplateField& field) {
 
 void paintForm(QPainter& painter, const FormTemplate& form, Point mark) {
     painter.fillRect(0, 0, form.page.width, form.page.height, Qt::white);
-    // The mark's left edge lies just left of its corner column: the locator measures the corner
-    // from the column right of the edge.
-    painter.fillRect(mark.x - kLine, mark.y, kForm0420.markArms.width + kLine, kLine, Qt::black);
-    painter.fillRect(mark.x - kLine, mark.y, kLine, kForm0420.markArms.height, Qt::black);
+    if (form.registration == Registration::Print) {
+        for (const Rect& square : templateCornerSquares(form))
+            painter.fillRect(square.corner.x, square.corner.y, square.size.width, square.size.height, Qt::black);
+    } else {
+        // The mark's left edge lies just left of its corner column: the locator measures the corner
+        // from the column right of the edge.
+        painter.fillRect(mark.x - kLine, mark.y, kForm0420.markArms.width + kLine, kLine, Qt::black);
+        painter.fillRect(mark.x - kLine, mark.y, kLine, kForm0420.markArms.height, Qt::black);
+    }
 
     painter.setPen(Qt::black);
     if (!form.title.empty()) {

@@ -93,6 +93,22 @@ Json photoRecord(const PhotoSheet& sheet) {
             {"turnedBy", rounded(sheet.turnedBy.inDegrees())}};
 }
 
+// How the page was registered: by its mark or its print, and for a fit to the print the transform
+// (reference page to page, row by row), what it was fitted to and how far its anchors lie from it.
+Json registrationRecord(const PageRegistration& registration) {
+    Json record{{"by", registration.by == Registration::Print ? "print" : "mark"}};
+    if (!registration.onPrint) return record;
+    Json matrix = Json::array();
+    // Enough digits that a box at the far corner of the page lands within a hundredth of a pixel.
+    for (const double h : registration.transform.matrix()) matrix.push_back(std::round(h * 1e8) / 1e8);
+    record["transform"] = std::move(matrix);
+    record["features"] = registration.features;
+    record["anchors"] = registration.anchors;
+    record["anchorsFound"] = registration.anchorsFound;
+    record["residualMm"] = std::round(registration.residualMillimetres * 1000) / 1000;
+    return record;
+}
+
 void writeJsonLine(const PageReading& page, const RecordSettings& settings, std::ostream& out) {
     Json record;
     record[record_key::kSchema] = kRecordSchema;
@@ -110,6 +126,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     record["mark"] = page.mark ? Json{{"x", page.mark->x}, {"y", page.mark->y}, {"armH", page.mark->armH},
                                       {"armV", page.mark->armV}}
                                : Json(nullptr);
+    if (page.registration) record["registration"] = registrationRecord(*page.registration);
     if (page.photo) record[record_key::kPhoto] = photoRecord(*page.photo);
     // The degrees the page was turned by before its boxes were found, so that a reviewer can turn
     // it alike; the minimum confidence the characters were judged by.

@@ -12,11 +12,12 @@ group=${1:-build}
 # for drawing a page it may be told to stop). RE2 matches the field rules. OpenCV's objdetect
 # module prints the QR code that says which form a page is, and ZBar reads it (Debian's OpenCV
 # is built without a QR decoder); its imgproc module finds the boxes of a blank form to learn. The
-# ONNX library (with protobuf's headers) checks a model file before OpenCV reads it.
+# ONNX library (with protobuf's headers) checks a model file before OpenCV reads it. A page is
+# registered on its form's print by OpenCV's features2d and calib3d.
 packages=(cmake ninja-build g++ pkg-config libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
           libopencv-dnn-dev libtiff-dev libpng-dev libjpeg-dev libpoppler-cpp-dev
           libpoppler-private-dev libre2-dev libopencv-objdetect-dev libopencv-imgproc-dev libzbar-dev libheif-dev
-          libonnx-dev libprotobuf-dev)
+          libonnx-dev libprotobuf-dev libopencv-features2d-dev libopencv-calib3d-dev)
 if [[ $group == test || $group == bench || $group == slurm ]]; then
   # munge and Slurm for the one-node cluster README's job array is tested on; ss finds free ports.
   packages+=(slurm-wlm munge iproute2)

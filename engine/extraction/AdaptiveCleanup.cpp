@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "extraction/Cutters.h"
+#include "extraction/PageTransform.h"
 
 namespace quillon {
 
@@ -26,7 +27,6 @@ constexpr float kStrokeExtentShare = 0.2f;     // a stroke of writing spans a fi
 constexpr float kStrokeAreaShare = 0.006f;     // and covers this share of the box
 constexpr std::int32_t kSmallestKeptPiece = 3; // pixels of a piece kept beside a stroke (a broken pencil line)
 constexpr std::int32_t kLineZoneReach = 2;     // ink this close to a line, and only there, is left of the frame
-constexpr float kArmDisagreement = 0.03f;      // arms scaled more differently than this: the scan is, too
 
 struct Band {
     std::int32_t first = -1;
@@ -409,12 +409,7 @@ private:
 }  // namespace
 
 BoxPlace placeBox(const RegistrationMark& mark, Rect reference, const ReferenceGeometry& form) {
-    const double sx = static_cast<double>(mark.armH) / form.markArms.width;
-    const double ownSy = static_cast<double>(mark.armV) / form.markArms.height;
-    const double sy = std::abs(ownSy - sx) > kArmDisagreement * sx ? ownSy : sx;
-    const auto at = [](double v) { return static_cast<std::int32_t>(std::lround(std::clamp(v, -1e9, 1e9))); };
-    return {{at(mark.x + (reference.corner.x - form.mark.x) * sx), at(mark.y + (reference.corner.y - form.mark.y) * sy)},
-            {at(reference.size.width * sx), at(reference.size.height * sy)}};
+    return PageTransform::ofMark(mark, form).place(reference);
 }
 
 namespace {

@@ -34,10 +34,7 @@ struct AdaptiveBox {
 // Where the mark puts a box of the reference page (`reference`), and how large: scaled alike both ways by the
 // mark's top arm, which is longer and so measured more closely than its left arm (a scanner
 // scales both ways alike), unless the two arms disagree by more than 3 %: then each way by its own.
-struct BoxPlace {
-    Point corner;
-    Size size;
-};
+// The same as PageTransform::ofMark(mark, form).place(reference).
 BoxPlace placeBox(const RegistrationMark& mark, Rect reference, const ReferenceGeometry& form = kForm0420);
 
 // A printed line's width as a share of its box's height, both on the reference page.

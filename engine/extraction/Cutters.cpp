@@ -110,6 +110,33 @@ BoxCut cutBox(const InkPage& page, const RegistrationMark& mark, Rect reference,
     return box;
 }
 
+BoxCut cutPlacedBox(const InkPage& page, BoxPlace place) {
+    BoxCut box;
+    box.predicted = place.corner;
+    box.size = place.size;
+    box.corner = searchBoxCorner(page, box.predicted, box.size);
+    box.image = copyCutOut(page, box.corner, box.size);
+    return box;
+}
+
+namespace {
+
+// Copies the region, takes its threshold for the page's and erases its line.
+void cutRegion(InkPage& page, LineRegionCut& region, Point bottomRight) {
+    // No larger than the page: what lies beyond it is white anyway, and a region file may claim
+    // a region of any size.
+    region.size = {std::min(region.size.width, page.width), std::min(region.size.height, page.height)};
+    region.image = copyCutOut(page, region.topLeft, region.size);
+    region.threshold = region.image ? selectThreshold(region.image->rows(), region.size.width,
+                                                      region.size.height)
+                                    : selectThreshold(nullptr, 0, 0);
+    page.threshold = region.threshold;
+    eraseLineBand(page, region.start, bottomRight);
+    region.image = copyCutOut(page, region.topLeft, region.size);
+}
+
+}  // namespace
+
 LineRegionCut cutLineRegion(InkPage& page, const RegistrationMark& mark, const LineRegionPoints& reference, bool longLine,
                             const ReferenceGeometry& form) {
     const ReferenceMapping mapping(mark, longLine ? kLongLineTolerance : kLineTolerance, 0, form);
@@ -119,18 +146,17 @@ LineRegionCut cutLineRegion(InkPage& page, const RegistrationMark& mark, const L
     const Point bottomRight = mapping.map(reference.bottomRight);
     region.size = mapping.scale({reference.bottomRight.x - reference.topLeft.x,
                                  reference.bottomRight.y - reference.topLeft.y});
-    // No larger than the page: what lies beyond it is white anyway, and a region file may claim
-    // a region of any size.
-    region.size = {std::min(region.size.width, page.width), std::min(region.size.height, page.height)};
     if (mapping.scaling()) region.start = searchLineStart(page, region.start, longLine);
+    cutRegion(page, region, bottomRight);
+    return region;
+}
 
-    region.image = copyCutOut(page, region.topLeft, region.size);
-    region.threshold = region.image ? selectThreshold(region.image->rows(), region.size.width,
-                                                      region.size.height)
-                                    : selectThreshold(nullptr, 0, 0);
-    page.threshold = region.threshold;
-    eraseLineBand(page, region.start, bottomRight);
-    region.image = copyCutOut(page, region.topLeft, region.size);
+LineRegionCut cutPlacedLineRegion(InkPage& page, const LineRegionPoints& onPage, Size size, bool longLine) {
+    LineRegionCut region;
+    region.start = searchLineStart(page, onPage.start, longLine);
+    region.topLeft = onPage.topLeft;
+    region.size = size;
+    cutRegion(page, region, onPage.bottomRight);
     return region;
 }
 

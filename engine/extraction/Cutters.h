@@ -23,6 +23,8 @@ struct BoxCut {
 
 // Cuts the box that lies at `reference` on the reference page.
 BoxCut cutBox(const InkPage& page, const RegistrationMark& mark, Rect reference, const ReferenceGeometry& form = kForm0420);
+// The same for a box a page's registration on its print placed: its corner searched around there.
+BoxCut cutPlacedBox(const InkPage& page, BoxPlace place);
 
 // A region that holds a printed line: where the line starts, and the rectangle to copy.
 struct LineRegionPoints {
@@ -46,5 +48,8 @@ struct LineRegionCut {
 // cut no wider or taller than the page.
 LineRegionCut cutLineRegion(InkPage& page, const RegistrationMark& mark, const LineRegionPoints& reference, bool longLine,
                             const ReferenceGeometry& form = kForm0420);
+// The same for a region whose points, and size, a page's registration on its print carried onto the
+// page: the line's start searched around there.
+LineRegionCut cutPlacedLineRegion(InkPage& page, const LineRegionPoints& onPage, Size size, bool longLine);
 
 }  // namespace quillon

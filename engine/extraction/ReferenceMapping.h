@@ -12,6 +12,13 @@ namespace quillon {
 // measures more than `tolerance` pixels shorter than the reference is taken as reduced (scale
 // mode: points are pulled towards the mark and sizes shrink in proportion); any other is only
 // shifted.
+// Where a box of the reference page lies on the page, as a registration placed it: its top-left
+// corner and its size.
+struct BoxPlace {
+    Point corner;
+    Size size;
+};
+
 class ReferenceMapping {
 public:
     // `extraColumns` is added to the distance from the mark before scaling (3 for boxes).

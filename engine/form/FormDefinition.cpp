@@ -1,8 +1,10 @@
 #include "form/FormDefinition.h"
 
+#include <mutex>
 #include <sstream>
 
 #include "common/WholeFile.h"
+#include "image/Tiff.h"
 
 namespace quillon {
 
@@ -11,12 +13,17 @@ namespace {
 constexpr std::int32_t kLargestPageSide = 32767;
 constexpr std::int32_t kThickestFrameLine = 20;
 
+// A form file names at most this many anchors of its own: registration looks at each on every page.
+constexpr std::size_t kMostAnchors = 64;
+// Boxes of a group whose corners lie this near one height are one row.
+constexpr std::int32_t kRowSpread = 5;
+
 // The form file: lines "code CODE", "page WIDTH HEIGHT DPI", "mark X Y", "arms TOP LEFT" (the mark's
-// arms), "box WIDTH HEIGHT", "line WIDTH" (a box frame's) and "boxes own", in pixels of the
-// reference page; a line left out keeps form 0420's value. False,
-// with `problem` naming the line, when a line is not understood or a value cannot be.
+// arms), "box WIDTH HEIGHT", "line WIDTH" (a box frame's), "boxes own" and "registration mark" or
+// "registration print", in pixels of the reference page; a line left out keeps form 0420's value.
+// False, with `problem` naming the line, when a line is not understood or a value cannot be.
 bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& geometry, bool& ownBoxSizes,
-                   std::string& problem) {
+                   Registration& registration, std::vector<Point>& anchors, std::string& problem) {
     std::istringstream in{std::string(text)};
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -41,6 +48,15 @@ bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& 
         else if (key == "line")
             read = static_cast<bool>(words >> geometry.frameLine) && geometry.frameLine > 0 && geometry.frameLine <= kThickestFrameLine;
         else if (key == "boxes") read = static_cast<bool>(words >> rest) && rest == "own" && !(words >> rest);
+        else if (key == "anchor") {
+            Point at;
+            read = static_cast<bool>(words >> at.x >> at.y) && at.x >= 0 && at.y >= 0 && at.x <= kLargestPageSide &&
+                   at.y <= kLargestPageSide && anchors.size() < kMostAnchors;
+            if (read) anchors.push_back(at);
+        } else if (key == "registration" && (words >> rest) && (rest == "mark" || rest == "print")) {
+            registration = rest == "print" ? Registration::Print : Registration::Mark;
+            read = true;
+        }
         if (key == "boxes") {
             ownBoxSizes = read;
         } else if (read && (words >> rest)) {
@@ -49,7 +65,7 @@ bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& 
         if (!read) {
             problem = where + "expected \"code CODE\" (at most " + std::to_string(kLongestFormCode) +
                       " characters), \"page WIDTH HEIGHT DPI\", \"mark X Y\", \"arms TOP LEFT\", \"box WIDTH HEIGHT\", \"line WIDTH\" (1 to " +
-                      std::to_string(kThickestFrameLine) + ") or \"boxes own\"";
+                      std::to_string(kThickestFrameLine) + "), \"boxes own\", \"registration mark\", \"registration print\" or \"anchor X Y\"";
             return false;
         }
     }
@@ -65,6 +81,56 @@ bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& 
 
 }  // namespace
 
+struct FormDefinition::PrintSlot {
+    std::once_flag made;
+    std::unique_ptr<ReferencePrint> print;
+    std::string problem;
+};
+
+const ReferencePrint* FormDefinition::referencePrint() const {
+    std::call_once(print_->made, [&] {
+        Tiff reader;
+        reader.SetInputName(pathOf(kReferencePageFile).string());
+        if (!reader.Read()) {
+            print_->problem = "the reference page " + pathOf(kReferencePageFile).string() + " cannot be read: " + reader.lastProblem();
+            return;
+        }
+        print_->print = std::make_unique<ReferencePrint>(*reader.GetRows(), anchorPoints(), geometry_.dotsPerInch);
+    });
+    return print_->print.get();
+}
+
+std::string FormDefinition::referencePrintProblem() const {
+    referencePrint();
+    return print_->problem;
+}
+
+std::vector<Point> FormDefinition::anchorPoints() const {
+    std::vector<Point> anchors = ownAnchors_;
+    if (registration_ == Registration::Mark) anchors.push_back(geometry_.mark);
+    if (regionList_ && boxFile_) {
+        BoxFileReader boxes(*boxFile_);
+        for (const std::string& name : boxFieldNames()) {
+            (void)name;
+            std::int32_t count = 0;
+            std::vector<BoxRecord> group;
+            if (!boxes.readCount(count) || !boxes.readBoxes(count, group)) break;
+            for (std::size_t first = 0; first < group.size();) {
+                std::size_t last = first;
+                while (last + 1 < group.size() && std::abs(group[last + 1].y - group[first].y) <= kRowSpread) ++last;
+                const Rect start = referenceBox(group[first]), end = referenceBox(group[last]);
+                anchors.push_back(start.corner);
+                if (last - first >= 2) anchors.push_back(referenceBox(group[(first + last) / 2]).corner);
+                anchors.push_back({end.corner.x + end.size.width, end.corner.y});
+                first = last + 1;
+            }
+        }
+    }
+    for (const TickField& field : tickFields_)
+        for (const TickBox& box : field.boxes) anchors.push_back(box.place.corner);
+    return anchors;
+}
+
 Rect FormDefinition::referenceBox(const BoxRecord& box) const {
     if (!ownBoxSizes_) return {{box.x, box.y}, geometry_.box};
     // A box file holds any numbers: a corner that gives no box of a page's size gives the form's.
@@ -78,6 +144,7 @@ FormDefinition FormDefinition::load(const std::filesystem::path& dataDir, const 
     form.dataDir_ = dataDir;
     form.code_ = kFormType;
     form.geometry_ = kForm0420;
+    form.print_ = std::make_shared<PrintSlot>();
     const auto read = [&](std::string_view file) { return readWholeFile(form.pathOf(file).string(), kLargestDefinitionFile); };
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(form.pathOf(kFormFile), error))) {
@@ -87,8 +154,10 @@ FormDefinition FormDefinition::load(const std::filesystem::path& dataDir, const 
         if (!formFile)
             form.formFileProblem_ = form.pathOf(kFormFile).string() + " cannot be read: it must be a regular file of at most " +
                                     std::to_string(kLargestDefinitionFile >> 20) + " MB";
-        else if (parseFormFile(*formFile, code, geometry, form.ownBoxSizes_, form.formFileProblem_))
+        else if (parseFormFile(*formFile, code, geometry, form.ownBoxSizes_, form.registration_, form.ownAnchors_, form.formFileProblem_))
             form.code_ = code, form.geometry_ = geometry;
+        else
+            form.registration_ = Registration::Mark, form.ownAnchors_.clear();
     }
     form.typeList_ = read(kTypeListFile);
     form.regionList_ = read(kRegionListFile);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,13 @@
 #include "form/FieldRules.h"
 #include "form/FormNetworks.h"
 #include "form/TickFields.h"
+#include "registration/ReferencePrint.h"
+#include "registration/RegistrationKind.h"
 
 namespace quillon {
+
+// The blank page the form's positions are given on, as `form make` draws it or a blank scan gave it.
+inline constexpr std::string_view kReferencePageFile = "reference-page.tif";
 
 // What to load beside the definition files.
 struct FormLoading {
@@ -41,6 +47,16 @@ public:
     const ReferenceGeometry& geometry() const { return geometry_; }
     // Why the form file cannot be used; empty when it can, or when there is none.
     const std::string& formFileProblem() const { return formFileProblem_; }
+    Registration registration() const { return registration_; }
+    // The reference page as registration reads it, with the form's box corners (and mark) as its
+    // anchors: made on the first call, from any thread, and kept. Nothing when the data
+    // directory's reference page cannot be read, and then `referencePrintProblem` says why.
+    const ReferencePrint* referencePrint() const;
+    std::string referencePrintProblem() const;
+    // Where the form's boxes show their corners best, on the reference page: each row of a box group's
+    // first, middle and last box (top-left corners, the last's top-right), every tick box's top-left,
+    // the mark's corner, and the anchors the form file names (a corner square's, say).
+    std::vector<Point> anchorPoints() const;
     // A box of the box file on the reference page: at its own size (from its second corner) when
     // the form file says boxes have their own, else at the form's box size.
     Rect referenceBox(const BoxRecord& box) const;
@@ -72,12 +88,16 @@ public:
 
 private:
     FormDefinition() = default;
+    struct PrintSlot;
 
     std::filesystem::path dataDir_;
     std::string code_;
     ReferenceGeometry geometry_;
     bool ownBoxSizes_ = false;
     std::string formFileProblem_;
+    Registration registration_ = Registration::Mark;
+    std::vector<Point> ownAnchors_;  // the form file's "anchor" lines
+    std::shared_ptr<PrintSlot> print_;
     std::optional<std::string> typeList_, regionList_, boxFile_, imageNames_, lineRegionFile_;
     bool typeAccepted_ = false;
     LineRegionDefinitions lineRegions_;

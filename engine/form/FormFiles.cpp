@@ -10,9 +10,15 @@
 namespace quillon {
 
 std::string formFileText(const FormTemplate& form, Point mark) {
-    return "code " + form.code + "\npage " + std::to_string(form.page.width) + " " + std::to_string(form.page.height) +
-           " 300\nmark " + std::to_string(mark.x) + " " + std::to_string(mark.y) + "\narms " + std::to_string(form.markArms.width) +
-           " " + std::to_string(form.markArms.height) + "\nline " + std::to_string(form.frameLine) + "\nboxes own\n";
+    std::string text = "code " + form.code + "\npage " + std::to_string(form.page.width) + " " + std::to_string(form.page.height) + " 300\n";
+    if (form.registration == Registration::Print) {
+        text += "registration print\n";
+        for (const Point& anchor : form.anchors) text += "anchor " + std::to_string(anchor.x) + " " + std::to_string(anchor.y) + "\n";
+    } else {
+        text += "mark " + std::to_string(mark.x) + " " + std::to_string(mark.y) + "\narms " + std::to_string(form.markArms.width) +
+                " " + std::to_string(form.markArms.height) + "\n";
+    }
+    return text + "line " + std::to_string(form.frameLine) + "\nboxes own\n";
 }
 
 std::string regionListText(const FormTemplate& form) {

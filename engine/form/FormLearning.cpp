@@ -9,6 +9,7 @@
 
 #include "extraction/RegistrationMark.h"
 #include "extraction/Threshold.h"
+#include "registration/ReferencePrint.h"
 
 namespace quillon {
 
@@ -144,13 +145,62 @@ std::optional<RegistrationMark> findFormMark(RowArray& page, std::string& proble
     return std::nullopt;
 }
 
-std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) {
-    const std::optional<RegistrationMark> mark = findFormMark(page, problem);
-    if (!mark) return std::nullopt;
+namespace {
+
+// The page's ink: 255 where darker than its threshold.
+cv::Mat inkOf(const RowArray& page) {
     const std::int32_t threshold = readingPageThreshold(page);
     cv::Mat ink(page.height(), page.width(), CV_8U);
     for (std::int32_t y = 0; y < page.height(); ++y)
         for (std::int32_t x = 0; x < page.width(); ++x) ink.at<uchar>(y, x) = page[y][x] < threshold ? 255 : 0;
+    return ink;
+}
+
+// A form registered on its print needs features to match its pages by: a filled page hides some
+// under writing, and a fit needs a few dozen.
+constexpr int kFewestPrintFeatures = 60;
+
+// A square printed solid: nearly all its bounding box ink, nearly as wide as high.
+constexpr double kSolidShare = 0.9;
+constexpr double kSquareSides = 0.15;  // its sides may differ by this share
+
+}  // namespace
+
+std::vector<Rect> findCornerSquares(const RowArray& page) {
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(inkOf(page), labels, stats, centroids, 8);
+    std::vector<Rect> squares;
+    for (int i = 1; i < count; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        if (w < kSmallestScanned || h < kSmallestScanned || w > kLargestBox || h > kLargestBox) continue;
+        if (std::abs(w - h) > kSquareSides * std::max(w, h) || stats.at<int>(i, cv::CC_STAT_AREA) < kSolidShare * w * h) continue;
+        squares.push_back({{x, y}, {w, h}});
+    }
+    std::sort(squares.begin(), squares.end(), [](const Rect& a, const Rect& b) {
+        return a.corner.y != b.corner.y ? a.corner.y < b.corner.y : a.corner.x < b.corner.x;
+    });
+    return squares;
+}
+
+std::vector<Point> squareCorners(const std::vector<Rect>& squares) {
+    std::vector<Point> corners;
+    for (const Rect& square : squares) corners.push_back(square.corner);
+    return corners;
+}
+
+bool printsEnoughToRegisterOn(const RowArray& page, std::string& problem) {
+    const int features = ReferencePrint(page, {}, kForm0420.dotsPerInch).features();
+    if (features >= kFewestPrintFeatures) return true;
+    problem += ", and it prints too little to register its pages on: " + std::to_string(features) + " features of its print where " +
+               std::to_string(kFewestPrintFeatures) + " are needed (a form's title, labels and rules give hundreds)";
+    return false;
+}
+
+std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) {
+    const std::optional<RegistrationMark> mark = findFormMark(page, problem);
+    if (!mark && !printsEnoughToRegisterOn(page, problem)) return std::nullopt;
+    const cv::Mat ink = inkOf(page);
 
     std::vector<FoundRow> rows = rowsOf(findBoxes(ink));
     std::sort(rows.begin(), rows.end(), [](const FoundRow& a, const FoundRow& b) {
@@ -159,8 +209,13 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
     FormTemplate form;
     form.code = "LEARNED";
     form.page = {page.width(), page.height()};
-    form.markAt = Point{mark->x, mark->y};
-    form.markArms = {mark->armH, mark->armV};
+    if (mark) {
+        form.markAt = Point{mark->x, mark->y};
+        form.markArms = {mark->armH, mark->armV};
+    } else {
+        form.registration = Registration::Print;
+        form.anchors = squareCorners(findCornerSquares(page));
+    }
     std::vector<bool> used(rows.size(), false);
     struct Group {
         std::vector<const FoundRow*> rows;
@@ -299,6 +354,7 @@ std::string templateJson(const FormTemplate& form) {
     if (!form.title.empty()) json["title"] = form.title;
     json["paper"] = form.page.width == 2550 ? "Letter" : "A4";
     json["style"] = form.style == FormTemplate::Style::Corner ? "corner" : "full";
+    if (form.registration == Registration::Print) json["registration"] = "print";
     if (form.markAt) json["mark"] = {millimetres(form.markAt->x), millimetres(form.markAt->y)};
     nlohmann::ordered_json fields = nlohmann::ordered_json::array();
     for (const TemplateField& field : form.fields) {

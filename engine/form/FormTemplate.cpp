@@ -20,6 +20,10 @@ constexpr double kMillimetresPerInch = 25.4;
 // The kit's box and spacing, in millimetres: 49 x 53 pixels, 11 between boxes, 27 between rows.
 constexpr double kKitBoxWidth = 49 * kMillimetresPerInch / 300, kKitBoxHeight = 53 * kMillimetresPerInch / 300;
 constexpr double kKitGap = 11 * kMillimetresPerInch / 300, kKitRowGap = 27 * kMillimetresPerInch / 300;
+// A form registered on its print: its corner squares, 4 mm, 5 mm in from the paper's edges (inside
+// any printer's margin, and clear of the QR code's place), in millimetres.
+constexpr double kCornerSquare = 4.0;
+constexpr double kCornerSquareMargin = 5.0;
 // How far the mark keeps from the paper's edges and from every field when placed.
 constexpr std::int32_t kMarkMargin = 120;
 // A tick box unless the template says: 5 mm square, as optical mark forms print them.
@@ -45,7 +49,7 @@ public:
             return std::nullopt;
         }
         FormTemplate form;
-        known(root, "", {"code", "title", "paper", "style", "mark", "fields"});
+        known(root, "", {"code", "title", "paper", "style", "registration", "mark", "fields"});
         form.code = textOf(root, "", "code", true);
         if (form.code.empty() || form.code.size() > kLongestFormCode ||
             std::any_of(form.code.begin(), form.code.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; }))
@@ -57,6 +61,11 @@ public:
         const std::string style = textOf(root, "", "style", false);
         if (style == "corner") form.style = FormTemplate::Style::Corner;
         else if (!style.empty() && style != "full") problem("", "style", "must be full or corner");
+        const std::string registration = textOf(root, "", "registration", false);
+        if (registration == "print") form.registration = Registration::Print;
+        else if (!registration.empty() && registration != "mark") problem("", "registration", "must be mark or print");
+        if (root.contains("mark") && form.registration == Registration::Print)
+            problem("", "mark", "places a registration mark on a form registered on its print");
         if (root.contains("mark")) {
             const std::vector<double> at = pair(root, "", "mark");
             if (at.size() == 2) form.markAt = Point{templatePixels(at[0]), templatePixels(at[1])};
@@ -321,11 +330,18 @@ std::optional<Point> templateMark(const FormTemplate& form) {
     return std::nullopt;
 }
 
+std::vector<Rect> templateCornerSquares(const FormTemplate& form) {
+    const std::int32_t side = templatePixels(kCornerSquare), margin = templatePixels(kCornerSquareMargin);
+    const std::int32_t right = form.page.width - margin - side, bottom = form.page.height - margin - side;
+    return {{{margin, margin}, {side, side}}, {{right, margin}, {side, side}}, {{margin, bottom}, {side, side}}, {{right, bottom}, {side, side}}};
+}
+
 std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<std::string>& problems, const TemplatePage* page) {
     std::optional<FormTemplate> form = TemplateReader(problems).read(json);
     if (!form) return std::nullopt;
     if (page) {
         form->page = page->size;
+        form->registration = page->mark ? Registration::Mark : Registration::Print;
         form->markAt = page->mark;
         form->markArms = page->markArms;
         form->printsCode = false;
@@ -364,7 +380,13 @@ std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<st
         if (std::count_if(form->fields.begin(), form->fields.end(), [&](const TemplateField& f) { return f.kind == kind; }) > 1)
             problems.push_back(std::string("\"kind\": a form has at most one ") +
                                (kind == TemplateField::Kind::Line ? "line" : "longline") + " field");
-    if (form->markAt && !onPage(markArea(*form->markAt), form->page))
+    if (form->registration == Registration::Print) {
+        if (!page)
+            for (const Rect& square : templateCornerSquares(*form))
+                for (const TemplateField& field : form->fields)
+                    if (std::any_of(fieldArea(field).begin(), fieldArea(field).end(), [&](const Rect& r) { return overlap(r, square); }))
+                        problems.push_back("field " + field.name + ": it covers a corner square of the form's print (\"x\", \"y\")");
+    } else if (form->markAt && !onPage(markArea(*form->markAt), form->page))
         problems.push_back("\"mark\" puts the registration mark off the paper");
     else if (!templateMark(*form))
         problems.push_back(form->markAt ? "\"mark\": the registration mark overlaps a field"

@@ -7,6 +7,7 @@
 #include "common/Geometry.h"
 #include "extraction/Cutters.h"
 #include "recognition/NetworkFiles.h"
+#include "registration/RegistrationKind.h"
 
 namespace quillon {
 
@@ -51,6 +52,8 @@ struct FormTemplate {
     std::string title;
     Size page{2480, 3508};  // the paper at 300 dpi: A4 unless "paper" is "Letter"
     Style style = Style::Full;
+    Registration registration = Registration::Mark;  // by the printed mark, or on everything the form prints
+    std::vector<Point> anchors;   // registered on its print: corners its print shows best beside its boxes (its squares')
     std::optional<Point> markAt;  // the mark's corner in pixels at 300 dpi, when the template places it
     Size markArms = kForm0420.markArms;  // the mark's arms: as printed, or as measured on a reference scan
     std::int32_t frameLine = kForm0420.frameLine;  // a box frame's lines: likewise
@@ -71,19 +74,22 @@ FieldKind recognizerKind(TemplateField::Kind kind);
 // The registration mark's corner: where the template puts it, or the rightmost place in the
 // page's top fifth that clears every field.
 std::optional<Point> templateMark(const FormTemplate& form);
+// A form registered on its print prints four black squares at its corners, as optical mark forms
+// do, for registration to hold on to whatever the fields leave of the page: where they lie.
+std::vector<Rect> templateCornerSquares(const FormTemplate& form);
 
 // A blank scan of a form printed elsewhere, which a template's positions are measured on.
 struct TemplatePage {
-    Size size;       // at 300 dpi
-    Point mark;      // the registration mark found on it
-    Size markArms;   // and its arms as measured there
+    Size size;                  // at 300 dpi
+    std::optional<Point> mark;  // the registration mark found on it; nothing: it is registered on its print
+    Size markArms;              // and its arms as measured there
 };
 
 // Reads a template; nothing, with each problem naming the field and key, when it is not one:
 // a key missing or of the wrong type, an unknown kind, script, paper or style, a code longer
 // than 7 characters, a name twice or unusable as a file name, boxes overlapping each other or
 // the mark, or running off the paper. With `page`, the template describes that scan: its size and
-// mark are the scan's, and no code is printed.
+// mark are the scan's (a scan without one is registered on its print), and no code is printed.
 std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<std::string>& problems,
                                          const TemplatePage* page = nullptr);
 

@@ -1,6 +1,7 @@
 #include "reading/FormExtraction.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "extraction/AdaptiveCleanup.h"
 #include "extraction/FieldCleanup.h"
@@ -124,6 +125,7 @@ bool FormExtraction::fieldNameUsable() {
 }
 
 bool FormExtraction::markFound() {
+    if (placedOnPrint()) return true;
     const RegistrationMark& mark = page_->marks.locate(inkPage());
     if (mark.found()) {
         if (!reading_->mark) reading_->mark = mark;
@@ -212,12 +214,26 @@ FormExtraction::Outcome FormExtraction::extractLineRegion(std::size_t record, bo
     }
     trail_->cut = {points->bottomRight.x - points->topLeft.x, points->bottomRight.y - points->topLeft.y};
     InkPage page = inkPage();
-    const LineRegionCut cut = cutLineRegion(page, page_->marks.mark(), *points, longLine, form_.geometry());
+    const LineRegionCut cut = placedOnPrint() ? cutPlacedLineRegion(page, placedPoints(*points), placedRegionSize(*points), longLine)
+                                              : cutLineRegion(page, page_->marks.mark(), *points, longLine, form_.geometry());
     page_->marks.pageChanged();  // the printed line is gone from the page
     page_->threshold = page.threshold;
     trail_->cut = cut.size;
     if (!cut.image) return Outcome::Done;  // scaled down to nothing
     return saveLineRegion(record, cut, longLine);
+}
+
+LineRegionPoints FormExtraction::placedPoints(const LineRegionPoints& reference) const {
+    const auto at = [&](Point p) {
+        const PagePoint onPage = page_->transform->map(p);
+        return Point{static_cast<std::int32_t>(std::lround(onPage.x)), static_cast<std::int32_t>(std::lround(onPage.y))};
+    };
+    return {at(reference.start), at(reference.topLeft), at(reference.bottomRight)};
+}
+
+Size FormExtraction::placedRegionSize(const LineRegionPoints& reference) const {
+    return page_->transform->place({reference.topLeft, {reference.bottomRight.x - reference.topLeft.x,
+                                                        reference.bottomRight.y - reference.topLeft.y}}).size;
 }
 
 std::string FormExtraction::fieldImageName(std::int32_t number) const {
@@ -260,7 +276,9 @@ FormExtraction::Outcome FormExtraction::saveBox(std::size_t record, std::int32_t
 }
 
 FormExtraction::Outcome FormExtraction::saveClassicBox(BoxReading& reading, std::int32_t& count) {
-    const BoxCut cut = cutBox(inkPage(), page_->marks.mark(), {reading.reference, reading.referenceSize}, form_.geometry());
+    const Rect reference{reading.reference, reading.referenceSize};
+    const BoxCut cut = placedOnPrint() ? cutPlacedBox(inkPage(), page_->transform->place(reference))
+                                       : cutBox(inkPage(), page_->marks.mark(), reference, form_.geometry());
     trail_->cut = cut.size;
     reading.predicted = cut.predicted;
     reading.corner = cut.corner;
@@ -275,9 +293,10 @@ FormExtraction::Outcome FormExtraction::saveClassicBox(BoxReading& reading, std:
 FormExtraction::Outcome FormExtraction::saveAdaptiveBox(BoxReading& reading, std::int32_t& count) {
     if (!levels_) levels_ = page_->levels ? *page_->levels : measurePageLevels(*page_->rows);
     page_->levels = levels_;
-    // Where the mark puts the box, moved by as much as the frames before it lay off their places:
-    // the error of a mark's measure grows smoothly across the page.
-    BoxPlace place = placeBox(page_->marks.mark(), {reading.reference, reading.referenceSize}, form_.geometry());
+    // Where the registration puts the box, moved by as much as the frames before it lay off their
+    // places: the error of a mark's measure grows smoothly across the page.
+    const Rect reference{reading.reference, reading.referenceSize};
+    BoxPlace place = page_->transform ? page_->transform->place(reference) : placeBox(page_->marks.mark(), reference, form_.geometry());
     place.corner = {place.corner.x + frameDrift_.x, place.corner.y + frameDrift_.y};
     trail_->cut = place.size;
     reading.predicted = place.corner;

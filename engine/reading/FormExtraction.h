@@ -9,6 +9,7 @@
 #include "extraction/Cutters.h"
 #include "extraction/FormDefinitions.h"
 #include "extraction/PageLevels.h"
+#include "extraction/PageTransform.h"
 #include "form/FormDefinition.h"
 #include "image/InkBox.h"
 #include "reading/FieldImageSink.h"
@@ -35,6 +36,7 @@ struct PageUnderExtraction {
     MarkSearch& marks;
     std::optional<std::string> formCode;  // what the page's QR code says it is; else it is taken as the form's
     std::optional<PageLevels> levels;     // the page's paper and print, once the adaptive clean-up measured them
+    std::optional<PageTransform> transform;  // where the page's registration places the boxes; nothing: by its mark
 };
 
 // What one run leaves behind beside its reading: the form reader keeps these until the next run.
@@ -73,6 +75,8 @@ private:
     Outcome extractLineRegion(std::size_t record, bool longLine);
     bool fieldNameUsable();
     bool markFound();
+    // Placed on the print: a form registered by print places every box by its fitted transform.
+    bool placedOnPrint() const { return form_.registration() == Registration::Print && page_->transform; }
     Outcome saveBox(std::size_t record, std::int32_t index, const BoxRecord& box);
     // The box cleaned and judged as the form reader does, or by the adaptive clean-up.
     Outcome saveClassicBox(BoxReading& reading, std::int32_t& count);
@@ -90,6 +94,9 @@ private:
     void listUnreachedRecords(std::size_t fromRecord);
     void showFieldImage(const SharedRows& image);
     std::string fieldImageName(std::int32_t number) const;
+    // A line region's points, and its size, as the registration on the print places them.
+    LineRegionPoints placedPoints(const LineRegionPoints& reference) const;
+    Size placedRegionSize(const LineRegionPoints& reference) const;
     InkPage inkPage() const;
 
     const FormDefinition& form_;

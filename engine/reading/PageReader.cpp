@@ -11,6 +11,7 @@
 #include "extraction/Threshold.h"
 #include "image/Tiff.h"
 #include "form/FormIdentity.h"
+#include "registration/PrintRegistration.h"
 #include "reading/FieldContextStage.h"
 #include "reading/FormExtraction.h"
 #include "reading/TickFieldStage.h"
@@ -132,7 +133,98 @@ const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const F
     return nullptr;
 }
 
-bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading) {
+namespace {
+
+// A mark found where the form prints it, allowing for a scanner's shift and for the scale its arms
+// measure: a page whose code names a form but whose mark lies elsewhere is another form's.
+constexpr double kFarthestMarkMillimetres = 10.0;
+
+// The fit to the print replaces a mark's placement only where it moves some anchor by more than
+// this share of a box: the two agree within a few pixels on a page the mark measures right, which
+// the frame search corrects anyway, and such a page reads exactly as its mark places it.
+constexpr double kSmallestRefinementShare = 1.0 / 6;
+
+std::string formatted(const char* format, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+bool markWhereFormPrintsIt(const RegistrationMark& mark, const FormDefinition& form, PageReading& reading) {
+    const ReferenceGeometry& geometry = form.geometry();
+    const PageTransform scaled = PageTransform::ofMark(mark, geometry);
+    // Where the mark's own scale puts the form's mark if the page lay at the scanner's corner.
+    const double sx = scaled.scaleX({0, 0}), sy = scaled.scaleY({0, 0});
+    const double dx = mark.x - geometry.mark.x * sx, dy = mark.y - geometry.mark.y * sy;
+    const double off = std::hypot(dx, dy) * 25.4 / geometry.dotsPerInch;
+    if (off <= kFarthestMarkMillimetres) return true;
+    reading.problems.push_back({ProblemKind::NotThisForm,
+                                "The page's code says it is form " + form.code() + ", but its registration mark lies " +
+                                    formatted("%.0f", off) + " mm from where form " + form.code() +
+                                    " prints it: the page is another form, or its code was pasted on",
+                                {}});
+    return false;
+}
+
+double largestMove(const PageTransform& from, const PageTransform& to, const std::vector<Point>& anchors) {
+    double largest = 0;
+    for (const Point& anchor : anchors) {
+        const PagePoint a = from.map(anchor), b = to.map(anchor);
+        largest = std::max(largest, std::hypot(a.x - b.x, a.y - b.y));
+    }
+    return largest;
+}
+
+void keepRegistration(PreparedPage& page, PageReading& reading, Registration by, const PageTransform& transform,
+                      const PrintRegistration* fit) {
+    PageRegistration registration{by, transform, fit != nullptr, 0, 0, 0, 0.0};
+    if (fit) {
+        registration.features = fit->features;
+        registration.anchors = fit->anchors;
+        registration.anchorsFound = fit->anchorsFound;
+        registration.residualMillimetres = fit->residualMillimetres;
+    }
+    reading.registration = registration;
+    page.transform = transform;
+}
+
+// A form that registers on its print: the fit, the page straightened by its turn when it is
+// tilted, and the fit refined again on the straightened page.
+bool registerOnItsPrint(PreparedPage& page, const FormDefinition& form, PageReading& reading) {
+    const ReferencePrint* print = form.referencePrint();
+    if (!print) {
+        reading.problems.push_back({ProblemKind::Definitions,
+                                    "Form " + form.code() + " is registered on its print, but " + form.referencePrintProblem(), {}});
+        return false;
+    }
+    PrintRegistration fit = registerOnPrint(*print, *page.rows);
+    if (fit.transform) {
+        const Angle tilt = fit.transform->rotation();
+        if (std::abs(tilt.inDegrees()) > kSmallestTiltWorthTurning.inDegrees()) {
+            const Angle level = Angle::radians(-tilt.inRadians());
+            straightenImage(*page.rows, level);
+            page.marks.pageChanged();
+            reading.straightenedBy = level;
+            const int features = fit.features;
+            fit = refineOnPrint(*print, *page.rows, fit.transform->turned(level));
+            fit.features = features;
+        }
+    }
+    if (!fit.transform) {
+        reading.problems.push_back({ProblemKind::NotThisForm,
+                                    "The page does not carry the print of form " + form.code() + ": " + fit.problem +
+                                        "; read it with the form it is, or learn that form first",
+                                    {}});
+        return false;
+    }
+    keepRegistration(page, reading, Registration::Print, *fit.transform, &fit);
+    return true;
+}
+
+}  // namespace
+
+bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading, ExtractionMode mode) {
+    if (form.registration() == Registration::Print) return registerOnItsPrint(page, form, reading);
     // The mark every box is mapped with; a line region later in the run may move the threshold.
     const RegistrationMark& mark = locatePageMark(page);
     const Size arms = form.geometry().markArms;
@@ -154,7 +246,22 @@ bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& r
                                     {}});
         return false;
     }
-    if (mark.found()) reading.mark = mark;
+    if (!mark.found()) return true;  // extraction says so at the first record that needs it
+    if (page.formCode && !markWhereFormPrintsIt(mark, form, reading)) return false;
+    reading.mark = mark;
+    const PageTransform byMark = PageTransform::ofMark(mark, form.geometry());
+    // The mark's two arms carry a stretch of a few per cent one way as no stretch at all; the print
+    // measures it across the whole page.
+    const ReferencePrint* print = mode == ExtractionMode::Adaptive ? form.referencePrint() : nullptr;
+    if (print) {
+        const PrintRegistration fit = registerOnPrint(*print, *page.rows);
+        const double smallest = kSmallestRefinementShare * form.geometry().box.height;
+        if (fit.transform && largestMove(byMark, *fit.transform, print->anchors()) > smallest) {
+            keepRegistration(page, reading, Registration::Mark, *fit.transform, &fit);
+            return true;
+        }
+    }
+    keepRegistration(page, reading, Registration::Mark, byMark, nullptr);
     return true;
 }
 
@@ -162,7 +269,7 @@ void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMod
                    PageReading& reading) {
     FormExtraction extraction(form, sink);
     extraction.useExtraction(mode);
-    PageUnderExtraction underExtraction{page.rows, page.threshold, page.marks, page.formCode, page.levels};
+    PageUnderExtraction underExtraction{page.rows, page.threshold, page.marks, page.formCode, page.levels, page.transform};
     extraction.run(underExtraction, reading);
     page.levels = underExtraction.levels;
 }
@@ -173,12 +280,14 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
     reading.file = file;
     reading.page = index + 1;
     reading.extraction = options.extraction;  // a page that fails before extraction says so too
-    const bool straighten = options.deskew || options.extraction == ExtractionMode::Adaptive;
+    // A page registered on its print is straightened by what the fit finds, once registered.
+    const bool straighten = (options.deskew || options.extraction == ExtractionMode::Adaptive) &&
+                            options.form->registration() == Registration::Mark;
     std::optional<PreparedPage> page = preparePage(source, index, *options.form, straighten, reading);
     std::vector<const FormDefinition*> forms{options.form};
     forms.insert(forms.end(), options.otherForms.begin(), options.otherForms.end());
     const FormDefinition* form = page ? identifyPage(*page, forms, reading) : nullptr;
-    if (form && registerPage(*page, *form, reading)) {
+    if (form && registerPage(*page, *form, reading, options.extraction)) {
         std::optional<FieldImageFolder> folder;
         Tiff writer;
         if (options.fieldImageDir) folder.emplace(*options.fieldImageDir, writer, options.replaceEarlierImages);

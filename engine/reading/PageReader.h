@@ -17,7 +17,7 @@ namespace quillon {
 //
 //   prepare    decoded, gray, at the reference resolution, straightened when asked
 //   identify   the form its QR code names, among those given
-//   register   its registration mark located, and in the form's shape
+//   register   on its mark (its shape and place checked), or on the form's print; placed by a transform
 //   extract    every box and line region by the form's definition: statuses, images in memory,
 //              and saved to a sink when one is given
 //   recognise  the written boxes read with their fields' networks or models
@@ -31,6 +31,7 @@ struct PreparedPage {
     MarkSearch marks;
     std::optional<std::string> formCode;  // what its QR code says it is
     std::optional<PageLevels> levels;     // its paper and print, once measured
+    std::optional<PageTransform> transform;  // where registration places the form's boxes
 };
 
 std::optional<PreparedPage> preparePage(PageSource& source, int index, const FormDefinition& form, bool straighten,
@@ -42,7 +43,12 @@ const RegistrationMark& locatePageMark(PreparedPage& page);
 // Which of `forms` the page is: the one its QR code names, or the first when it has none; nothing,
 // with a WrongFormType problem, when the code names none of them.
 const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const FormDefinition*>& forms, PageReading& reading);
-bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading);
+// Registers the page: by its mark (found, in the form's shape and, when the page's code chose the
+// form, where the form prints it), or on the form's print for a form that says so. An adaptive
+// reading of a mark's form is refined on the print too, where the form has a reference page. False,
+// with the problem why (NoMark, NotThisForm, Definitions), when the page cannot be read as the form.
+bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading,
+                  ExtractionMode mode = ExtractionMode::Adaptive);
 void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink,
                    PageReading& reading);
 // Every written box through its field's network, or its model: the boxes of all the fields read with
@@ -54,7 +60,7 @@ struct ReadOptions {
     const FormDefinition* form = nullptr;  // the form the page is read as; it must be given
     std::vector<const FormDefinition*> otherForms;  // forms a page's QR code may name instead
     std::optional<std::filesystem::path> fieldImageDir;  // where field images are saved (it must exist); nothing: nowhere
-    bool deskew = false;                  // straighten the page by its mark first (adaptive extraction always does)
+    bool deskew = false;                  // straighten the page first (adaptive extraction always does)
     bool replaceEarlierImages = false;    // remove a field's earlier images before writing its first
     ExtractionMode extraction = ExtractionMode::Classic;
     bool recognize = false;                  // the written boxes with the networks or models loaded with their form

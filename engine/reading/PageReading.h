@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "common/Angle.h"
+#include "extraction/PageTransform.h"
 #include "extraction/ReferenceMapping.h"
+#include "form/FormDefinition.h"
 #include "records/FieldText.h"
 #include "records/Problem.h"
 #include "records/RecordLayout.h"
@@ -55,6 +57,17 @@ struct LineRegionReading {
     std::string image;  // the field image saved; empty when none was
 };
 
+// How a page was registered, and how well: every box of the form is placed on it by `transform`.
+struct PageRegistration {
+    Registration by = Registration::Mark;
+    PageTransform transform;   // reference page to straightened page
+    bool onPrint = false;      // fitted to the form's print (always, registered by print; a mark's refined)
+    int features = 0;          // features of the print matched where the fit puts them
+    int anchors = 0;           // box corners and marks it was refined at
+    int anchorsFound = 0;
+    double residualMillimetres = 0.0;  // of the anchors found from the fit
+};
+
 // Everything read from one page.
 struct PageReading {
     std::string file;
@@ -64,6 +77,7 @@ struct PageReading {
     double xDotsPerInch = 0.0;  // as the file states it; 0 when it states none
     double yDotsPerInch = 0.0;
     std::optional<RegistrationMark> mark;   // nothing when it was not found
+    std::optional<PageRegistration> registration;  // nothing when the page was not registered
     std::optional<std::string> formType;    // the form type the type list accepted
     std::optional<std::string> pageCode;    // the form code the page's QR code names, if it has one
     ExtractionMode extraction = ExtractionMode::Classic;

@@ -8,13 +8,13 @@
 namespace quillon {
 
 void readTickFields(PreparedPage& page, const FormDefinition& form, PageReading& reading) {
-    if (form.tickFields().empty() || !reading.mark) return;
+    if (form.tickFields().empty() || !reading.registration) return;
     if (!page.levels) page.levels = measurePageLevels(*page.rows);  // as the adaptive clean-up measured them, else now
     const PageLevels& levels = *page.levels;
     for (const TickField& field : form.tickFields()) {
         TickFieldReading read{field.name, field.choice, field.selectMany, field.separator, {}};
         for (const TickBox& box : field.boxes) {
-            const BoxPlace place = placeBox(*reading.mark, box.place, form.geometry());
+            const BoxPlace place = reading.registration->transform.place(box.place);
             TickBoxReading boxRead{box.label, box.value, box.place.corner, place.size, {}};
             boxRead.mark = readTickBox(*page.rows, place.corner, place.size, levels,
                                        frameLineShare(form.geometry().frameLine, box.place.size), field.cancelling);

@@ -8,6 +8,7 @@ bool isPageError(ProblemKind kind) {
         case ProblemKind::NoPage:
         case ProblemKind::NoMark:
         case ProblemKind::WrongFormType:
+        case ProblemKind::NotThisForm:
         case ProblemKind::Definitions:
         case ProblemKind::FieldImage:
         case ProblemKind::OutOfMemory:
@@ -22,6 +23,7 @@ const char* problemKindName(ProblemKind kind) {
         case ProblemKind::NoPage: return "no-page";
         case ProblemKind::NoMark: return "no-mark";
         case ProblemKind::WrongFormType: return "wrong-form-type";
+        case ProblemKind::NotThisForm: return "not-this-form";
         case ProblemKind::Definitions: return "definitions";
         case ProblemKind::FieldName: return "field-name";
         case ProblemKind::FieldImage: return "field-image";

@@ -290,8 +290,11 @@ TEST_F(FormMakeTest, ABlankScanOfAFormPrintedElsewhereIsItsReference) {
     RowArray white(3508, 2480);
     test::fillRect(white, 0, 0, 2480, 3508, 255);
     save(white, "white.tif");
+    // Neither a mark nor print enough to register a page on.
     EXPECT_EQ(runFormMake(work.file("form.json"), work.path() / "none", test::kKit, out, errors, work.file("white.tif")), 2);
-    EXPECT_NE(errors.str().find("no registration mark is found on it"), std::string::npos) << errors.str();
+    EXPECT_NE(errors.str().find("no registration mark is found on it, and it prints too little to register its pages on"),
+              std::string::npos)
+        << errors.str();
 }
 
 // A blank form made elsewhere is learnt: every group of boxes, its counts and rows exact, its
@@ -349,7 +352,8 @@ TEST_F(FormMakeTest, LinksInTheFolderAreReplacedNotWrittenThrough) {
               readWholeFile((test::kKit / "TrainingOnly32x32_English_Num_w.dat").string()));
 }
 
-TEST_F(FormMakeTest, APageWithoutARegistrationMarkTeachesNothing) {
+// Neither a mark nor print enough to register on: one box on white paper.
+TEST_F(FormMakeTest, APageWithoutARegistrationMarkOrPrintTeachesNothing) {
     RowArray white(3508, 2480);
     test::fillRect(white, 0, 0, 2480, 3508, 255);
     test::drawBox(white, 400, 900, 60, 66);

@@ -12,6 +12,8 @@ namespace {
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 constexpr double kBoxLine = 0.3;   // mm
 constexpr double kMarkLine = 0.4;  // mm
+constexpr double kSquareSide = 6.0;    // mm
+constexpr double kSquareMargin = 8.0;  // mm
 
 double pixelsToMillimetres(std::int32_t pixels) { return pixels * 25.4 / kForm0420.dotsPerInch; }
 
@@ -27,6 +29,9 @@ public:
     }
     void line(double x0, double y0, double x1, double y1) {
         emit("%.3f %.3f m %.3f %.3f l S\n", pt(x0), pt(pageHeight_ - y0), pt(x1), pt(pageHeight_ - y1));
+    }
+    void filledSquare(double x, double y, double side) {
+        emit("%.3f %.3f %.3f %.3f re f\n", pt(x), pt(pageHeight_ - y - side), pt(side), pt(side));
     }
     void corner(double x, double y, double right, double down) {
         emit("%.3f %.3f m %.3f %.3f l %.3f %.3f l S\n", pt(x), pt(pageHeight_ - y - down), pt(x), pt(pageHeight_ - y), pt(x + right),
@@ -74,10 +79,13 @@ void drawBoxes(Drawing& drawing, const TemplateField& field) {
 
 }  // namespace
 
-std::string foreignFormPdf(const FormTemplate& form) {
+std::string foreignFormPdf(const FormTemplate& form, bool cornerSquares) {
     const double pageWidth = pixelsToMillimetres(form.page.width), pageHeight = pixelsToMillimetres(form.page.height);
     Drawing drawing(pageHeight);
     if (!form.title.empty()) drawing.text(20, 25, 16, form.title);
+    if (cornerSquares)
+        for (const double x : {kSquareMargin, pageWidth - kSquareMargin - kSquareSide})
+            for (const double y : {kSquareMargin, pageHeight - kSquareMargin - kSquareSide}) drawing.filledSquare(x, y, kSquareSide);
     drawing.lineWidth(kMarkLine);
     if (form.markAt) {
         const double half = kMarkLine / 2;

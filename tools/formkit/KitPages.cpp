@@ -77,6 +77,28 @@ KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank,
     return page;
 }
 
+KitPage stretchedScan(const KitPage& page, const FormLayout& layout, float stretchX, float stretchY) {
+    std::seed_seq scanSeed{static_cast<unsigned>(page.number), static_cast<unsigned>(page.pen), 0x5e7c4u};
+    std::mt19937 random(scanSeed);
+    KitPage stretched;
+    stretched.number = page.number;
+    stretched.pen = page.pen;
+    stretched.fileName = page.fileName;
+    stretched.scan = page.scan;
+    stretched.scan.stretchX = stretchX;
+    stretched.scan.stretchY = stretchY;
+    stretched.storage = page.storage;
+    stretched.image = train::scanPage(page.printed, stretched.scan, random);
+    stretched.printed = copyOf(page.printed);
+    stretched.writing = copyOf(page.writing);
+    stretched.fields = page.fields;
+    stretched.signature = page.signature;
+    stretched.ticks = page.ticks;
+    train::ScanGeometry(stretched.scan, page.printed.width(), page.printed.height())
+        .toScan(static_cast<float>(layout.mark.x), static_cast<float>(layout.mark.y), stretched.markX, stretched.markY);
+    return stretched;
+}
+
 nlohmann::ordered_json truthOf(const KitPage& page) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::object();
     for (const FieldTruth& field : page.fields) fields[field.name] = field.characters;

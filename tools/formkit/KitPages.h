@@ -45,6 +45,11 @@ KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank,
                     unsigned seed = kKitSeed, Pen pen = Pen::BlackBallPoint, Feeding feeding = Feeding::Kit,
                     const FormTemplate* ticksOf = nullptr);
 
+// The same page, the same writing, scanned again through a feeder that stretches it by `stretchX`
+// and `stretchY` (one of them 1.025, say) on top of how it was fed: new noise, the same place
+// and tilt.
+KitPage stretchedScan(const KitPage& page, const FormLayout& layout, float stretchX, float stretchY);
+
 // A blank form fed to the scanner as a feeder holds a page, for learning the form from: the
 // `number`th such scan of it.
 struct ScannedBlank {

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "FormPrinter.h"
+#include "ScanTiff.h"
 #include "reading/FieldContextStage.h"
 #include "reading/PageReader.h"
 
@@ -33,7 +34,11 @@ BoxTally& BoxTally::operator+=(const BoxTally& other) {
 
 PageReading KitReader::extract(const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
                                ExtractionMode extraction) const {
-    if (formDir_.empty()) writeDefinitionFiles(layout_, workDir);
+    if (formDir_.empty()) {
+        writeDefinitionFiles(layout_, workDir);
+        // Its reference page too, as the shipped form has, for the registration on its print.
+        writeScanTiff(workDir / kReferencePageFile, printBlankForm(layout_), {});
+    }
     const FormDefinition form = FormDefinition::load(formDir_.empty() ? workDir : formDir_);
     ReadOptions options;
     options.form = &form;

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     std::string templateFile = "tools/formkit/intake-form.json", data = "data", work = "build/learn-report";
     int blanks = 8, pages = 4;
     unsigned seed = kKitSeed;
-    bool verbose = false;
+    bool verbose = false, withoutMark = false, cornerSquares = false, stretched = false;
     app.add_option("--form", templateFile, "The other software's form, described as a template")->check(CLI::ExistingFile);
     app.add_option("--data", data, "Folder with models/, handwriting/ and form-0420/ (default: data)")->check(CLI::ExistingDirectory);
     app.add_option("--work", work, "Folder for the printed form, the learnt one and the page being read");
@@ -33,18 +33,21 @@ int main(int argc, char** argv) {
     app.add_option("--pages", pages, "Filled pages of each pen, for each form");
     app.add_option("--seed", seed, "Seed of every random choice");
     app.add_flag("--verbose", verbose, "Name every empty box saved and every written box missed");
+    app.add_flag("--without-mark", withoutMark, "Print no registration mark: the form is registered on its print");
+    app.add_flag("--corner-squares", cornerSquares, "Print four solid squares at the corners, as optical mark sheets do");
+    app.add_flag("--stretched", stretched, "Read each filled page stretched 2.5 % one way as well");
     CLI11_PARSE(app, argc, argv);
 
     std::vector<std::string> problems;
     std::optional<FormTemplate> designed = readTemplate(readWholeFile(templateFile).value_or(""), problems);
-    if (!designed || !(designed->markAt = templateMark(*designed))) {
+    if (!designed || (!withoutMark && !(designed->markAt = templateMark(*designed)))) {
         std::cerr << templateFile << " cannot be drawn: " << (problems.empty() ? "no room for the mark" : problems.front()) << "\n";
         return 2;
     }
     const std::filesystem::path workDir = work;
     std::filesystem::create_directories(workDir);
     const std::filesystem::path pdfFile = workDir / "foreign.pdf";
-    std::ofstream(pdfFile, std::ios::binary) << foreignFormPdf(*designed);
+    std::ofstream(pdfFile, std::ios::binary) << foreignFormPdf(*designed, cornerSquares);
     std::string problem;
     const std::optional<ScannedPage> printed = openScannedPage(pdfFile.string(), 0, problem);
     if (!printed || !printed->rows) {
@@ -84,7 +87,8 @@ int main(int argc, char** argv) {
     KitReader reader(layout, std::filesystem::path(data) / "models", RecognizerChoice::Convolutional);
     reader.useMadeForm(formDir);
     std::cout << "Filled copies, adaptive extraction, convolutional models; " << pages << " pages a pen\n";
-    readBesideTheKit({"learnt form " + designed->code, &layout, &*printed->rows, &reader}, data, pages, seed, workDir, verbose,
-                     std::cout);
+    PenReport learnt{"learnt form " + designed->code, &layout, &*printed->rows, &reader};
+    learnt.alsoStretched = stretched;
+    readBesideTheKit(learnt, data, pages, seed, workDir, verbose, std::cout);
     return 0;
 }

@@ -9,6 +9,8 @@ namespace quillon::formkit {
 
 namespace {
 
+constexpr float kFeederStretch = 1.025f;
+
 void printTally(std::ostream& out, const std::string& what, const BoxTally& t) {
     const auto percent = [](int part, int whole) { return whole == 0 ? 0.0 : 100.0 * part / whole; };
     out << "  " << std::left << std::setw(26) << what << std::right << std::fixed << std::setprecision(2) << std::setw(6)
@@ -31,21 +33,29 @@ void nameWrongBoxes(const KitPage& page, const PageReading& extracted, std::ostr
 BoxTally readEveryPen(const PenReport& form, const HandwritingSources& sources, int pages, unsigned seed,
                       const std::filesystem::path& workDir, bool verbose, std::ostream& out) {
     out << form.name << "\n";
-    BoxTally all;
+    BoxTally all, allStretched;
+    const auto read = [&](const KitPage& page, BoxTally& tally) {
+        const std::filesystem::path file = workDir / page.fileName;
+        writeScanTiff(file, page.image, page.storage);
+        tally += form.reader->readKitPage(page, file, workDir, ExtractionMode::Adaptive).boxes;
+        if (verbose) nameWrongBoxes(page, form.reader->extract(file, workDir, ExtractionMode::Adaptive), out);
+        std::filesystem::remove(file);
+    };
     for (const Pen pen : kEveryPen) {
-        BoxTally tally;
+        BoxTally tally, stretched;
         for (int number = 1; number <= pages; ++number) {
             const KitPage page = makeKitPage(number, *form.layout, *form.blank, sources, seed, pen, Feeding::Feeder);
-            const std::filesystem::path file = workDir / page.fileName;
-            writeScanTiff(file, page.image, page.storage);
-            tally += form.reader->readKitPage(page, file, workDir, ExtractionMode::Adaptive).boxes;
-            if (verbose) nameWrongBoxes(page, form.reader->extract(file, workDir, ExtractionMode::Adaptive), out);
-            std::filesystem::remove(file);
+            read(page, tally);
+            if (form.alsoStretched)
+                read(stretchedScan(page, *form.layout, number % 2 ? kFeederStretch : 1.0f, number % 2 ? 1.0f : kFeederStretch), stretched);
         }
         printTally(out, penName(pen), tally);
+        if (form.alsoStretched) printTally(out, std::string(penName(pen)) + ", stretched", stretched);
         all += tally;
+        allStretched += stretched;
     }
     printTally(out, "all pens", all);
+    if (form.alsoStretched) printTally(out, "all pens, stretched", allStretched);
     return all;
 }
 
@@ -55,7 +65,9 @@ void readBesideTheKit(const PenReport& form, const std::filesystem::path& data, 
     const RowArray kitBlank = printBlankForm(kitLayout);
     const KitReader kitReader(kitLayout, data / "models", RecognizerChoice::Convolutional);
     const HandwritingSources sources = shippedHandwriting(data);
-    for (const PenReport& each : {form, PenReport{"form 0420 (kit)", &kitLayout, &kitBlank, &kitReader}})
+    PenReport kit{"form 0420 (kit)", &kitLayout, &kitBlank, &kitReader};
+    kit.alsoStretched = form.alsoStretched;
+    for (const PenReport& each : {form, kit})
         readEveryPen(each, sources, pages, seed, workDir, verbose, out);
 }
 

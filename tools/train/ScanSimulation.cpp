@@ -10,6 +10,8 @@ namespace quillon::train {
 
 ScanGeometry::ScanGeometry(const ScanSettings& settings, std::int32_t width, std::int32_t height)
     : scale_(settings.scale),
+      stretchX_(settings.stretchX),
+      stretchY_(settings.stretchY),
       cos_(std::cos(settings.tiltDegrees * std::numbers::pi_v<float> / 180.0f)),
       sin_(std::sin(settings.tiltDegrees * std::numbers::pi_v<float> / 180.0f)),
       shiftX_(settings.shiftX),
@@ -18,15 +20,15 @@ ScanGeometry::ScanGeometry(const ScanSettings& settings, std::int32_t width, std
       centreY_(static_cast<float>(height) / 2.0f) {}
 
 void ScanGeometry::toScan(float x, float y, float& sx, float& sy) const {
-    const float dx = x * scale_ - centreX_, dy = y * scale_ - centreY_;
+    const float dx = x * scale_ * stretchX_ - centreX_, dy = y * scale_ * stretchY_ - centreY_;
     sx = cos_ * dx - sin_ * dy + centreX_ + shiftX_;
     sy = sin_ * dx + cos_ * dy + centreY_ + shiftY_;
 }
 
 void ScanGeometry::toPage(float sx, float sy, float& x, float& y) const {
     const float dx = sx - shiftX_ - centreX_, dy = sy - shiftY_ - centreY_;
-    x = (cos_ * dx + sin_ * dy + centreX_) / scale_;
-    y = (-sin_ * dx + cos_ * dy + centreY_) / scale_;
+    x = (cos_ * dx + sin_ * dy + centreX_) / scale_ / stretchX_;
+    y = (-sin_ * dx + cos_ * dy + centreY_) / scale_ / stretchY_;
 }
 
 RowArray scanPage(const RowArray& page, const ScanSettings& settings, std::mt19937& random) {

@@ -6,10 +6,13 @@
 
 namespace quillon::train {
 
-// What a scanner does to a page: where it puts it (scale about the top-left corner, a turn about
-// the page centre, a shift), the gray of its paper and of its black, its blur and its noise.
+// What a scanner does to a page: where it puts it (scale about the top-left corner, a sheet
+// feeder's stretch one way, a turn about the page centre, a shift), the gray of its paper and of
+// its black, its blur and its noise.
 struct ScanSettings {
     float scale = 1.0f;
+    float stretchX = 1.0f;  // beside the scale: a feeder that pulls the page unevenly lengthens it one way
+    float stretchY = 1.0f;
     float tiltDegrees = 0.0f;
     float shiftX = 0.0f;
     float shiftY = 0.0f;
@@ -25,7 +28,7 @@ struct ScanGeometry {
     void toPage(float sx, float sy, float& x, float& y) const;
 
 private:
-    float scale_, cos_, sin_, shiftX_, shiftY_, centreX_, centreY_;
+    float scale_, stretchX_, stretchY_, cos_, sin_, shiftX_, shiftY_, centreX_, centreY_;
 };
 
 // The scan of `page` (black print and ink on white), of the same size: resampled bilinearly, then

@@ -38,6 +38,8 @@ std::optional<ScannedPage> openReference(const fs::path& scan, TemplatePage& ref
         reference.markArms = {found->armH, found->armV};
     } else if (!printsEnoughToRegisterOn(*page->rows, problem)) {
         return std::nullopt;
+    } else {
+        straightenBlank(*page->rows);  // as form learn measured it
     }
     return page;
 }

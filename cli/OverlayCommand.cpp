@@ -57,7 +57,7 @@ void drawKeys(QPainter& painter, int left, int top, std::initializer_list<Legend
 
 void drawLegend(QPainter& painter, int top, bool adaptive) {
     drawKeys(painter, 20, top,
-             {{Qt::red, "registration mark: measured edges"},
+             {{Qt::red, "registration mark: measured edges; on the print: the corners it was found at"},
               {QColor(0, 120, 255), "box where the mapping predicted it"},
               {QColor(0, 170, 0), adaptive ? "box as its frame was found: saved" : "box after the corner search: saved"},
               {QColor(255, 140, 0), adaptive ? "box as its frame was found: empty, not saved" : "box after the corner search: empty, not saved"},
@@ -176,6 +176,21 @@ int runOverlay(const std::string& file, int page, const fs::path& dataDir, Extra
         return p;
     };
     int status = kAllRead;
+    if (reading.registration && reading.registration->onPrint) {
+        const PageRegistration& registration = *reading.registration;
+        painter.setPen(pen(Qt::red, 3));
+        for (const PagePoint& at : registration.anchorsFoundAt) {
+            const QPointF centre(at.x, at.y);
+            painter.drawEllipse(centre, 10, 10);
+            painter.drawLine(centre - QPointF(14, 0), centre + QPointF(14, 0));
+            painter.drawLine(centre - QPointF(0, 14), centre + QPointF(0, 14));
+        }
+        painter.drawText(40, 40, QString("registered on the form's print: %1 features, %2 of %3 corners found, %4 mm from the fit")
+                                     .arg(registration.features)
+                                     .arg(registration.anchorsFound)
+                                     .arg(registration.anchors)
+                                     .arg(registration.residualMillimetres, 0, 'f', 3));
+    }
     if (const std::optional<RegistrationMark>& mark = reading.mark) {
         painter.setPen(pen(Qt::red, 3));
         painter.drawLine(mark->x, mark->y, mark->armEndX, mark->armEndY);  // the top edge as traced
@@ -183,14 +198,18 @@ int runOverlay(const std::string& file, int page, const fs::path& dataDir, Extra
         painter.drawEllipse(QPoint(mark->x, mark->y), 8, 8);
         painter.drawText(mark->x + 12, mark->y - 10,
                          QString("mark %1, %2  arms %3 x %4").arg(mark->x).arg(mark->y).arg(mark->armH).arg(mark->armV));
-    } else {
+    } else if (!reading.registration) {
+        // Why the page is not registered: its mark is not found, or it is not the form's print.
+        const Problem* error = reading.error();
+        const bool noMark = !error || error->kind == ProblemKind::NoMark;
         painter.setPen(Qt::red);
         QFont big = font;
         big.setPixelSize(48);
         painter.setFont(big);
-        painter.drawText(40, 80, "Registration mark not found: no field is extracted from this page");
+        painter.drawText(QRect(40, 30, scan.width() - 80, 400), Qt::TextWordWrap,
+                         noMark ? "Registration mark not found: no field is extracted from this page" : QString::fromStdString(error->message));
         painter.setFont(font);
-        errors << "quillon overlay: " << file << ": registration mark not found\n";
+        errors << "quillon overlay: " << file << ": " << (noMark ? "registration mark not found" : error->message) << "\n";
         status = kSomePageFailed;
     }
     for (const BoxReading& box : reading.boxes) {

@@ -54,8 +54,8 @@ PageTransform PageTransform::turned(Angle angle) const {
                           s * h[0] + c * h[3], s * h[1] + c * h[4], s * h[2] + c * h[5], h[6], h[7], h[8]});
 }
 
-Angle PageTransform::rotation() const {
-    const Derivative d = derivativeAt(h_, {0, 0});
+Angle PageTransform::rotation(PagePoint at) const {
+    const Derivative d = derivativeAt(h_, at);
     return Angle::radians(std::atan2(d.yx, d.xx));
 }
 

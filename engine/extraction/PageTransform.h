@@ -36,9 +36,10 @@ public:
     BoxPlace place(Rect reference) const;
     // The same page turned in place as turnImage turns one (about its top-left pixel, by `angle`).
     PageTransform turned(Angle angle) const;
-    // How far the reference page's rows are turned on the page (positive: clockwise, y down).
-    Angle rotation() const;
-    // How much longer a reference length along x, and along y, is on the page, at the page's centre.
+    // How far the reference page's rows are turned on the page at a reference point (positive:
+    // clockwise, with y down).
+    Angle rotation(PagePoint at) const;
+    // How much longer a reference length along x, and along y, is on the page at a reference point.
     double scaleX(PagePoint at) const;
     double scaleY(PagePoint at) const;
 

@@ -7,6 +7,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "extraction/Deskew.h"
 #include "extraction/RegistrationMark.h"
 #include "extraction/Threshold.h"
 #include "registration/ReferencePrint.h"
@@ -160,11 +161,34 @@ cv::Mat inkOf(const RowArray& page) {
 // under writing, and a fit needs a few dozen.
 constexpr int kFewestPrintFeatures = 60;
 
+// Rows this long say how a blank lies: their ends are far enough apart that a pixel is a few
+// hundredths of a degree.
+constexpr std::size_t kFewestBoxesToLevelBy = 4;
+
 // A square printed solid: nearly all its bounding box ink, nearly as wide as high.
 constexpr double kSolidShare = 0.9;
 constexpr double kSquareSides = 0.15;  // its sides may differ by this share
 
 }  // namespace
+
+Angle levellingTurn(const RowArray& page) {
+    std::vector<double> slopes;
+    for (const FoundRow& row : rowsOf(findBoxes(inkOf(page)))) {
+        if (row.boxes.size() < kFewestBoxesToLevelBy) continue;
+        const FoundBox &first = row.boxes.front(), &last = row.boxes.back();
+        slopes.push_back(double(last.outer.corner.y - first.outer.corner.y) / double(last.outer.corner.x - first.outer.corner.x));
+    }
+    if (slopes.empty()) return {};
+    std::nth_element(slopes.begin(), slopes.begin() + static_cast<std::ptrdiff_t>(slopes.size() / 2), slopes.end());
+    return Angle::radians(-std::atan(slopes[slopes.size() / 2]));
+}
+
+Angle straightenBlank(RowArray& page) {
+    const Angle turn = levellingTurn(page);
+    if (std::abs(turn.inDegrees()) <= kSmallestTiltWorthTurning.inDegrees()) return {};
+    straightenImage(page, turn);
+    return turn;
+}
 
 std::vector<Rect> findCornerSquares(const RowArray& page) {
     cv::Mat labels, stats, centroids;
@@ -200,6 +224,8 @@ bool printsEnoughToRegisterOn(const RowArray& page, std::string& problem) {
 std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) {
     const std::optional<RegistrationMark> mark = findFormMark(page, problem);
     if (!mark && !printsEnoughToRegisterOn(page, problem)) return std::nullopt;
+    // Without a mark to straighten its filled pages by, the form's boxes are measured level.
+    const Angle straightenedBy = mark ? Angle{} : straightenBlank(page);
     const cv::Mat ink = inkOf(page);
 
     std::vector<FoundRow> rows = rowsOf(findBoxes(ink));
@@ -214,6 +240,7 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
         form.markArms = {mark->armH, mark->armV};
     } else {
         form.registration = Registration::Print;
+        form.straightenedBy = straightenedBy;
         form.anchors = squareCorners(findCornerSquares(page));
     }
     std::vector<bool> used(rows.size(), false);

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/Angle.h"
 #include "extraction/RegistrationMark.h"
 #include "form/FormTemplate.h"
 #include "image/RowArray.h"
@@ -16,6 +17,14 @@ namespace quillon {
 // give kinds. Nothing, with `problem` saying why, when the page has no box, or neither a mark nor
 // print enough to register on.
 std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem);
+
+// The turn that brings a blank scan's rows of boxes level, as straightenImage turns a page: from the
+// median slope of its rows of at least four boxes; zero when it has none. A form registered on its
+// print is measured, and its pages placed, on a level blank.
+Angle levellingTurn(const RowArray& page);
+// Straightens a blank scan by that turn when it exceeds kSmallestTiltWorthTurning; the turn, zero
+// when the page was left alone.
+Angle straightenBlank(RowArray& page);
 
 // The solid black squares of 3 to 12 mm a form prints for registration (as optical mark forms do at
 // their corners), on a blank scan of it at 300 dpi, top to bottom; and the corners registration

@@ -384,7 +384,8 @@ std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<st
         if (!page)
             for (const Rect& square : templateCornerSquares(*form))
                 for (const TemplateField& field : form->fields)
-                    if (std::any_of(fieldArea(field).begin(), fieldArea(field).end(), [&](const Rect& r) { return overlap(r, square); }))
+                    if (const std::vector<Rect> area = fieldArea(field);
+                        std::any_of(area.begin(), area.end(), [&](const Rect& r) { return overlap(r, square); }))
                         problems.push_back("field " + field.name + ": it covers a corner square of the form's print (\"x\", \"y\")");
     } else if (form->markAt && !onPage(markArea(*form->markAt), form->page))
         problems.push_back("\"mark\" puts the registration mark off the paper");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Angle.h"
 #include "common/Geometry.h"
 #include "extraction/Cutters.h"
 #include "recognition/NetworkFiles.h"
@@ -53,6 +54,7 @@ struct FormTemplate {
     Size page{2480, 3508};  // the paper at 300 dpi: A4 unless "paper" is "Letter"
     Style style = Style::Full;
     Registration registration = Registration::Mark;  // by the printed mark, or on everything the form prints
+    Angle straightenedBy;         // learnt from a blank scan turned by this first (straightenImage's turn)
     std::vector<Point> anchors;   // registered on its print: corners its print shows best beside its boxes (its squares')
     std::optional<Point> markAt;  // the mark's corner in pixels at 300 dpi, when the template places it
     Size markArms = kForm0420.markArms;  // the mark's arms: as printed, or as measured on a reference scan

@@ -177,12 +177,13 @@ double largestMove(const PageTransform& from, const PageTransform& to, const std
 
 void keepRegistration(PreparedPage& page, PageReading& reading, Registration by, const PageTransform& transform,
                       const PrintRegistration* fit) {
-    PageRegistration registration{by, transform, fit != nullptr, 0, 0, 0, 0.0};
+    PageRegistration registration{by, transform, fit != nullptr, 0, 0, 0, 0.0, {}};
     if (fit) {
         registration.features = fit->features;
         registration.anchors = fit->anchors;
         registration.anchorsFound = fit->anchorsFound;
         registration.residualMillimetres = fit->residualMillimetres;
+        registration.anchorsFoundAt = fit->found;
     }
     reading.registration = registration;
     page.transform = transform;
@@ -199,7 +200,8 @@ bool registerOnItsPrint(PreparedPage& page, const FormDefinition& form, PageRead
     }
     PrintRegistration fit = registerOnPrint(*print, *page.rows);
     if (fit.transform) {
-        const Angle tilt = fit.transform->rotation();
+        const Size reference = print->page();
+        const Angle tilt = fit.transform->rotation({reference.width / 2.0, reference.height / 2.0});
         if (std::abs(tilt.inDegrees()) > kSmallestTiltWorthTurning.inDegrees()) {
             const Angle level = Angle::radians(-tilt.inRadians());
             straightenImage(*page.rows, level);
@@ -274,6 +276,39 @@ void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMod
     page.levels = underExtraction.levels;
 }
 
+namespace {
+
+// A page without a code is read with the first of the forms whose mark or print it carries: each is
+// tried on a copy of the page, and what a form that does not fit said is forgotten. Nothing, with a
+// NotThisForm problem naming them all, when none fits.
+const FormDefinition* registerAmong(PreparedPage& page, const std::vector<const FormDefinition*>& forms, PageReading& reading,
+                                    ExtractionMode mode) {
+    const std::size_t said = reading.problems.size();
+    const Angle straightenedBy = reading.straightenedBy;
+    std::string why;
+    for (const FormDefinition* form : forms) {
+        PreparedPage attempt = page;
+        attempt.rows = std::make_shared<RowArray>(copyOf(*page.rows));
+        attempt.marks = MarkSearch{};
+        if (registerPage(attempt, *form, reading, mode) && reading.registration) {
+            page = std::move(attempt);
+            return form;
+        }
+        why += (why.empty() ? "" : "; ") + form->code() + ": " +
+               (reading.problems.size() > said ? reading.problems.back().message : std::string("no registration mark is found"));
+        reading.problems.resize(said);
+        reading.mark.reset();
+        reading.registration.reset();
+        reading.straightenedBy = straightenedBy;
+    }
+    std::string codes;
+    for (const FormDefinition* form : forms) codes += (codes.empty() ? "" : ", ") + form->code();
+    reading.problems.push_back({ProblemKind::NotThisForm, "The page is none of the forms read (" + codes + ") and carries no code naming one: " + why, {}});
+    return nullptr;
+}
+
+}  // namespace
+
 PageReading readPage(PageSource& source, int index, const std::string& file, const ReadOptions& options) {
     const auto start = std::chrono::steady_clock::now();
     PageReading reading;
@@ -287,7 +322,9 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
     std::vector<const FormDefinition*> forms{options.form};
     forms.insert(forms.end(), options.otherForms.begin(), options.otherForms.end());
     const FormDefinition* form = page ? identifyPage(*page, forms, reading) : nullptr;
-    if (form && registerPage(*page, *form, reading, options.extraction)) {
+    const bool registered = form && (forms.size() > 1 && !page->formCode ? (form = registerAmong(*page, forms, reading, options.extraction)) != nullptr
+                                                                         : registerPage(*page, *form, reading, options.extraction));
+    if (registered) {
         std::optional<FieldImageFolder> folder;
         Tiff writer;
         if (options.fieldImageDir) folder.emplace(*options.fieldImageDir, writer, options.replaceEarlierImages);

@@ -58,7 +58,9 @@ void recognizeBoxes(PageReading& reading, const FormNetworks& networks);
 
 struct ReadOptions {
     const FormDefinition* form = nullptr;  // the form the page is read as; it must be given
-    std::vector<const FormDefinition*> otherForms;  // forms a page's QR code may name instead
+    // Forms a page's QR code may name instead; a page without a code is read with the first of
+    // `form` and these whose mark or print it carries, and fails as NotThisForm when it is none.
+    std::vector<const FormDefinition*> otherForms;
     std::optional<std::filesystem::path> fieldImageDir;  // where field images are saved (it must exist); nothing: nowhere
     bool deskew = false;                  // straighten the page first (adaptive extraction always does)
     bool replaceEarlierImages = false;    // remove a field's earlier images before writing its first

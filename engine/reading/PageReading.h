@@ -66,6 +66,7 @@ struct PageRegistration {
     int anchors = 0;           // box corners and marks it was refined at
     int anchorsFound = 0;
     double residualMillimetres = 0.0;  // of the anchors found from the fit
+    std::vector<PagePoint> anchorsFoundAt;  // on the straightened page
 };
 
 // Everything read from one page.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -21,6 +22,7 @@ constexpr int kFitIterations = 4000;
 constexpr double kSmallestScale = 0.8;       // a page scanned or photographed beyond these is not the form's print
 constexpr double kLargestScale = 1.25;
 constexpr double kLargestTurnDegrees = 10.0;
+constexpr double kLargestShearDegrees = 1.0;
 constexpr int kAnchorSearch = 10;            // pixels an anchor is looked for around the fit: its error and more
 constexpr double kLeastCorrelation = 0.5;    // of an anchor's print with the page: below, the print is not there
 constexpr double kAnchorTolerance = 1.5;     // pixels an anchor may lie off the refined fit
@@ -49,7 +51,17 @@ double millimetres(double pixels, double dotsPerInch) { return pixels * 25.4 / d
 
 // Whether a fit scales and turns the page as a scanner or a photo put square can, everywhere on it.
 bool plausible(const PageTransform& transform, Size page, std::string& problem) {
-    const double turn = transform.rotation().inDegrees();
+    // A page's rows and columns stay square to each other on any scanner, and on a photo put square.
+    const PagePoint middle{page.width / 2.0, page.height / 2.0};
+    const PagePoint a = transform.map(middle), right = transform.map(PagePoint{middle.x + 1, middle.y}),
+                    down = transform.map(PagePoint{middle.x, middle.y + 1});
+    const double cosine = ((right.x - a.x) * (down.x - a.x) + (right.y - a.y) * (down.y - a.y)) /
+                          (std::hypot(right.x - a.x, right.y - a.y) * std::hypot(down.x - a.x, down.y - a.y));
+    if (!(std::abs(cosine) <= std::sin(kLargestShearDegrees * std::numbers::pi / 180))) {
+        problem = "what matches the form's print would shear the page, as no scanner does";
+        return false;
+    }
+    const double turn = transform.rotation({page.width / 2.0, page.height / 2.0}).inDegrees();
     if (std::abs(turn) > kLargestTurnDegrees) {
         char said[96];
         std::snprintf(said, sizeof said, "the form's print was found turned by %.1f degrees: scan the page upright", turn);
@@ -151,6 +163,8 @@ PrintRegistration refineOnPrint(const ReferencePrint& print, const RowArray& pag
     }
     registration.residualMillimetres = millimetres(std::sqrt(squares / registration.anchorsFound), inch);
     registration.transform = PageTransform(product(start.matrix(), matrixOf(correction)));
+    for (std::size_t i = 0; i < from.size(); ++i)
+        if (inliers.at<uchar>(static_cast<int>(i))) registration.found.push_back(start.map(PagePoint{to[i].x, to[i].y}));
     if (registration.residualMillimetres > kLargestResidualMillimetres) {
         char said[160];
         std::snprintf(said, sizeof said, "its box corners and marks lie %.2f mm from where the form prints them, beyond %.2f mm",
@@ -164,7 +178,6 @@ PrintRegistration refineOnPrint(const ReferencePrint& print, const RowArray& pag
 PrintRegistration registerOnPrint(const ReferencePrint& print, const RowArray& page) {
     keepOpenCvOnTheCallingThread();
     const ReferencePrint::Parts& parts = print.parts();
-    PrintRegistration registration;
     std::vector<cv::KeyPoint> keyPoints;
     cv::Mat descriptors;
     detectPrintFeatures(reducedPrint(matOf(page)), keyPoints, descriptors);
@@ -178,10 +191,24 @@ PrintRegistration registerOnPrint(const ReferencePrint& print, const RowArray& p
             to.push_back(keyPoints[pair[0].trainIdx].pt);
         }
     }
-    cv::Mat inliers, fit;
-    if (from.size() >= 4) fit = cv::findHomography(from, to, cv::RANSAC, kFitTolerance, inliers, kFitIterations);
-    registration.features = fit.empty() ? 0 : cv::countNonZero(inliers);
-    if (registration.features < kFewestFeatures) {
+    // Affine fits: a scanner's shift, scale, stretch and turn, and what little perspective a photo put
+    // square keeps, are affine over a page; a projective fit to a few dozen features, most of them on
+    // a band of labels, bends the page where no feature holds it. A full affine fit carries a
+    // feeder's stretch, but a handful of wrong matches can shear it: then a turn, a scale and a
+    // shift alone, the stretch left to the refinement.
+    PrintRegistration registration;
+    std::vector<cv::Mat> fits;
+    if (from.size() >= 3) {
+        cv::Mat inliers;
+        for (const bool full : {true, false}) {
+            cv::Mat fit = full ? cv::estimateAffine2D(from, to, inliers, cv::RANSAC, kFitTolerance, kFitIterations)
+                               : cv::estimateAffinePartial2D(from, to, inliers, cv::RANSAC, kFitTolerance, kFitIterations);
+            const int features = fit.empty() ? 0 : cv::countNonZero(inliers);
+            registration.features = std::max(registration.features, features);
+            if (features >= kFewestFeatures) fits.push_back(fit);
+        }
+    }
+    if (fits.empty()) {
         registration.problem = "only " + std::to_string(registration.features) + " features of the form's print are found on it (" +
                                std::to_string(kFewestFeatures) + " are needed)";
         return registration;
@@ -190,11 +217,15 @@ PrintRegistration registerOnPrint(const ReferencePrint& print, const RowArray& p
     // pixels it covers.
     const double k = kPrintReduction, centre = (kPrintReduction - 1) / 2.0;
     const Matrix enlarge{k, 0, centre, 0, k, centre, 0, 0, 1}, reduce{1 / k, 0, -centre / k, 0, 1 / k, -centre / k, 0, 0, 1};
-    const PageTransform fitted(product(product(enlarge, matrixOf(fit)), reduce));
-    if (!plausible(fitted, parts.page, registration.problem)) return registration;
-    PrintRegistration refined = refineOnPrint(print, page, fitted);
-    refined.features = registration.features;
-    return refined;
+    for (const cv::Mat& fit : fits) {
+        const PageTransform fitted(product(product(enlarge, matrixOf(fit)), reduce));  // the fit's third row is 0 0 1
+        if (!plausible(fitted, parts.page, registration.problem)) continue;
+        PrintRegistration refined = refineOnPrint(print, page, fitted);
+        refined.features = registration.features;
+        if (refined.transform) return refined;
+        registration = refined;
+    }
+    return registration;
 }
 
 }  // namespace quillon

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "extraction/PageTransform.h"
 #include "image/RowArray.h"
@@ -16,6 +17,7 @@ struct PrintRegistration {
     int anchors = 0;          // anchors the fit was refined at
     int anchorsFound = 0;     // of them, those whose print was found near where the fit put it
     double residualMillimetres = 0.0;  // the root mean square distance of the found anchors from the fit
+    std::vector<PagePoint> found;      // where the anchors found lie on the page
     std::string problem;      // why the print is not on the page, in the operator's words
 };
 

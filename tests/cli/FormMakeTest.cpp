@@ -62,47 +62,79 @@ protected:
         ASSERT_TRUE(writer.WriteImage(work.file(name), page.rows(), page.width(), page.height()));
     }
 
+    // Writing in Surname's boxes 1 and 3 and in the second row of Notes (a comb: boxes share sides)
+    // of the membership form made into `form`, read with both extractions.
+    void expectFilledPageRead(const fs::path& formDir, Registration registration) {
+        const SharedRows blank = blankPage(formDir);
+        RowArray& rows = *blank;
+        EXPECT_EQ(rows.width(), 2480);
+        std::vector<std::string> problems;
+        const FormTemplate designed = *readTemplate(kMembership, problems);
+        const std::vector<Rect> surname = templateBoxes(designed.fields[0]);
+        for (const int i : {1, 3}) test::drawInk(rows, surname[i].corner.x + 18, surname[i].corner.y + 16, 22, 34);
+        const std::vector<Rect> notes = templateBoxes(designed.fields[2]);
+        test::drawInk(rows, notes[12].corner.x + 14, notes[12].corner.y + 14, 20, 25);
+        save(rows, "filled.tif");
+
+        const FormDefinition form = FormDefinition::load(formDir, {RecognizerChoice::Wavelet, {}, true});
+        EXPECT_EQ(definitionProblems(form), std::vector<std::string>{});
+        EXPECT_EQ(form.registration(), registration);
+        for (const ExtractionMode extraction : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {
+            ReadOptions options;
+            options.form = &form;
+            options.extraction = extraction;
+            const PageReading reading = readPage(work.file("filled.tif"), options);
+            ASSERT_EQ(reading.error(), nullptr) << reading.error()->message;
+            EXPECT_EQ(reading.formType, "0733");
+            ASSERT_TRUE(reading.registration);
+            EXPECT_EQ(reading.registration->by, registration);
+            EXPECT_EQ(reading.mark.has_value(), registration == Registration::Mark);
+            std::vector<std::string> written;
+            for (const BoxReading& box : reading.boxes)
+                if (box.status == BoxStatus::Written) written.push_back(box.field + " " + std::to_string(box.index));
+                else EXPECT_EQ(box.status, BoxStatus::Empty) << box.field << " " << box.index;
+            EXPECT_EQ(written, (std::vector<std::string>{"Surname 1", "Surname 3", "Notes 12"})) << extractionModeName(extraction);
+            EXPECT_EQ(reading.fieldRows("Notes"), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
+            ASSERT_EQ(reading.lineRegions.size(), 1u) << "the region list names its line region once";
+        }
+    }
+    std::vector<nlohmann::json> readRecords(const std::vector<std::string>& pages, const fs::path& form,
+                                            const std::vector<fs::path>& others, int expectedStatus) {
+        ReadCommandOptions options;
+        options.dataDir = form;
+        options.otherDataDirs = others;
+        options.recognizer = RecognizerChoice::Wavelet;
+        options.quiet = true;
+        std::ostringstream records;
+        EXPECT_EQ(runRead(pages, options, records, errors), expectedStatus) << errors.str();
+        std::istringstream lines(records.str());
+        std::vector<nlohmann::json> parsed;
+        for (std::string line; std::getline(lines, line);) parsed.push_back(nlohmann::json::parse(line));
+        return parsed;
+    }
+
     test::TempDir work;
     fs::path made = work.path() / "made";
     std::vector<std::string> errorsSeen;
     std::ostringstream out, errors;
 };
 
+// The same form registered on its print rather than its mark.
+std::string registeredOnPrint(std::string json) {
+    json.insert(json.find("\"paper\""), "\"registration\": \"print\", ");
+    return json;
+}
+
 // The reference page the form makes, written on, reads with the data directory made beside it:
-// each box where the template put it, at its own size, whichever extraction.
+// each box where the template put it, at its own size, whichever extraction and registration.
 TEST_F(FormMakeTest, TheMadeFormReadsItsOwnFilledPage) {
-    ASSERT_EQ(make(kMembership), 0) << errors.str();
-    for (const char* file : {"form.pdf", "reference-page.tif", "Form.txt", "Boxes_0420.txt", "English_Abh.onnx", "FieldRules.txt"})
-        EXPECT_TRUE(fs::is_regular_file(made / file)) << file;
-
-    const SharedRows blank = blankPage(made);
-    RowArray& rows = *blank;
-    EXPECT_EQ(rows.width(), 2480);
-    // Writing in Surname's boxes 1 and 3 and in the second row of Notes (a comb: boxes share sides).
-    std::vector<std::string> problems;
-    const FormTemplate designed = *readTemplate(kMembership, problems);
-    const std::vector<Rect> surname = templateBoxes(designed.fields[0]);
-    for (const int i : {1, 3}) test::drawInk(rows, surname[i].corner.x + 18, surname[i].corner.y + 16, 22, 34);
-    const std::vector<Rect> notes = templateBoxes(designed.fields[2]);
-    test::drawInk(rows, notes[12].corner.x + 14, notes[12].corner.y + 14, 20, 25);
-    save(rows, "filled.tif");
-
-    const FormDefinition form = FormDefinition::load(made, {RecognizerChoice::Wavelet, {}, true});
-    EXPECT_EQ(definitionProblems(form), std::vector<std::string>{});
-    for (const ExtractionMode extraction : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {
-        ReadOptions options;
-        options.form = &form;
-        options.extraction = extraction;
-        const PageReading reading = readPage(work.file("filled.tif"), options);
-        ASSERT_EQ(reading.error(), nullptr) << reading.error()->message;
-        EXPECT_EQ(reading.formType, "0733");
-        std::vector<std::string> written;
-        for (const BoxReading& box : reading.boxes)
-            if (box.status == BoxStatus::Written) written.push_back(box.field + " " + std::to_string(box.index));
-            else EXPECT_EQ(box.status, BoxStatus::Empty) << box.field << " " << box.index;
-        EXPECT_EQ(written, (std::vector<std::string>{"Surname 1", "Surname 3", "Notes 12"})) << extractionModeName(extraction);
-        EXPECT_EQ(reading.fieldRows("Notes"), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
-        ASSERT_EQ(reading.lineRegions.size(), 1u) << "the region list names its line region once";
+    for (const bool onPrint : {false, true}) {
+        SCOPED_TRACE(onPrint ? "registered on its print" : "registered by its mark");
+        const fs::path form = work.path() / (onPrint ? "on-print" : "by-mark");
+        ASSERT_EQ(make(onPrint ? registeredOnPrint(kMembership) : kMembership, form), 0) << errors.str();
+        for (const char* file : {"form.pdf", "reference-page.tif", "Form.txt", "Boxes_0420.txt", "English_Abh.onnx", "FieldRules.txt"})
+            EXPECT_TRUE(fs::is_regular_file(form / file)) << file;
+        expectFilledPageRead(form, onPrint ? Registration::Print : Registration::Mark);
     }
 }
 
@@ -270,6 +302,66 @@ TEST_F(FormMakeTest, AMixedPileIsReadEachPageWithTheFormItNames) {
     EXPECT_EQ(pages[2]["pageCode"], "0999");
 }
 
+// A page whose code names a form whose mark lies elsewhere is that form's code pasted on another
+// form: it is refused, never read as the form the code names.
+TEST_F(FormMakeTest, APageWhoseCodeNamesAFormItDoesNotLookLikeIsRefused) {
+    const fs::path sample = work.path() / "sample";
+    ASSERT_EQ(make(kMembership), 0) << errors.str();
+    std::ofstream(work.file("kit.json")) << readWholeFile((test::kKit / "template.json").string()).value_or("");
+    ASSERT_EQ(runFormMake(work.file("kit.json"), sample, test::kKit, out, errors), 0) << errors.str();
+    const SharedRows page = blankPage(sample);  // form 0420, its mark 560 pixels from 0733's
+    const Rect place = identityPlace({page->width(), page->height()});
+    test::fillRect(*page, place.corner.x, place.corner.y, place.size.width, place.size.height, 255);
+    for (const Rect& square : identityPrint("0733", {page->width(), page->height()}))
+        test::fillRect(*page, square.corner.x, square.corner.y, square.size.width, square.size.height, 0);
+    save(*page, "pasted.tif");
+    const std::vector<nlohmann::json> pages = readRecords({work.file("pasted.tif")}, sample, {made}, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0]["pageCode"], "0733");
+    EXPECT_EQ(pages[0]["error"]["kind"], "not-this-form");
+    EXPECT_NE(pages[0]["error"]["message"].get<std::string>().find("mm from where form 0733 prints it"), std::string::npos)
+        << pages[0]["error"]["message"];
+}
+
+// Forms registered on their print, without marks or codes: each page of a pile is read with the
+// form whose print it carries, and a page of a form not given fails as not-this-form.
+TEST_F(FormMakeTest, APileOfFormsWithoutMarksOrCodesIsReadEachPageWithItsOwn) {
+    const fs::path first = work.path() / "first", second = work.path() / "second", third = work.path() / "third";
+    ASSERT_EQ(make(registeredOnPrint(kMembership), first), 0) << errors.str();
+    ASSERT_EQ(make(R"({"code": "0998", "registration": "print", "title": "VISITOR PASS", "fields": [
+        {"name": "Badge", "kind": "digits", "label": "Badge number", "x": 30, "y": 60, "boxes": 6, "box": [7, 8], "gap": 2},
+        {"name": "Host", "kind": "letters", "label": "Host", "x": 30, "y": 120, "boxes": 14, "rows": 2, "rowGap": 4}]})",
+                   second),
+              0)
+        << errors.str();
+    ASSERT_EQ(make(R"({"code": "0997", "registration": "print", "title": "KEY RETURN", "fields": [
+        {"name": "Key", "kind": "alphanumeric", "label": "Key", "x": 120, "y": 200, "boxes": 5, "box": [9, 10], "gap": 3}]})",
+                   third),
+              0)
+        << errors.str();
+    // Printed elsewhere: no QR code, only the print.
+    const auto withoutCode = [&](const fs::path& form, const std::string& name) {
+        const SharedRows page = blankPage(form);
+        const Rect place = identityPlace({page->width(), page->height()});
+        test::fillRect(*page, place.corner.x, place.corner.y, place.size.width, place.size.height, 255);
+        save(*page, name);
+        return work.file(name);
+    };
+    const std::vector<nlohmann::json> pages =
+        readRecords({withoutCode(second, "second.tif"), withoutCode(first, "first.tif"), withoutCode(third, "third.tif")}, first,
+                    {second}, 1);
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[0]["formType"], "0998");
+    EXPECT_EQ(pages[0]["registration"]["by"], "print");
+    EXPECT_LT(pages[0]["registration"]["residualMm"].get<double>(), 0.1);
+    EXPECT_FALSE(pages[0].contains("error")) << pages[0]["error"];
+    EXPECT_EQ(pages[1]["formType"], "0733");
+    EXPECT_FALSE(pages[1].contains("error")) << pages[1]["error"];
+    EXPECT_EQ(pages[2]["error"]["kind"], "not-this-form");
+    EXPECT_NE(pages[2]["error"]["message"].get<std::string>().find("none of the forms read (0733, 0998)"), std::string::npos)
+        << pages[2]["error"]["message"];
+}
+
 // A form printed elsewhere: its blank scan is the reference page, its mark the one found on it.
 TEST_F(FormMakeTest, ABlankScanOfAFormPrintedElsewhereIsItsReference) {
     ASSERT_EQ(make(kMembership), 0) << errors.str();
@@ -292,8 +384,8 @@ TEST_F(FormMakeTest, ABlankScanOfAFormPrintedElsewhereIsItsReference) {
     save(white, "white.tif");
     // Neither a mark nor print enough to register a page on.
     EXPECT_EQ(runFormMake(work.file("form.json"), work.path() / "none", test::kKit, out, errors, work.file("white.tif")), 2);
-    EXPECT_NE(errors.str().find("no registration mark is found on it, and it prints too little to register its pages on"),
-              std::string::npos)
+    EXPECT_NE(errors.str().find("no registration mark is found on it"), std::string::npos) << errors.str();
+    EXPECT_NE(errors.str().find("and it prints too little to register its pages on"), std::string::npos)
         << errors.str();
 }
 

@@ -172,6 +172,14 @@ INSTANTIATE_TEST_SUITE_P(
                       R"(field A: \"options\" is for tick and choice fields only)"},
         TemplateFault{"rows_on_a_tick", R"([{"name": "T", "kind": "tick", "x": 20, "y": 80, "rows": 2}])",
                       R"(field T: \"rows\" is not a key of a tick or choice field)"},
+        // Keys of the form itself, after its fields.
+        TemplateFault{"registration_by_neither", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80}], "registration": "scan")",
+                      R"(\"registration\" must be mark or print)"},
+        TemplateFault{"a_mark_on_a_form_registered_on_its_print",
+                      R"([{"name": "A", "kind": "digits", "x": 20, "y": 80}], "registration": "print", "mark": [120, 10])",
+                      "places a registration mark on a form registered on its print"},
+        TemplateFault{"box_over_a_corner_square", R"([{"name": "A", "kind": "digits", "x": 3, "y": 4, "boxes": 2}], "registration": "print")",
+                      "field A: it covers a corner square of the form's print"},
         TemplateFault{"two_line_fields", R"([{"name": "A", "kind": "line", "x": 20, "y": 80, "width": 50, "height": 10}, {"name": "B", "kind": "line", "x": 20, "y": 100, "width": 50, "height": 10}])",
                       "at most one line field"}),
     [](const auto& info) { return std::string(info.param.name); });

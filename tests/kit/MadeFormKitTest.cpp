@@ -101,16 +101,22 @@ TEST_F(MadeFormKit, EveryMarkReadsAsDrawn) {
     }
 }
 
+// How the other software's form says where it is: by an L-shaped mark as ours, by nothing but its
+// print, or by four solid squares at its corners as optical mark sheets do.
+enum class ForeignMarks { LMark, None, CornerSquares };
+
+class ForeignForm : public testing::TestWithParam<ForeignMarks> {};
+
 // Boxes of several sizes (3.5 to 8 mm), in rows apart, in combs and in groups of rows; stroked
 // 0.3 mm wide by a PDF writer of its own, its shared row sides printed twice.
-TEST(ForeignForm, IsLearntFromBlankScansAndItsFilledCopiesRead) {
+TEST_P(ForeignForm, IsLearntFromBlankScansAndItsFilledCopiesRead) {
     test::TempDir work;
     std::vector<std::string> problems;
     std::optional<FormTemplate> designed =
         readTemplate(readWholeFile(QUILLON_KIT_SOURCE_DIR "/intake-form.json").value_or(""), problems);
     ASSERT_TRUE(designed) << ::testing::PrintToString(problems);
-    designed->markAt = templateMark(*designed);
-    std::ofstream(work.file("foreign.pdf"), std::ios::binary) << foreignFormPdf(*designed);
+    if (GetParam() == ForeignMarks::LMark) designed->markAt = templateMark(*designed);
+    std::ofstream(work.file("foreign.pdf"), std::ios::binary) << foreignFormPdf(*designed, GetParam() == ForeignMarks::CornerSquares);
     std::string problem;
     const std::optional<ScannedPage> printed = openScannedPage(work.file("foreign.pdf"), 0, problem);
     ASSERT_TRUE(printed && printed->rows) << problem;
@@ -119,6 +125,8 @@ TEST(ForeignForm, IsLearntFromBlankScansAndItsFilledCopiesRead) {
         ScannedBlank blank = scanBlankForm(number, *printed->rows);
         std::optional<FormTemplate> learnt = learnTemplate(blank.image, problem);
         ASSERT_TRUE(learnt) << problem;
+        EXPECT_EQ(learnt->registration, GetParam() == ForeignMarks::LMark ? Registration::Mark : Registration::Print);
+        EXPECT_EQ(learnt->anchors.size(), GetParam() == ForeignMarks::CornerSquares ? 4u : 0u);
         std::ostringstream wrong;
         const LearntError error = compareLearnt(*learnt, *designed, blank.scan, wrong);
         EXPECT_TRUE(error.groupsExact) << "blank " << number << "\n" << wrong.str();
@@ -145,6 +153,11 @@ TEST(ForeignForm, IsLearntFromBlankScansAndItsFilledCopiesRead) {
     EXPECT_GE(100.0 * all.saved / all.written, 99.0) << report.str();
     EXPECT_LE(all.savedEmpty, 3) << report.str();
 }
+
+INSTANTIATE_TEST_SUITE_P(Marks, ForeignForm, testing::Values(ForeignMarks::LMark, ForeignMarks::None, ForeignMarks::CornerSquares),
+                         [](const auto& info) {
+                             return info.param == ForeignMarks::LMark ? "LMark" : info.param == ForeignMarks::None ? "None" : "CornerSquares";
+                         });
 
 }  // namespace
 }  // namespace quillon::formkit

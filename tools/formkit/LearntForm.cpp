@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <tuple>
 
 #include "form/FormLearning.h"
 
@@ -40,6 +41,10 @@ LearntError compareLearnt(const FormTemplate& learnt, const FormTemplate& design
         }
         float sx = 0, sy = 0;
         geometry.toScan(static_cast<float>(w.x * kPixelsPerMillimetre), static_cast<float>(w.y * kPixelsPerMillimetre), sx, sy);
+        // And where the learning's own turn of the scan took it.
+        const float c = static_cast<float>(std::cos(learnt.straightenedBy.inRadians())),
+                    s = static_cast<float>(std::sin(learnt.straightenedBy.inRadians()));
+        std::tie(sx, sy) = std::pair{sx * c - sy * s, sx * s + sy * c};
         error.place = std::max({error.place, std::abs(got.x - sx / kPixelsPerMillimetre), std::abs(got.y - sy / kPixelsPerMillimetre)});
         error.size = std::max({error.size, std::abs(got.boxWidth - w.boxWidth * scan.scale), std::abs(got.boxHeight - w.boxHeight * scan.scale)});
     }

@@ -24,7 +24,7 @@ const FormDefinition& sampleForm() {
 
 SharedRows samplePage(benchmark::State& state) {
     std::string problem;
-    const std::optional<ScannedPage> page = openScannedPage((kForm / "pages" / "filled-01.tif").string(), 0, problem);
+    const std::optional<ScannedPage> page = openScannedPage((kForm / "pages" / "filled-01.tif").string(), 0, problem, kForm0420);
     if (!page) state.SkipWithError(problem.c_str());
     return page ? page->rows : nullptr;
 }

@@ -30,7 +30,8 @@ bool writePage(const RowArray& page, const fs::path& file) {
 // The blank scan as the reader will see a filled one: gray, at 300 dpi, and its mark if it has one
 // (else the form is registered on its print).
 std::optional<ScannedPage> openReference(const fs::path& scan, TemplatePage& reference, std::string& problem) {
-    std::optional<ScannedPage> page = openScannedPage(scan.string(), 0, problem);
+    // As form learn opens it: at 300 dpi, a photo of it put square at A4.
+    std::optional<ScannedPage> page = openScannedPage(scan.string(), 0, problem, kForm0420);
     if (!page) return std::nullopt;
     reference = {{page->rows->width(), page->rows->height()}, std::nullopt, kForm0420.markArms};
     if (const std::optional<RegistrationMark> found = findFormMark(*page->rows, problem)) {

@@ -69,7 +69,7 @@ int runInspect(const std::vector<std::string>& files, std::ostream& out, std::os
         for (int index = 0; index < source->pageCount(); ++index) {
             const std::optional<ScannedPage> stored = source->readPage(index, problem);
             std::vector<Problem> problems;
-            const std::optional<ScannedPage> opened = stored ? prepareDecodedPage(source->format(), *stored, problems) : std::nullopt;
+            const std::optional<ScannedPage> opened = stored ? prepareDecodedPage(source->format(), *stored, problems, kForm0420) : std::nullopt;
             if (!opened) {
                 errors << "quillon inspect: " << pageName(file, *source, index) << ": " << (stored ? problems.back().message : problem)
                        << "\n";

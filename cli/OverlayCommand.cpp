@@ -137,19 +137,19 @@ int runOverlay(const std::string& file, int page, const fs::path& dataDir, Extra
         errors << "quillon overlay: " << output.string() << ": the picture is written as PNG: name it NAME.png\n";
         return kUsageError;
     }
-    // The page as it was opened, before a line region is erased from it.
+    // No field image is saved: only the places count.
+    const FormDefinition form = FormDefinition::load(dataDir);
+    // The page as it was opened, at its form's size, before a line region is erased from it.
     std::string problem;
     const std::unique_ptr<PageSource> source = openPageSource(file, problem);
     std::vector<Problem> problems;
-    const std::optional<ScannedPage> opened = source ? openScannedPage(*source, page - 1, problems) : std::nullopt;
+    const std::optional<ScannedPage> opened = source ? openScannedPage(*source, page - 1, problems, form.geometry()) : std::nullopt;
     if (!opened) {
         errors << "quillon overlay: " << file << ": " << (source ? problems.back().message : problem) << "\n";
         return kSomePageFailed;
     }
     // Drawn all the same (the mark and the page): only the boxes need a form.
     if (const std::string hint = missingFormHint(dataDir, dataDirNamed); !hint.empty()) errors << "quillon overlay: " << hint << "\n";
-    // No field image is saved: only the places count.
-    const FormDefinition form = FormDefinition::load(dataDir);
     ReadOptions options;
     options.form = &form;
     options.extraction = extraction;

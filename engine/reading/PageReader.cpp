@@ -81,11 +81,11 @@ std::optional<ScannedPage> prepareDecodedPage(PageFormat format, ScannedPage pag
     return page;
 }
 
-std::optional<ScannedPage> openScannedPage(const std::string& file, int index, std::string& problem) {
+std::optional<ScannedPage> openScannedPage(const std::string& file, int index, std::string& problem, const ReferenceGeometry& geometry) {
     const std::unique_ptr<PageSource> source = openPageSource(file, problem);
     if (!source) return std::nullopt;
     std::vector<Problem> problems;
-    std::optional<ScannedPage> page = openScannedPage(*source, index, problems);
+    std::optional<ScannedPage> page = openScannedPage(*source, index, problems, geometry);
     if (!page) problem = problems.back().message;  // the refusal comes after any warning
     return page;
 }
@@ -251,20 +251,28 @@ bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& r
     if (!mark.found()) return true;  // extraction says so at the first record that needs it
     if (page.formCode && !markWhereFormPrintsIt(mark, form, reading)) return false;
     reading.mark = mark;
+    if (mode != ExtractionMode::Adaptive) {
+        keepRegistration(page, reading, Registration::Mark, PageTransform::ofMark(mark, form.geometry()), nullptr);
+        return true;
+    }
+    std::optional<PrintRegistration> fit;
+    const PageTransform placement = markPlacement(*page.rows, form, mark, fit);
+    keepRegistration(page, reading, Registration::Mark, placement, fit ? &*fit : nullptr);
+    return true;
+}
+
+PageTransform markPlacement(const RowArray& page, const FormDefinition& form, const RegistrationMark& mark,
+                            std::optional<PrintRegistration>& fit) {
     const PageTransform byMark = PageTransform::ofMark(mark, form.geometry());
     // The mark's two arms carry a stretch of a few per cent one way as no stretch at all; the print
     // measures it across the whole page.
-    const ReferencePrint* print = mode == ExtractionMode::Adaptive ? form.referencePrint() : nullptr;
-    if (print) {
-        const PrintRegistration fit = registerOnPrint(*print, *page.rows);
-        const double smallest = kSmallestRefinementShare * form.geometry().box.height;
-        if (fit.transform && largestMove(byMark, *fit.transform, print->anchors()) > smallest) {
-            keepRegistration(page, reading, Registration::Mark, *fit.transform, &fit);
-            return true;
-        }
-    }
-    keepRegistration(page, reading, Registration::Mark, byMark, nullptr);
-    return true;
+    const ReferencePrint* print = form.referencePrint();
+    if (!print) return byMark;
+    PrintRegistration registered = registerOnPrint(*print, page);
+    const double smallest = kSmallestRefinementShare * form.geometry().box.height;
+    if (!registered.transform || largestMove(byMark, *registered.transform, print->anchors()) <= smallest) return byMark;
+    fit = std::move(registered);
+    return *fit->transform;
 }
 
 void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink,

@@ -9,6 +9,7 @@
 #include "reading/FieldImageSink.h"
 #include "reading/MarkSearch.h"
 #include "reading/PageReading.h"
+#include "registration/PrintRegistration.h"
 #include "scan/PageSource.h"
 
 namespace quillon {
@@ -49,6 +50,11 @@ const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const F
 // with the problem why (NoMark, NotThisForm, Definitions), when the page cannot be read as the form.
 bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading,
                   ExtractionMode mode = ExtractionMode::Adaptive);
+// Where a located mark places the form's boxes for the adaptive extraction: as the mark measures, or
+// where the form's print shows that off by a sixth of a box somewhere (a feeder's stretch, which the
+// mark's arms cannot tell), where the print places them, with that fit in `fit`.
+PageTransform markPlacement(const RowArray& page, const FormDefinition& form, const RegistrationMark& mark,
+                            std::optional<PrintRegistration>& fit);
 void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink,
                    PageReading& reading);
 // Every written box through its field's network, or its model: the boxes of all the fields read with
@@ -82,12 +88,12 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
 // when it cannot be read, with the reason in `problems` (NoPage for a photo without a whole
 // sheet), where the decoder's warnings, any resampling and the photo's sheet also go.
 std::optional<ScannedPage> openScannedPage(PageSource& source, int index, std::vector<Problem>& problems,
-                                           const ReferenceGeometry& geometry = kForm0420);
+                                           const ReferenceGeometry& geometry);
 // The same for a page already decoded from a file of `format`.
 std::optional<ScannedPage> prepareDecodedPage(PageFormat format, ScannedPage page, std::vector<Problem>& problems,
-                                              const ReferenceGeometry& geometry = kForm0420);
-// The same for page `index` of a file at 300 dpi; nothing, with `problem` saying why, when the
-// file or the page cannot be read.
-std::optional<ScannedPage> openScannedPage(const std::string& file, int index, std::string& problem);
+                                              const ReferenceGeometry& geometry);
+// The same for page `index` of a file; nothing, with `problem` saying why, when the file or the
+// page cannot be read.
+std::optional<ScannedPage> openScannedPage(const std::string& file, int index, std::string& problem, const ReferenceGeometry& geometry);
 
 }  // namespace quillon

@@ -61,7 +61,10 @@ SharedRows ReviewPageImages::page(const ReviewPage& page, std::string& problem) 
         problem_.clear();
         std::vector<Problem> problems;
         if (const std::unique_ptr<PageSource> source = openPageSource(page.pageFile, problem_)) {
-            if (std::optional<ScannedPage> scanned = openScannedPage(*source, page.pageOfFile - 1, problems)) {
+            // Prepared as the reading prepared it: a photo put square at the size the record gives.
+            ReferenceGeometry geometry = kForm0420;
+            if (page.size.width > 0 && page.size.height > 0) geometry.page = page.size;
+            if (std::optional<ScannedPage> scanned = openScannedPage(*source, page.pageOfFile - 1, problems, geometry)) {
                 rows_ = scanned->rows;
                 // A reading turns a page by a few degrees at most; a record saying more is not believed.
                 if (!(std::abs(page.straightenedBy.inDegrees()) <= kLargestTurn)) {

@@ -214,6 +214,11 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
             page.pageFile = record.value(record_key::kPageFile, "");
             page.straightenedBy = Angle::degrees(record.value(record_key::kStraightenedBy, 0.0));  // records give degrees
             page.minConfidence = record.value(record_key::kMinConfidence, 0.0);
+            const auto side = [&](const char* key) {
+                const auto found = record.find(key);
+                return found != record.end() && found->is_number_integer() ? std::clamp(found->get<std::int64_t>(), std::int64_t{0}, std::int64_t{32767}) : 0;
+            };
+            page.size = {static_cast<std::int32_t>(side("width")), static_cast<std::int32_t>(side("height"))};
             if (const auto error = record.find(record_key::kError); error != record.end() && error->is_object())
                 page.error = error->value("message", "the page was not read");
             const Json& fields = member(record, record_key::kFields, Kind::Object, "");

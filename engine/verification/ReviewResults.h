@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Angle.h"
+#include "common/Geometry.h"
 #include "verification/ReviewTicks.h"
 
 namespace quillon {
@@ -68,6 +69,7 @@ struct ReviewPage {
     std::string pageFile;      // where to open it; empty when the reading did not record it
     int pageOfFile = 1;        // from 1
     Angle straightenedBy;      // the reading turned the page by before extraction
+    Size size;                 // the page as the reading prepared it (a photo put square at its form's size); 0 when not said
     double minConfidence = 0.0;   // the level the reading marked characters below
     int line = 0;              // of the results file
     std::string error;         // why the page was not read; it then has no fields to review

@@ -61,7 +61,8 @@ bool CQuillonView::loadPage(const std::string& path) {
 
 bool CQuillonView::loadScannedPage(int index) {
     std::vector<Problem> problems;
-    std::optional<ScannedPage> page = openScannedPage(*m_pageSource, index, problems);
+    // Prepared as the batch prepares it for this data directory's form: a photo put square at its page.
+    std::optional<ScannedPage> page = openScannedPage(*m_pageSource, index, problems, FormDefinition::load(m_dataDir).geometry());
     for (const Problem& problem : problems) {
         if (problem.kind == ProblemKind::Information) m_platform.diagnostics() << problem.message << "\n";
         else m_platform.messageBox("Cannot read \"" + m_pagePath + "\" (page " + std::to_string(index + 1) + "): " + problem.message);

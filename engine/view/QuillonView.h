@@ -156,6 +156,11 @@ private:
     InkPage inkPage() const;
     // The radians the page was turned by; 0 when it was straight enough.
     Angle straightenForAdaptiveExtraction();
+    // The adaptive extraction's registration, as a batch reads the page: by the mark (straightened
+    // by it, its placement refined on the print), or on the form's print; false, each problem shown,
+    // when the page cannot be read as the form.
+    bool registerForAdaptiveExtraction(const FormDefinition& form, const std::optional<std::string>& code,
+                                       std::optional<PageTransform>& placement);
     // A turned page: its mark is searched anew, and it is shown as turned.
     void showTurnedPage();
     void paintPage();

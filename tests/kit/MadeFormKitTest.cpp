@@ -52,7 +52,7 @@ TEST_F(MadeFormKit, TheCommittedFormIsWhatTheGeneratorWrites) {
         EXPECT_EQ(readWholeFile((dir_.path() / name).string()), readWholeFile((kForm / name).string())) << name;
     std::string problem;
     for (const KitPage& page : committedPages(**made_)) {
-        const std::optional<ScannedPage> committed = openScannedPage((kForm / "pages" / page.fileName).string(), 0, problem);
+        const std::optional<ScannedPage> committed = openScannedPage((kForm / "pages" / page.fileName).string(), 0, problem, kForm0420);
         ASSERT_TRUE(committed && committed->rows) << problem;
         const RowArray& rows = *committed->rows;
         bool same = rows.width() == page.image.width() && rows.height() == page.image.height();
@@ -118,7 +118,7 @@ TEST_P(ForeignForm, IsLearntFromBlankScansAndItsFilledCopiesRead) {
     if (GetParam() == ForeignMarks::LMark) designed->markAt = templateMark(*designed);
     std::ofstream(work.file("foreign.pdf"), std::ios::binary) << foreignFormPdf(*designed, GetParam() == ForeignMarks::CornerSquares);
     std::string problem;
-    const std::optional<ScannedPage> printed = openScannedPage(work.file("foreign.pdf"), 0, problem);
+    const std::optional<ScannedPage> printed = openScannedPage(work.file("foreign.pdf"), 0, problem, kForm0420);
     ASSERT_TRUE(printed && printed->rows) << problem;
 
     for (int number = 1; number <= 3; ++number) {

@@ -37,7 +37,7 @@ KitPage kitPage(int number, Pen pen) {
 
 RowArray kitScan(const std::string& name) {
     std::string problem;
-    std::optional<ScannedPage> page = openScannedPage((test::kKit / "pages" / (name + ".tif")).string(), 0, problem);
+    std::optional<ScannedPage> page = openScannedPage((test::kKit / "pages" / (name + ".tif")).string(), 0, problem, kForm0420);
     if (!page) throw std::runtime_error(problem);
     return std::move(*page->rows);
 }

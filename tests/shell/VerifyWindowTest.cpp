@@ -326,7 +326,7 @@ TEST(VerifyWindowOwnForm, AChoiceWithTwoMarksIsAnsweredByTheOptionsKey) {
     ASSERT_EQ(once["ticks"]["Visits"]["value"], "0");
     const Json& third = once["ticks"]["Visits"]["boxes"][2];
     std::string problem;
-    const std::optional<ScannedPage> scanned = openScannedPage((form / "pages" / "filled-01.tif").string(), 0, problem);
+    const std::optional<ScannedPage> scanned = openScannedPage((form / "pages" / "filled-01.tif").string(), 0, problem, kForm0420);
     ASSERT_TRUE(scanned) << problem;
     RowArray& rows = *scanned->rows;
     // The record's boxes lie on the page as straightened: the mark goes where that box lies on the scan.

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path pdfFile = workDir / "foreign.pdf";
     std::ofstream(pdfFile, std::ios::binary) << foreignFormPdf(*designed, cornerSquares);
     std::string problem;
-    const std::optional<ScannedPage> printed = openScannedPage(pdfFile.string(), 0, problem);
+    const std::optional<ScannedPage> printed = openScannedPage(pdfFile.string(), 0, problem, kForm0420);
     if (!printed || !printed->rows) {
         std::cerr << pdfFile << " cannot be drawn: " << problem << "\n";
         return 1;

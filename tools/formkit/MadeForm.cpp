@@ -16,7 +16,7 @@ std::optional<MadeForm> makeAndPrintForm(const std::filesystem::path& templateFi
     std::vector<std::string> problems;
     std::optional<FormTemplate> designed = readTemplate(readWholeFile(templateFile).value_or(""), problems);
     std::string problem;
-    const std::optional<ScannedPage> printed = openScannedPage((formDir / "form.pdf").string(), 0, problem);
+    const std::optional<ScannedPage> printed = openScannedPage((formDir / "form.pdf").string(), 0, problem, kForm0420);
     if (!designed || !printed || !printed->rows) {
         errors << "form.pdf cannot be drawn: " << problem << "\n";
         return std::nullopt;

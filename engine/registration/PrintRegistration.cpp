@@ -1,7 +1,11 @@
 #include "registration/PrintRegistration.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/features2d.hpp>
@@ -15,6 +19,7 @@ namespace quillon {
 namespace {
 
 constexpr int kFewestFeatures = 24;          // matched where the fit puts them: fewer may be chance
+constexpr float kMatchReach = 0.15f;         // of the page's longer side: a feature lies this near its place on the print
 constexpr float kMatchRatio = 0.8f;          // a match this much closer than the runner-up (Lowe's test):
                                              // a box corner like a hundred others matches nothing
 constexpr double kFitTolerance = 2.0;        // reduced pixels a matched feature may lie off the fit (0.7 mm)
@@ -113,6 +118,61 @@ double spread(const std::vector<cv::Point2f>& points, float cv::Point2f::*axis) 
     return points.empty() ? 0.0 : (*high).*axis - (*low).*axis;
 }
 
+// ORB's descriptors: 256 bits a feature.
+constexpr int kDescriptorWords = 4;
+using Descriptor = std::array<std::uint64_t, kDescriptorWords>;
+
+std::vector<Descriptor> descriptorWords(const cv::Mat& descriptors) {
+    std::vector<Descriptor> words(static_cast<std::size_t>(descriptors.rows));
+    for (int i = 0; i < descriptors.rows; ++i) std::memcpy(words[static_cast<std::size_t>(i)].data(), descriptors.ptr(i), sizeof(Descriptor));
+    return words;
+}
+
+int hammingDistance(const Descriptor& a, const Descriptor& b) {
+    int bits = 0;
+    for (int w = 0; w < kDescriptorWords; ++w) bits += std::popcount(a[static_cast<std::size_t>(w)] ^ b[static_cast<std::size_t>(w)]);
+    return bits;
+}
+
+// Each feature of the print matched with the page's nearest in descriptor among those within
+// kMatchReach of its own place, when it is clearly nearer than the runner-up there: a page lies
+// within a few per cent of its form's print, so a feature far away is never it, and a label
+// printed twice on the form does not hide the one nearby. A grid of cells a reach wide holds the
+// page's features.
+void matchNearby(const std::vector<cv::KeyPoint>& printKeys, const cv::Mat& printDescriptors, const std::vector<cv::KeyPoint>& pageKeys,
+                 const cv::Mat& pageDescriptors, std::vector<cv::Point2f>& from, std::vector<cv::Point2f>& to) {
+    if (printDescriptors.empty() || pageDescriptors.empty() || printDescriptors.cols != int(sizeof(Descriptor)) ||
+        pageDescriptors.cols != int(sizeof(Descriptor)))
+        return;
+    float width = 1, height = 1;
+    for (const cv::KeyPoint& key : pageKeys) width = std::max(width, key.pt.x + 1), height = std::max(height, key.pt.y + 1);
+    const float reach = kMatchReach * std::max(width, height);
+    const int columns = static_cast<int>(width / reach) + 1, rows = static_cast<int>(height / reach) + 1;
+    std::vector<std::vector<int>> cells(static_cast<std::size_t>(columns * rows));
+    const auto cellOf = [&](float v) { return static_cast<int>(std::max(0.0f, v) / reach); };
+    for (std::size_t i = 0; i < pageKeys.size(); ++i)
+        cells[static_cast<std::size_t>(std::min(cellOf(pageKeys[i].pt.y), rows - 1) * columns + std::min(cellOf(pageKeys[i].pt.x), columns - 1))]
+            .push_back(static_cast<int>(i));
+    const std::vector<Descriptor> printWords = descriptorWords(printDescriptors), pageWords = descriptorWords(pageDescriptors);
+    for (std::size_t p = 0; p < printKeys.size(); ++p) {
+        const cv::Point2f at = printKeys[p].pt;
+        int best = -1, bestDistance = 1 << 30, runnerUp = 1 << 30;
+        const int cx = cellOf(at.x), cy = cellOf(at.y);
+        for (int y = std::max(0, cy - 1); y <= std::min(rows - 1, cy + 1); ++y)
+            for (int x = std::max(0, cx - 1); x <= std::min(columns - 1, cx + 1); ++x)
+                for (const int candidate : cells[static_cast<std::size_t>(y * columns + x)]) {
+                    const cv::Point2f there = pageKeys[static_cast<std::size_t>(candidate)].pt;
+                    if (std::abs(there.x - at.x) > reach || std::abs(there.y - at.y) > reach) continue;
+                    const int distance = hammingDistance(printWords[p], pageWords[static_cast<std::size_t>(candidate)]);
+                    if (distance < bestDistance) runnerUp = bestDistance, bestDistance = distance, best = candidate;
+                    else if (distance < runnerUp) runnerUp = distance;
+                }
+        if (best < 0 || bestDistance > kMatchRatio * runnerUp) continue;
+        from.push_back(at);
+        to.push_back(pageKeys[static_cast<std::size_t>(best)].pt);
+    }
+}
+
 }  // namespace
 
 PrintRegistration refineOnPrint(const ReferencePrint& print, const RowArray& page, const PageTransform& start) {
@@ -182,15 +242,7 @@ PrintRegistration registerOnPrint(const ReferencePrint& print, const RowArray& p
     cv::Mat descriptors;
     detectPrintFeatures(reducedPrint(matOf(page)), keyPoints, descriptors);
     std::vector<cv::Point2f> from, to;
-    if (!descriptors.empty() && !parts.descriptors.empty()) {
-        std::vector<std::vector<cv::DMatch>> matches;
-        cv::BFMatcher(cv::NORM_HAMMING).knnMatch(parts.descriptors, descriptors, matches, 2);
-        for (const std::vector<cv::DMatch>& pair : matches) {
-            if (pair.empty() || (pair.size() == 2 && pair[0].distance > kMatchRatio * pair[1].distance)) continue;
-            from.push_back(parts.keyPoints[pair[0].queryIdx].pt);
-            to.push_back(keyPoints[pair[0].trainIdx].pt);
-        }
-    }
+    matchNearby(parts.keyPoints, parts.descriptors, keyPoints, descriptors, from, to);
     // Affine fits: a scanner's shift, scale, stretch and turn, and what little perspective a photo put
     // square keeps, are affine over a page; a projective fit to a few dozen features, most of them on
     // a band of labels, bends the page where no feature holds it. A full affine fit carries a

@@ -53,16 +53,28 @@ void drawLabelAfter(QPainter& painter, const std::string& label, const Rect& box
                      box.corner.y + box.size.height / 2 + metrics.ascent() / 2 - metrics.descent() / 2, QString::fromStdString(label));
 }
 
+// A round bubble: its ring inside its square, as wide as a frame's lines.
+void drawBubble(QPainter& painter, const Rect& box) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Qt::black, kLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(box.corner.x + kLine / 2.0, box.corner.y + kLine / 2.0, box.size.width - kLine, box.size.height - kLine));
+    painter.restore();
+}
+
 // A tick's box with its label after it; a choice's row of boxes, each with its option's label
-// after it and the field's label before the row.
+// after it and the field's label before the row; a grid's rows alike, each labelled with its number.
 void drawTickField(QPainter& painter, const TemplateField& field) {
-    const std::vector<Rect> boxes = templateBoxes(field);
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        drawFrame(painter, boxes[i], FormTemplate::Style::Full, false, false);
-        if (field.kind == TemplateField::Kind::Choice) drawLabelAfter(painter, field.options[i].label, boxes[i]);
+    for (const TickField& row : templateTickFields(field)) {
+        for (const TickBox& box : row.boxes) {
+            if (box.shape == TickShape::Circle) drawBubble(painter, box.place);
+            else drawFrame(painter, box.place, FormTemplate::Style::Full, false, false);
+            if (row.choice) drawLabelAfter(painter, box.label, box.place);
+        }
+        if (!row.choice) drawLabelAfter(painter, row.label, row.boxes.front().place);
+        else drawLabel(painter, row.label, row.boxes.front().place);
     }
-    if (field.kind == TemplateField::Kind::Tick) drawLabelAfter(painter, field.label, boxes.front());
-    else drawLabel(painter, field.label, boxes.front());
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ Json tickAnswerRecord(const TickFieldReading& field) {
                        {"fill", rounded(box.mark.fill)},
                        {"label", box.label}};
         if (field.choice) record["value"] = box.value;
+        if (box.shape == TickShape::Circle) record["shape"] = "circle";
         boxes.push_back(std::move(record));
     }
     Json record = {{"kind", field.choice ? (field.selectMany ? "choice-of-many" : "choice") : "tick"},

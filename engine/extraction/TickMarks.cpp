@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 #include "extraction/AdaptiveCleanup.h"
 
@@ -32,6 +33,76 @@ const char* tickStatusName(TickStatus status) {
         case TickStatus::NotJudged: return "not-judged";
     }
     return "not-judged";
+}
+
+namespace {
+
+TickStatus statusOf(float fill, bool filledIn, bool cancelling, const TickLevels& at) {
+    if (fill < at.emptyBelow) return TickStatus::Empty;
+    if (fill < at.markedFrom) return TickStatus::Unsure;
+    if (cancelling && filledIn) return TickStatus::Cancelled;
+    return TickStatus::Marked;
+}
+
+// A ring is looked for this share of the bubble around where the mapping put it, along this many
+// points of its circle.
+constexpr float kRingSearchShare = 0.2f;
+constexpr int kRingPoints = 72;
+
+}  // namespace
+
+TickReading readTickCircle(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare, bool cancelling,
+                           const TickLevels& at) {
+    TickReading reading;
+    const std::int32_t search = std::max(1, static_cast<std::int32_t>(std::lround(kRingSearchShare * static_cast<float>(size.height))));
+    if (size.width <= 0 || size.height <= 0 || corner.x - search < 0 || corner.y - search < 0 ||
+        std::int64_t{corner.x} + size.width + search > page.width() || std::int64_t{corner.y} + size.height + search > page.height())
+        return reading;  // not wholly on the page: not judged
+    const double line = std::max(1.0, static_cast<double>(lineShare) * size.height);
+    const double rx = size.width / 2.0 - line / 2, ry = size.height / 2.0 - line / 2;  // through the middle of the ring
+    std::array<Point, kRingPoints> ring{};
+    for (int i = 0; i < kRingPoints; ++i) {
+        const double a = 2 * std::numbers::pi * i / kRingPoints;
+        ring[static_cast<std::size_t>(i)] = {static_cast<std::int32_t>(std::lround(rx * std::cos(a))), static_cast<std::int32_t>(std::lround(ry * std::sin(a)))};
+    }
+    // The centre whose circle is darkest: the printed ring, not a stroke across the bubble, which
+    // darkens a few of its points only.
+    Point best{corner.x + size.width / 2, corner.y + size.height / 2};
+    std::int64_t darkest = -1;
+    for (std::int32_t dy = -search; dy <= search; ++dy)
+        for (std::int32_t dx = -search; dx <= search; ++dx) {
+            const Point centre{corner.x + size.width / 2 + dx, corner.y + size.height / 2 + dy};
+            std::int64_t darkness = 0;
+            for (const Point& p : ring) darkness += 255 - page[centre.y + p.y][centre.x + p.x];
+            if (darkness > darkest) darkest = darkness, best = centre;
+        }
+    reading.frameCorner = {best.x - size.width / 2, best.y - size.height / 2};
+    // The inside: within the ring less its line and the blur beside it.
+    const double ix = rx - line / 2 - kInset, iy = ry - line / 2 - kInset;
+    if (ix <= 1 || iy <= 1) return reading;
+    const auto inkBelow = static_cast<std::int32_t>(std::lround(levels.paper - kInkShareOfContrast * static_cast<float>(levels.contrast())));
+    std::int64_t ink = 0, area = 0;
+    std::array<std::int64_t, kCells * kCells> cellInk{}, cellArea{};
+    for (auto y = static_cast<std::int32_t>(-iy); y <= static_cast<std::int32_t>(iy); ++y)
+        for (auto x = static_cast<std::int32_t>(-ix); x <= static_cast<std::int32_t>(ix); ++x) {
+            if ((x * x) / (ix * ix) + (y * y) / (iy * iy) > 1.0) continue;
+            const bool dark = page[best.y + y][best.x + x] < inkBelow;
+            const auto cell = static_cast<std::size_t>(std::clamp(static_cast<int>((y + iy) * kCells / (2 * iy + 1)), 0, kCells - 1) * kCells +
+                                                       std::clamp(static_cast<int>((x + ix) * kCells / (2 * ix + 1)), 0, kCells - 1));
+            ink += dark, ++area;
+            cellInk[cell] += dark, ++cellArea[cell];
+        }
+    reading.fill = area > 0 ? static_cast<float>(static_cast<double>(ink) / static_cast<double>(area)) : 0.0f;
+    int darkCells = 0, cells = 0;
+    for (std::size_t cell = 0; cell < cellInk.size(); ++cell) {
+        if (cellArea[cell] == 0) continue;
+        ++cells;
+        darkCells += cellInk[cell] >= kDarkCell * static_cast<float>(cellArea[cell]);
+    }
+    // The cells the round inside reaches, each dark: as many of them as a filled square's.
+    const bool filledIn = reading.fill >= at.cancelledFrom && darkCells * kCells * kCells >= at.darkCellsFilled * cells;
+    reading.status = statusOf(reading.fill, filledIn, cancelling, at);
+    return reading;
 }
 
 TickReading readTickBox(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare, bool cancelling,
@@ -67,10 +138,7 @@ TickReading readTickBox(const RowArray& page, Point corner, Size size, const Pag
     int darkCells = 0;
     for (std::size_t cell = 0; cell < cellInk.size(); ++cell) darkCells += cellInk[cell] >= kDarkCell * static_cast<float>(cellArea[cell]);
     const bool filledIn = reading.fill >= at.cancelledFrom && darkCells >= at.darkCellsFilled;
-    if (reading.fill < at.emptyBelow) reading.status = TickStatus::Empty;
-    else if (reading.fill < at.markedFrom) reading.status = TickStatus::Unsure;
-    else if (cancelling && filledIn) reading.status = TickStatus::Cancelled;
-    else reading.status = TickStatus::Marked;
+    reading.status = statusOf(reading.fill, filledIn, cancelling, at);
     return reading;
 }
 

@@ -8,6 +8,9 @@
 
 namespace quillon {
 
+// How a tick box is printed: a square frame, or a round bubble as optical mark sheets print them.
+enum class TickShape { Square, Circle };
+
 // What a tick box holds.
 enum class TickStatus {
     Empty,
@@ -42,5 +45,11 @@ struct TickReading {
 // `cancelling` whether a filled box takes its mark back (else it is marked).
 TickReading readTickBox(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare,
                         bool cancelling = true, const TickLevels& at = {});
+
+// The same for a round bubble whose bounding square the mapping put at `corner`, `size` large: its
+// printed ring found where it lies (the circle whose ring is darkest, a fifth of the bubble around
+// where the mapping put it), then the ink inside the ring judged as a square box's.
+TickReading readTickCircle(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare,
+                           bool cancelling = false, const TickLevels& at = {});
 
 }  // namespace quillon

@@ -79,17 +79,7 @@ std::string tickBoxText(const FormTemplate& form) {
     nlohmann::ordered_json fields = nlohmann::ordered_json::array();
     for (const TemplateField& field : form.fields) {
         if (!field.isTick()) continue;
-        TickField tick;
-        tick.name = field.name;
-        tick.label = field.label;
-        tick.choice = field.kind == TemplateField::Kind::Choice;
-        tick.selectMany = field.selectMany;
-        tick.cancelling = field.cancelling;
-        tick.separator = field.separator;
-        const std::vector<Rect> boxes = templateBoxes(field);
-        for (std::size_t i = 0; i < boxes.size(); ++i)
-            tick.boxes.push_back({boxes[i], tick.choice ? field.options[i].label : field.label, tick.choice ? field.options[i].value : ""});
-        fields.push_back(tickFieldRecord(tick));
+        for (const TickField& tick : templateTickFields(field)) fields.push_back(tickFieldRecord(tick));
     }
     return nlohmann::ordered_json{{"fields", fields}}.dump(1) + "\n";
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <nlohmann/json.hpp>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -23,6 +24,19 @@ constexpr std::int32_t kSmallestScanned = 33;  // a 3 mm box scanned a few per c
 constexpr std::int32_t kThickestLine = 8;
 constexpr double kStraightSide = 0.9;       // of a side's pixels dark: a printed line, not a letter's bowl
 
+// A bubble's inside is a round area: of its bounding square, pi / 4 of it, give or take a scan's
+// jagged edge; its sides alike within this share; its ring thin beside it, and paper beyond it
+// nearly all round, along this many points.
+constexpr double kRoundLeast = 0.7, kRoundMost = 0.86;
+constexpr double kBubbleSides = 0.15;
+constexpr double kBubbleLineShare = 0.15;
+constexpr int kBubbleSamples = 48;
+// Choices are rows of one grid when their options lie within this many millimetres of each other's,
+// at most this many boxes apart row from row.
+constexpr double kGridSlack = 0.4;
+constexpr double kLargestGridPitch = 3.0;
+constexpr double kBubbleClearShare = 0.75;
+
 // A choice's options lie at most this many boxes apart; boxes further apart are ticks of their own.
 constexpr std::int32_t kWidestOptionGap = 10;
 
@@ -34,6 +48,7 @@ double millimetres(std::int32_t pixels) { return std::round(pixels / kPixelsPerM
 struct FoundBox {
     Rect outer;
     Point inside;
+    bool round = false;  // a bubble: a ring rather than four lines
     std::int32_t right() const { return outer.corner.x + outer.size.width; }
 };
 
@@ -91,6 +106,47 @@ std::vector<FoundBox> findBoxes(const cv::Mat& ink) {
     return boxes;
 }
 
+// Every round bubble: a round white area of box size enclosed by a thin printed ring with paper
+// beyond it (a letter's bowl has a thick stroke and ink beside it).
+std::vector<FoundBox> findBubbles(const cv::Mat& ink) {
+    cv::Mat paper = ink == 0;
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(paper, labels, stats, centroids, 4);
+    std::vector<FoundBox> bubbles;
+    const auto dark = [&](double x, double y) {
+        const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
+        return px >= 0 && py >= 0 && px < ink.cols && py < ink.rows && ink.at<uchar>(py, px) != 0;
+    };
+    for (int i = 1; i < count; ++i) {
+        const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
+        const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
+        const double roundness = stats.at<int>(i, cv::CC_STAT_AREA) / (double(w) * h);
+        if (w < kSmallestBox - 2 * kThickestLine || h < kSmallestBox - 2 * kThickestLine || w > kLargestBox || h > kLargestBox ||
+            std::abs(w - h) > kBubbleSides * std::max(w, h) || roundness < kRoundLeast || roundness > kRoundMost)
+            continue;
+        const double cx = x + (w - 1) / 2.0, cy = y + (h - 1) / 2.0;
+        // The ring's width, along the four axes from the inside outward.
+        const std::int32_t ring = thickness(ink, x, static_cast<std::int32_t>(cy), -1, 0) +
+                                  thickness(ink, x + w - 1, static_cast<std::int32_t>(cy), 1, 0) +
+                                  thickness(ink, static_cast<std::int32_t>(cx), y, 0, -1) +
+                                  thickness(ink, static_cast<std::int32_t>(cx), y + h - 1, 0, 1);
+        const double line = ring / 4.0;
+        if (line < 1 || line > kBubbleLineShare * w) continue;
+        int onRing = 0, beyond = 0;
+        for (int k = 0; k < kBubbleSamples; ++k) {
+            const double a = 2 * std::numbers::pi * k / kBubbleSamples, c = std::cos(a), sn = std::sin(a);
+            onRing += dark(cx + (w / 2.0 + line / 2) * c, cy + (h / 2.0 + line / 2) * sn);
+            beyond += !dark(cx + (w / 2.0 + line + 3) * c, cy + (h / 2.0 + line + 3) * sn);
+        }
+        if (onRing < kStraightSide * kBubbleSamples || beyond < kBubbleClearShare * kBubbleSamples) continue;
+        const auto l = static_cast<std::int32_t>(std::lround(line));
+        const Size outer{w + 2 * l, h + 2 * l};
+        if (outer.width < kSmallestScanned || outer.height < kSmallestScanned) continue;
+        bubbles.push_back({{{x - l, y - l}, outer}, {x, y}, true});
+    }
+    return bubbles;
+}
+
 // Boxes side by side at one height, of one size and at one pitch, make a row.
 std::vector<FoundRow> rowsOf(std::vector<FoundBox> boxes) {
     // Left to right, so that a row grows from its first box whichever way the page is turned.
@@ -133,6 +189,31 @@ std::vector<FoundRow> rowsOf(std::vector<FoundBox> boxes) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+// Choices one below another with the same options at the same places, at one row pitch, are the
+// questions of one grid, as answer sheets print them. `choices` in reading order.
+std::vector<TemplateField> gridsOf(std::vector<TemplateField> fields) {
+    std::vector<TemplateField> grids;
+    for (TemplateField& field : fields) {
+        if (!grids.empty()) {
+            TemplateField& grid = grids.back();
+            const double pitch = field.y - (grid.y + (grid.rows - 1) * (grid.boxHeight + grid.rowGap));
+            const bool sameRow = grid.kind == TemplateField::Kind::Choice && field.kind == TemplateField::Kind::Choice &&
+                                 field.shape == grid.shape && field.boxes == grid.boxes && std::abs(field.x - grid.x) <= kGridSlack &&
+                                 std::abs(field.gap - grid.gap) <= kGridSlack && std::abs(field.boxWidth - grid.boxWidth) <= kGridSlack &&
+                                 std::abs(field.boxHeight - grid.boxHeight) <= kGridSlack;
+            const double rowPitch = grid.boxHeight + grid.rowGap;
+            if (sameRow && pitch > grid.boxHeight && pitch <= kLargestGridPitch * grid.boxHeight &&
+                (grid.rows == 1 || std::abs(pitch - rowPitch) <= kGridSlack)) {
+                if (grid.rows == 1) grid.rowGap = std::round((pitch - grid.boxHeight) * 100) / 100;
+                ++grid.rows;
+                continue;
+            }
+        }
+        grids.push_back(std::move(field));
+    }
+    return grids;
 }
 
 }  // namespace
@@ -277,6 +358,9 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
     std::vector<const FoundBox*> singles;
     for (const Group& group : groups)
         if (alone(group)) singles.push_back(&group.rows.front()->boxes.front());
+    // Round bubbles are tick boxes too, grouped only with bubbles.
+    const std::vector<FoundBox> bubbles = findBubbles(ink);
+    for (const FoundBox& bubble : bubbles) singles.push_back(&bubble);
     std::sort(singles.begin(), singles.end(), [](const FoundBox* a, const FoundBox* b) { return a->inside.x < b->inside.x; });
     std::vector<std::vector<const FoundBox*>> tickGroups;
     for (const FoundBox* box : singles) {
@@ -285,7 +369,7 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
             const FoundBox& last = *ticks.back();
             const std::int32_t pitch = box->inside.x - last.inside.x;
             const std::int32_t pitchSoFar = ticks.size() > 1 ? ticks[1]->inside.x - ticks[0]->inside.x : pitch;
-            if (!similar(box->outer.corner.y, last.outer.corner.y, last.outer.size.height / 4) ||
+            if (box->round != last.round || !similar(box->outer.corner.y, last.outer.corner.y, last.outer.size.height / 4) ||
                 !similar(box->outer.size.width, last.outer.size.width, 4) || !similar(box->outer.size.height, last.outer.size.height, 4) ||
                 pitch <= 0 || pitch - last.outer.size.width > kWidestOptionGap * last.outer.size.width ||
                 !similar(pitch, pitchSoFar, std::max(6, pitchSoFar / 10)))
@@ -312,6 +396,7 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
         field.boxHeight = millimetres(box.size.height);
         field.boxes = static_cast<int>(ticks.size());
         if (ticks.size() > 1) field.gap = millimetres(ticks[1]->outer.corner.x - ticks[0]->outer.corner.x - box.size.width);
+        if (ticks.front()->round) field.shape = TickShape::Circle, field.cancelling = false;
         for (std::size_t i = 0; field.kind == TemplateField::Kind::Choice && i < ticks.size(); ++i)
             field.options.push_back({"Option" + std::to_string(i + 1), std::to_string(i + 1)});
         tickFields.push_back(std::move(field));
@@ -320,6 +405,7 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
     std::sort(tickFields.begin(), tickFields.end(), [&](const TemplateField& a, const TemplateField& b) {
         return before(fieldPlace(a), fieldPlace(b));
     });
+    tickFields = gridsOf(std::move(tickFields));
     std::vector<TemplateField> boxFields;
     for (const Group& group : groups) {
         const FoundRow& first = *group.rows.front();
@@ -391,9 +477,11 @@ std::string templateJson(const FormTemplate& form) {
                                      {"x", field.x},
                                      {"y", field.y},
                                      {"box", {field.boxWidth, field.boxHeight}}};
+            if (field.shape == TickShape::Circle) f["shape"] = "circle";
             if (field.kind == TemplateField::Kind::Choice) {
                 f["select"] = "one";
                 f["gap"] = field.gap;
+                if (field.rows > 1) f["rows"] = field.rows, f["rowGap"] = field.rowGap;
                 nlohmann::ordered_json options = nlohmann::ordered_json::array();
                 for (const TemplateField::Option& option : field.options) options.push_back({{"label", option.label}, {"value", option.value}});
                 f["options"] = std::move(options);

@@ -26,6 +26,9 @@ constexpr double kCornerSquare = 4.0;
 constexpr double kCornerSquareMargin = 5.0;
 // How far the mark keeps from the paper's edges and from every field when placed.
 constexpr std::int32_t kMarkMargin = 120;
+// A grid's rows lie this far apart unless the template says; a grid has at most this many.
+constexpr double kTickRowGap = 3.0;
+constexpr int kMostQuestions = 200;
 // A tick box unless the template says: 5 mm square, as optical mark forms print them.
 constexpr double kTickBoxSide = 5.0;
 constexpr int kMostOptions = 50;
@@ -150,7 +153,7 @@ private:
         field.name = textOf(object, where, "name", true);
         const std::string name = field.name.empty() ? where : field.name;
         known(object, name, {"name", "kind", "script", "label", "x", "y", "boxes", "rows", "box", "gap", "rowGap", "width",
-                             "height", "rule", "atLeast", "select", "options", "cancel", "separator"});
+                             "height", "rule", "atLeast", "select", "options", "cancel", "separator", "shape"});
         if (const std::optional<std::string> why = field.name.empty() ? std::nullopt : fieldNameProblem(field.name))
             problem(name, "name", "cannot name a field image: " + *why);
         if (!field.name.empty() && !names_.insert(field.name).second) problem(name, "name", "is given to two fields");
@@ -171,7 +174,7 @@ private:
         field.label = object.contains("label") ? textOf(object, name, "label", false) : field.name;
         field.x = number(object, name, "x", true).value_or(0);
         field.y = number(object, name, "y", true).value_or(0);
-        for (const char* key : {"select", "options", "cancel", "separator"})
+        for (const char* key : {"select", "options", "cancel", "separator", "shape"})
             if (!field.isTick() && object.contains(key)) problem(name, key, "is for tick and choice fields only");
         if (field.isLine()) {
             field.width = number(object, name, "width", true).value_or(0);
@@ -195,21 +198,28 @@ private:
 
     // A tick's one box or a choice's row of them, an option each; what a mark means.
     void readTickField(const Json& object, const std::string& name, TemplateField& field) {
-        for (const char* key : {"boxes", "rows", "rowGap", "rule", "atLeast", "script"})
+        for (const char* key : {"boxes", "rule", "atLeast", "script"})
             if (object.contains(key)) problem(name, key, "is not a key of a tick or choice field");
         field.boxWidth = field.boxHeight = kTickBoxSide;
         if (object.contains("box"))
             if (const std::vector<double> box = pair(object, name, "box"); box.size() == 2) field.boxWidth = box[0], field.boxHeight = box[1];
         field.gap = number(object, name, "gap", field.kind == TemplateField::Kind::Choice).value_or(0);
+        const std::string shape = textOf(object, name, "shape", false);
+        if (shape == "circle") field.shape = TickShape::Circle;
+        else if (!shape.empty() && shape != "square") problem(name, "shape", "must be square or circle");
+        // A bubble is marked by filling it in, as optical mark sheets ask.
+        field.cancelling = field.shape == TickShape::Square;
         if (object.contains("cancel")) {
             if (object["cancel"].is_boolean()) field.cancelling = object["cancel"].get<bool>();
             else problem(name, "cancel", "must be true or false");
         }
         if (field.kind == TemplateField::Kind::Tick) {
-            for (const char* key : {"select", "options", "separator"})
+            for (const char* key : {"select", "options", "separator", "rows", "rowGap"})
                 if (object.contains(key)) problem(name, key, "is for choice fields only");
             return;
         }
+        field.rows = count(object, name, "rows", 1, kMostQuestions);
+        field.rowGap = number(object, name, "rowGap", false).value_or(kTickRowGap);
         const std::string select = textOf(object, name, "select", true);
         if (select == "many") field.selectMany = true;
         else if (!select.empty() && select != "one") problem(name, "select", "must be one or many");
@@ -295,6 +305,28 @@ std::vector<Rect> templateBoxes(const TemplateField& field) {
         }
     }
     return boxes;
+}
+
+std::vector<TickField> templateTickFields(const TemplateField& field) {
+    const std::vector<Rect> boxes = templateBoxes(field);
+    const bool choice = field.kind == TemplateField::Kind::Choice;
+    const auto perRow = static_cast<std::size_t>(field.boxes);
+    std::vector<TickField> fields;
+    for (int row = 0; row < field.rows; ++row) {
+        TickField tick;
+        const std::string number = field.rows > 1 ? std::to_string(row + 1) : "";
+        tick.name = field.name + number;
+        tick.label = field.label + (number.empty() ? "" : " " + number);
+        tick.choice = choice;
+        tick.selectMany = field.selectMany;
+        tick.cancelling = field.cancelling;
+        tick.separator = field.separator;
+        for (std::size_t i = 0; i < perRow; ++i)
+            tick.boxes.push_back({boxes[static_cast<std::size_t>(row) * perRow + i], choice ? field.options[i].label : field.label,
+                                  choice ? field.options[i].value : "", field.shape});
+        fields.push_back(std::move(tick));
+    }
+    return fields;
 }
 
 Rect templateLineRegion(const TemplateField& field) {

@@ -7,6 +7,7 @@
 #include "common/Angle.h"
 #include "common/Geometry.h"
 #include "extraction/Cutters.h"
+#include "form/TickFields.h"
 #include "recognition/NetworkFiles.h"
 #include "registration/RegistrationKind.h"
 
@@ -37,7 +38,10 @@ struct TemplateField {
     int atLeast = 0;      // written boxes the field must have
     std::vector<Option> options;  // a choice's, one box each, in the order printed
     bool selectMany = false;      // a choice of all that apply, rather than one
-    bool cancelling = true;       // a tick box filled in completely takes its mark back
+    bool cancelling = true;       // a tick box filled in completely takes its mark back (not a bubble's, unless told)
+    TickShape shape = TickShape::Square;  // a tick or choice's boxes: square, or round bubbles
+    // A choice of `rows` rows is a grid, as answer sheets have: each row a question of its own, with
+    // the same options, named the field's name and the row's number from 1 (Answer1, Answer2, ...).
     std::string separator = ";";  // between the values of a choice of many, where one text holds them
 
     bool isLine() const { return kind == Kind::Line || kind == Kind::LongLine; }
@@ -67,6 +71,8 @@ struct FormTemplate {
 std::int32_t templatePixels(double millimetres);
 // Where a field's boxes lie on the reference page, row by row; a choice's in one row, an option a box.
 std::vector<Rect> templateBoxes(const TemplateField& field);
+// A tick or choice field as the tick-box file holds it: one, or one a row of a grid.
+std::vector<TickField> templateTickFields(const TemplateField& field);
 // A line region's rectangle on the reference page, and where its printed line starts: as on
 // form 0420, 20 pixels in from the left and 12 up from the bottom.
 Rect templateLineRegion(const TemplateField& field);

@@ -40,6 +40,7 @@ nlohmann::ordered_json tickFieldRecord(const TickField& field) {
                                          {"height", box.place.size.height},
                                          {"label", box.label}};
         if (field.choice) record["value"] = box.value;
+        if (box.shape == TickShape::Circle) record["shape"] = "circle";
         boxes.push_back(std::move(record));
     }
     nlohmann::ordered_json record = {{"name", field.name}, {"kind", field.choice ? "choice" : "tick"}, {"label", field.label}};
@@ -100,6 +101,9 @@ std::vector<TickField> readTickFields(const std::string& text, const std::string
                 break;
             }
             TickBox read{{{*x, *y}, {*w, *h}}, textOf(box, "label"), textOf(box, "value")};
+            const std::string shape = textOf(box, "shape");
+            if (shape == "circle") read.shape = TickShape::Circle;
+            else if (box.contains("shape") && shape != "square") problems.push_back(where + ": a box's \"shape\" must be square or circle");
             if (field.choice && (read.value.empty() || !values.insert(read.value).second))
                 problems.push_back(where + ": each option needs a \"value\" of its own");
             field.boxes.push_back(std::move(read));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/Geometry.h"
+#include "extraction/TickMarks.h"
 
 namespace quillon {
 
@@ -17,6 +18,7 @@ struct TickBox {
     Rect place;         // on the reference page
     std::string label;  // printed beside it
     std::string value;  // what marking it records (a choice's option); empty for a tick
+    TickShape shape = TickShape::Square;
 };
 
 // A yes/no tick (one box) or a choice of one or many among its boxes.
@@ -32,7 +34,8 @@ struct TickField {
 
 // The file's record of a field, and the fields read back from the text of `file`: nothing, with
 // each problem naming the file, the field and the key, when a field is not whole (no name, no
-// box, a box of no size, a choice of fewer than two boxes, two options of one value, a name twice).
+// box, a box of no size, a choice of fewer than two boxes, two options of one value, a name twice,
+// a shape neither square nor circle). A box is square unless its record says "shape": "circle".
 nlohmann::ordered_json tickFieldRecord(const TickField& field);
 std::vector<TickField> readTickFields(const std::string& text, const std::string& file, std::vector<std::string>& problems);
 

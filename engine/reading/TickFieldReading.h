@@ -14,6 +14,7 @@ struct TickBoxReading {
     Point reference;    // its corner on the reference page
     Size size;          // as placed on the straightened page
     TickReading mark;
+    TickShape shape = TickShape::Square;
 };
 
 // A tick or choice field as read: its boxes' marks, and what they say.

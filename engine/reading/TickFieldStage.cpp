@@ -15,9 +15,11 @@ void readTickFields(PreparedPage& page, const FormDefinition& form, PageReading&
         TickFieldReading read{field.name, field.choice, field.selectMany, field.separator, {}};
         for (const TickBox& box : field.boxes) {
             const BoxPlace place = reading.registration->transform.place(box.place);
-            TickBoxReading boxRead{box.label, box.value, box.place.corner, place.size, {}};
-            boxRead.mark = readTickBox(*page.rows, place.corner, place.size, levels,
-                                       frameLineShare(form.geometry().frameLine, box.place.size), field.cancelling);
+            TickBoxReading boxRead{box.label, box.value, box.place.corner, place.size, {}, box.shape};
+            const float lineShare = frameLineShare(form.geometry().frameLine, box.place.size);
+            boxRead.mark = box.shape == TickShape::Circle
+                               ? readTickCircle(*page.rows, place.corner, place.size, levels, lineShare, field.cancelling)
+                               : readTickBox(*page.rows, place.corner, place.size, levels, lineShare, field.cancelling);
             read.boxes.push_back(std::move(boxRead));
         }
         reading.tickFields.push_back(std::move(read));

@@ -171,7 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateFault{"options_on_a_character_field", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80, "options": []}])",
                       R"(field A: \"options\" is for tick and choice fields only)"},
         TemplateFault{"rows_on_a_tick", R"([{"name": "T", "kind": "tick", "x": 20, "y": 80, "rows": 2}])",
-                      R"(field T: \"rows\" is not a key of a tick or choice field)"},
+                      R"(field T: \"rows\" is for choice fields only)"},
+        TemplateFault{"a_tick_neither_square_nor_round", R"([{"name": "T", "kind": "tick", "x": 20, "y": 80, "shape": "star"}])",
+                      R"(field T: \"shape\" must be square or circle)"},
+        TemplateFault{"a_round_character_box", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80, "shape": "circle"}])",
+                      R"(field A: \"shape\" is for tick and choice fields only)"},
         // Keys of the form itself, after its fields.
         TemplateFault{"registration_by_neither", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80}], "registration": "scan")",
                       R"(\"registration\" must be mark or print)"},

@@ -159,5 +159,71 @@ INSTANTIATE_TEST_SUITE_P(Marks, ForeignForm, testing::Values(ForeignMarks::LMark
                              return info.param == ForeignMarks::LMark ? "LMark" : info.param == ForeignMarks::None ? "None" : "CornerSquares";
                          });
 
+// An answer sheet printed elsewhere, without a mark: a candidate number, a grid of twelve
+// questions of four round bubbles, a choice of two bubbles and a square tick. Learnt from a blank
+// scan, the grid is one entry of twelve rows; the form made from the scan reads every copy's
+// bubbles and tick, in every pen, as they were marked.
+TEST(ForeignAnswerSheet, ItsBubblesAreLearntAsAGridAndReadAsMarked) {
+    test::TempDir work;
+    std::vector<std::string> problems;
+    const std::optional<FormTemplate> designed =
+        readTemplate(readWholeFile(QUILLON_KIT_SOURCE_DIR "/answer-sheet.json").value_or(""), problems);
+    ASSERT_TRUE(designed) << ::testing::PrintToString(problems);
+    std::ofstream(work.file("sheet.pdf"), std::ios::binary) << foreignFormPdf(*designed);
+    std::string problem;
+    const std::optional<ScannedPage> printed = openScannedPage(work.file("sheet.pdf"), 0, problem, kForm0420);
+    ASSERT_TRUE(printed && printed->rows) << problem;
+
+    ScannedBlank blank = scanBlankForm(1, *printed->rows);
+    const std::optional<FormTemplate> learnt = learnTemplate(blank.image, problem);
+    ASSERT_TRUE(learnt) << problem;
+    EXPECT_EQ(learnt->registration, Registration::Print);
+    std::vector<std::string> found;
+    for (const TemplateField& field : learnt->fields)
+        found.push_back(field.kind == TemplateField::Kind::Choice
+                            ? std::string(field.shape == TickShape::Circle ? "bubbles " : "boxes ") + std::to_string(field.rows) + " x " +
+                                  std::to_string(field.boxes)
+                        : field.kind == TemplateField::Kind::Tick ? "tick"
+                                                                  : std::to_string(field.boxes) + " boxes");
+    EXPECT_EQ(found, (std::vector<std::string>{"8 boxes", "bubbles 12 x 4", "bubbles 1 x 2", "tick"}));
+    std::ostringstream wrong;
+    const LearntError error = compareLearnt(*learnt, *designed, blank.scan, wrong);
+    EXPECT_TRUE(error.groupsExact) << wrong.str();
+    EXPECT_LE(error.place, 1.5);
+    EXPECT_LE(error.size, 0.5);
+
+    writeScanTiff(work.path() / "blank.tif", blank.image, {});
+    std::ofstream(work.file("learnt.json")) << namedAsDesigned(*learnt, *designed);
+    std::ostringstream said;
+    ASSERT_EQ(cli::runFormMake(work.file("learnt.json"), work.path() / "form", kData / "form-0420", said, said, work.path() / "blank.tif"), 0)
+        << said.str();
+    const FormDefinition form = FormDefinition::load(work.path() / "form");
+    ASSERT_EQ(form.tickFields().size(), 14u) << "twelve questions, the paper and the consent";
+    const FormLayout layout = layoutOfTemplate(*designed);
+    const HandwritingSources sources = shippedHandwriting(kData);
+    int boxes = 0, right = 0;
+    std::string misread;
+    for (const Pen pen : kEveryPen) {
+        const KitPage page = makeKitPage(1, layout, *printed->rows, sources, kKitSeed, pen, Feeding::Feeder, &*designed);
+        writeScanTiff(work.path() / page.fileName, page.image, page.storage);
+        ReadOptions options;
+        options.form = &form;
+        options.extraction = ExtractionMode::Adaptive;
+        const PageReading reading = readPage(work.file(page.fileName), options);
+        ASSERT_EQ(reading.error(), nullptr) << reading.error()->message;
+        ASSERT_EQ(reading.tickFields.size(), page.ticks.size());
+        for (std::size_t f = 0; f < page.ticks.size(); ++f) {
+            const TickField& defined = form.tickFields()[f];
+            for (std::size_t b = 0; b < page.ticks[f].boxes.size(); ++b) {
+                ++boxes;
+                const TickStatus expected = expectedStatus(page.ticks[f].boxes[b], defined.cancelling);
+                if (reading.tickFields[f].boxes[b].mark.status == expected) ++right;
+                else misread += page.fileName + " " + defined.name + " box " + std::to_string(b) + ": " + markDrawnName(page.ticks[f].boxes[b]) + "; ";
+            }
+        }
+    }
+    EXPECT_GE(100.0 * right / boxes, 99.0) << right << " of " << boxes << ": " << misread;
+}
+
 }  // namespace
 }  // namespace quillon::formkit

@@ -30,6 +30,14 @@ public:
     void line(double x0, double y0, double x1, double y1) {
         emit("%.3f %.3f m %.3f %.3f l S\n", pt(x0), pt(pageHeight_ - y0), pt(x1), pt(pageHeight_ - y1));
     }
+    // A circle inside the square at (x, y) of side `side`, of four Bezier quarters.
+    void circle(double x, double y, double side) {
+        const double r = side / 2, cx = x + r, cy = pageHeight_ - y - r, k = 0.5523 * r;
+        emit("%.3f %.3f m %.3f %.3f %.3f %.3f %.3f %.3f c ", pt(cx + r), pt(cy), pt(cx + r), pt(cy + k), pt(cx + k), pt(cy + r), pt(cx), pt(cy + r));
+        emit("%.3f %.3f %.3f %.3f %.3f %.3f c ", pt(cx - k), pt(cy + r), pt(cx - r), pt(cy + k), pt(cx - r), pt(cy));
+        emit("%.3f %.3f %.3f %.3f %.3f %.3f c ", pt(cx - r), pt(cy - k), pt(cx - k), pt(cy - r), pt(cx), pt(cy - r));
+        emit("%.3f %.3f %.3f %.3f %.3f %.3f c S\n", pt(cx + k), pt(cy - r), pt(cx + r), pt(cy - k), pt(cx + r), pt(cy));
+    }
     void filledSquare(double x, double y, double side) {
         emit("%.3f %.3f %.3f %.3f re f\n", pt(x), pt(pageHeight_ - y - side), pt(side), pt(side));
     }
@@ -71,9 +79,11 @@ void drawBoxes(Drawing& drawing, const TemplateField& field) {
             for (int i = 1; i < field.boxes; ++i) drawing.line(field.x + i * field.boxWidth, y, field.x + i * field.boxWidth, y + field.boxHeight);
             continue;
         }
-        for (int i = 0; i < field.boxes; ++i)
-            drawing.rectangle(field.x + i * (field.boxWidth + field.gap) + half, y + half, field.boxWidth - kBoxLine,
-                              field.boxHeight - kBoxLine);
+        for (int i = 0; i < field.boxes; ++i) {
+            const double x = field.x + i * (field.boxWidth + field.gap) + half;
+            if (field.shape == TickShape::Circle) drawing.circle(x, y + half, field.boxWidth - kBoxLine);
+            else drawing.rectangle(x, y + half, field.boxWidth - kBoxLine, field.boxHeight - kBoxLine);
+        }
     }
 }
 

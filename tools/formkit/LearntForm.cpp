@@ -57,8 +57,16 @@ std::string namedAsDesigned(const FormTemplate& learnt, const FormTemplate& desi
     const std::vector<const TemplateField*> want = boxFields(designed);
     static const char* const kKinds[] = {"digits", "letters", "alphanumeric"};
     for (std::size_t i = 0; i < want.size() && i < json["fields"].size(); ++i) {
-        json["fields"][i]["name"] = want[i]->name;
-        json["fields"][i]["kind"] = kKinds[static_cast<int>(want[i]->kind)];
+        nlohmann::ordered_json& field = json["fields"][i];
+        field["name"] = want[i]->name;
+        if (!want[i]->isTick()) {
+            field["kind"] = kKinds[static_cast<int>(want[i]->kind)];
+            continue;
+        }
+        // A choice's options as designed, where as many were learnt.
+        if (field.contains("options") && field["options"].size() == want[i]->options.size())
+            for (std::size_t o = 0; o < want[i]->options.size(); ++o)
+                field["options"][o] = {{"label", want[i]->options[o].label}, {"value", want[i]->options[o].value}};
     }
     return json.dump(2);
 }

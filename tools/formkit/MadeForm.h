@@ -23,4 +23,12 @@ struct MadeForm {
 std::optional<MadeForm> makeAndPrintForm(const std::filesystem::path& templateFile, const std::filesystem::path& formDir,
                                          const std::filesystem::path& recognizersDir, std::ostream& errors);
 
+// The template's form drawn as other software draws it (ForeignForm.h, without a mark), its blank
+// scanned once, learnt by `quillon form learn`, named as designed and made into `formDir` from the
+// scan by `quillon form make --reference`; `printed` is the form as drawn. Nothing, with the reason
+// on `errors`, when a step fails.
+std::optional<MadeForm> learnForeignForm(const std::filesystem::path& templateFile, const std::filesystem::path& workDir,
+                                         const std::filesystem::path& formDir, const std::filesystem::path& recognizersDir,
+                                         std::ostream& errors);
+
 }  // namespace quillon::formkit

@@ -151,10 +151,12 @@ std::vector<TickTruth> markTickFields(RowArray& page, const FormTemplate& form, 
         return c < 0.45f ? MarkDrawn::Tick : c < 0.75f ? MarkDrawn::Cross : c < 0.9f ? MarkDrawn::Dot : MarkDrawn::Filled;
     };
     std::vector<TickTruth> truths;
-    for (const TemplateField& field : form.fields) {
-        if (!field.isTick()) continue;
-        TickTruth truth{field.name, field.kind == TemplateField::Kind::Choice, field.selectMany, {}};
-        const std::vector<Rect> boxes = templateBoxes(field);
+    for (const TemplateField& grid : form.fields) {
+        if (!grid.isTick()) continue;
+        for (const TickField& field : templateTickFields(grid)) {
+        TickTruth truth{field.name, field.choice, field.selectMany, {}};
+        std::vector<Rect> boxes;
+        for (const TickBox& box : field.boxes) boxes.push_back(box.place);
         truth.boxes.assign(boxes.size(), MarkDrawn::Nothing);
         const auto pick = [&] { return std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(random); };
         if (!truth.choice) {
@@ -173,6 +175,7 @@ std::vector<TickTruth> markTickFields(RowArray& page, const FormTemplate& form, 
         }
         for (std::size_t i = 0; i < boxes.size(); ++i) drawMark(page, boxes[i], truth.boxes[i], pen, random);
         truths.push_back(std::move(truth));
+        }
     }
     return truths;
 }

@@ -54,17 +54,21 @@ int main(int argc, char** argv) {
     CLI::App app{"Tick and choice fields read in every pen"};
     std::string templateFile = "tools/formkit/survey-form.json", data = "data", work = "build/tick-report";
     int pages = 8;
-    bool verbose = false;
+    bool verbose = false, foreign = false;
     app.add_option("--template", templateFile, "A form with tick and choice fields")->check(CLI::ExistingFile);
     app.add_option("--data", data, "Folder with models/ and form-0420/ (default: data)")->check(CLI::ExistingDirectory);
     app.add_option("--work", work, "Folder for the made form");
     app.add_option("--pages", pages, "Pages of each pen");
     app.add_flag("--verbose", verbose, "Name every box read wrong");
+    app.add_flag("--foreign", foreign,
+                 "Draw the form as other software does, without a mark, and learn it from a blank scan (form learn, "
+                 "then form make --reference) rather than make it");
     CLI11_PARSE(app, argc, argv);
 
     const std::filesystem::path workDir = work, formDir = workDir / "form";
     std::filesystem::create_directories(workDir);
-    const std::optional<MadeForm> made = makeAndPrintForm(templateFile, formDir, std::filesystem::path(data) / "form-0420", std::cerr);
+    const std::optional<MadeForm> made = foreign ? learnForeignForm(templateFile, workDir, formDir, std::filesystem::path(data) / "form-0420", std::cerr)
+                                                 : makeAndPrintForm(templateFile, formDir, std::filesystem::path(data) / "form-0420", std::cerr);
     if (!made) return 2;
     const HandwritingSources sources = shippedHandwriting(data);
     const FormDefinition form =
@@ -107,11 +111,10 @@ int main(int argc, char** argv) {
             for (std::size_t f = 0; f < truths.size() && f < reading.tickFields.size(); ++f) {
                 const TickTruth& truth = truths[f];
                 const TickFieldReading& read = reading.tickFields[f];
-                const TemplateField& designed = *std::find_if(made->designed.fields.begin(), made->designed.fields.end(),
-                                                              [&](const TemplateField& d) { return d.name == truth.name; });
+                const TickField& defined = form.tickFields()[f];  // a grid's rows each a field of their own
                 int marks = 0;
                 for (std::size_t b = 0; b < truth.boxes.size(); ++b) {
-                    const TickStatus expected = expectedStatus(truth.boxes[b], designed.cancelling);
+                    const TickStatus expected = expectedStatus(truth.boxes[b], defined.cancelling);
                     const TickStatus got = read.boxes[b].mark.status;
                     ++tally.boxes;
                     tally.right += got == expected;

@@ -23,7 +23,7 @@ std::string pageName(const std::string& file, const PageSource& source, int inde
 // the reference resolution, or for a photo its sheet put square, and straightened), its thresholds
 // and its mark, so that the two never disagree on where the mark is.
 nlohmann::json pageRecord(const std::string& file, const PageSource& source, int index, const ScannedPage& stored,
-                          const ScannedPage& opened) {
+                          const ScannedPage& opened, const FormDefinition* form) {
     nlohmann::json record = {{"file", file}, {"width", stored.rows->width()}, {"height", stored.rows->height()}};
     if (stored.ownReaderInfo) {
         record["bitsPerSample"] = stored.ownReaderInfo->bitsPerSample;
@@ -44,8 +44,14 @@ nlohmann::json pageRecord(const std::string& file, const PageSource& source, int
     record["threshold"] = selectThreshold(rows.rows(), rows.width(), rows.height());
     // Straightened as the adaptive extraction, read's default, straightens it.
     PageReading reading;
-    PreparedPage prepared = prepareOpenedPage(opened, true, reading);
+    PreparedPage prepared = prepareOpenedPage(opened, !form || form->registration() == Registration::Mark, reading);
     const RegistrationMark& mark = locatePageMark(prepared);
+    if (form) {
+        if (registerPage(prepared, *form, reading) && reading.registration)
+            record["registration"] = nlohmann::json::parse(registrationRecord(*reading.registration).dump());
+        else if (const Problem* error = reading.error())
+            record["registration"] = {{"problem", error->message}, {"kind", problemKindName(error->kind)}};
+    }
     if (!reading.straightenedBy.isZero()) record["straightenedBy"] = recordRounded(reading.straightenedBy.inDegrees());
     record["pageThreshold"] = prepared.threshold;
     record["mark"] = {{"x", mark.x},       {"y", mark.y},          {"armH", mark.armH},
@@ -56,8 +62,11 @@ nlohmann::json pageRecord(const std::string& file, const PageSource& source, int
 
 }  // namespace
 
-int runInspect(const std::vector<std::string>& files, std::ostream& out, std::ostream& errors) {
+int runInspect(const std::vector<std::string>& files, std::ostream& out, std::ostream& errors,
+               const std::optional<std::filesystem::path>& dataDir) {
     int status = kAllRead;
+    const std::optional<FormDefinition> form = dataDir ? std::optional<FormDefinition>(FormDefinition::load(*dataDir)) : std::nullopt;
+    const ReferenceGeometry& geometry = form ? form->geometry() : kForm0420;
     for (const std::string& file : files) {
         std::string problem;
         const std::unique_ptr<PageSource> source = openPageSource(file, problem);
@@ -69,14 +78,14 @@ int runInspect(const std::vector<std::string>& files, std::ostream& out, std::os
         for (int index = 0; index < source->pageCount(); ++index) {
             const std::optional<ScannedPage> stored = source->readPage(index, problem);
             std::vector<Problem> problems;
-            const std::optional<ScannedPage> opened = stored ? prepareDecodedPage(source->format(), *stored, problems, kForm0420) : std::nullopt;
+            const std::optional<ScannedPage> opened = stored ? prepareDecodedPage(source->format(), *stored, problems, geometry) : std::nullopt;
             if (!opened) {
                 errors << "quillon inspect: " << pageName(file, *source, index) << ": " << (stored ? problems.back().message : problem)
                        << "\n";
                 status = kSomePageFailed;
                 continue;
             }
-            out << pageRecord(file, *source, index, *stored, *opened).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+            out << pageRecord(file, *source, index, *stored, *opened, form ? &*form : nullptr).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                 << "\n";
         }
     }

@@ -94,8 +94,6 @@ Json photoRecord(const PhotoSheet& sheet) {
             {"turnedBy", rounded(sheet.turnedBy.inDegrees())}};
 }
 
-// How the page was registered: by its mark or its print, and for a fit to the print the transform
-// (reference page to page, row by row), what it was fitted to and how far its anchors lie from it.
 Json registrationRecord(const PageRegistration& registration) {
     Json record{{"by", registration.by == Registration::Print ? "print" : "mark"}};
     if (!registration.onPrint) return record;

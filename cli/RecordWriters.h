@@ -27,6 +27,10 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
 // Where a photo's sheet was found: its corners on the photo as stood upright, from the top-left
 // clockwise, the photo's size, and the degrees its top edge is turned by.
 nlohmann::ordered_json photoRecord(const PhotoSheet& sheet);
+// How a page was registered: "by" mark or print; for a fit to the print also the transform
+// (reference page to page, its nine numbers row by row), the features and anchors it was fitted
+// to and the anchors' distance from it in millimetres.
+nlohmann::ordered_json registrationRecord(const PageRegistration& registration);
 
 // The rule a field of the page breaks, if any (none on a page not read).
 std::optional<BrokenRule> brokenRule(const PageReading& page, const std::string& field, const RecordSettings& settings);

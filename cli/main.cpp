@@ -127,6 +127,11 @@ int run(int argc, char** argv) {
     CLI::App* inspect =
         app.add_subcommand("inspect", "Print the size, depth, byte order and thresholds of pages");
     inspect->add_option("PAGE", inspectPages, "Scanned pages: TIFF, PNG, JPEG, HEIF or PDF")->required();
+    std::string inspectData;
+    inspect->add_option("--data", inspectData,
+                        "Data directory of the form the pages are: each page prepared at its size and registered as read "
+                        "registers it (by its mark or on its print), and how well said")
+        ->check(CLI::ExistingDirectory);
 
     std::string extractPage;
     std::string dataDir;
@@ -293,7 +298,9 @@ int run(int argc, char** argv) {
         return status == 0 ? 0 : kUsageError;
     }
 
-    if (inspect->parsed()) return quillon::cli::runInspect(inspectPages, std::cout, std::cerr);
+    if (inspect->parsed())
+        return quillon::cli::runInspect(inspectPages, std::cout, std::cerr,
+                                        inspectData.empty() ? std::nullopt : std::optional<std::filesystem::path>(inspectData));
     if (extract->parsed()) {
         const std::filesystem::path dir = dataDir.empty() ? std::filesystem::current_path() : std::filesystem::path(dataDir);
         return quillon::cli::runExtract(extractPage, extractPageNumber, std::filesystem::absolute(dir), extractMode, std::cout, std::cerr,

@@ -154,27 +154,27 @@ std::vector<TickTruth> markTickFields(RowArray& page, const FormTemplate& form, 
     for (const TemplateField& grid : form.fields) {
         if (!grid.isTick()) continue;
         for (const TickField& field : templateTickFields(grid)) {
-        TickTruth truth{field.name, field.choice, field.selectMany, {}};
-        std::vector<Rect> boxes;
-        for (const TickBox& box : field.boxes) boxes.push_back(box.place);
-        truth.boxes.assign(boxes.size(), MarkDrawn::Nothing);
-        const auto pick = [&] { return std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(random); };
-        if (!truth.choice) {
-            if (chance(random) < 0.5f) truth.boxes[0] = someMark();
-        } else if (!field.selectMany) {
-            if (chance(random) < 0.9f) truth.boxes[pick()] = someMark();
-            if (chance(random) < 0.1f) truth.boxes[pick()] = someMark();  // a second mark: the field must go to review
-        } else {
-            for (MarkDrawn& box : truth.boxes)
-                if (chance(random) < 0.4f) box = someMark();
-        }
-        // A mark taken back now and then, where the field lets a person cancel; a stray stroke beside an empty box.
-        for (MarkDrawn& box : truth.boxes) {
-            if (box != MarkDrawn::Nothing && field.cancelling && chance(random) < 0.08f) box = MarkDrawn::TakenBack;
-            else if (box == MarkDrawn::Nothing && chance(random) < 0.06f) box = MarkDrawn::Stray;
-        }
-        for (std::size_t i = 0; i < boxes.size(); ++i) drawMark(page, boxes[i], truth.boxes[i], pen, random);
-        truths.push_back(std::move(truth));
+            TickTruth truth{field.name, field.choice, field.selectMany, {}};
+            std::vector<Rect> boxes;
+            for (const TickBox& box : field.boxes) boxes.push_back(box.place);
+            truth.boxes.assign(boxes.size(), MarkDrawn::Nothing);
+            const auto pick = [&] { return std::uniform_int_distribution<std::size_t>(0, boxes.size() - 1)(random); };
+            if (!truth.choice) {
+                if (chance(random) < 0.5f) truth.boxes[0] = someMark();
+            } else if (!field.selectMany) {
+                if (chance(random) < 0.9f) truth.boxes[pick()] = someMark();
+                if (chance(random) < 0.1f) truth.boxes[pick()] = someMark();  // a second mark: the field must go to review
+            } else {
+                for (MarkDrawn& box : truth.boxes)
+                    if (chance(random) < 0.4f) box = someMark();
+            }
+            // A mark taken back now and then, where the field lets a person cancel; a stray stroke beside an empty box.
+            for (MarkDrawn& box : truth.boxes) {
+                if (box != MarkDrawn::Nothing && field.cancelling && chance(random) < 0.08f) box = MarkDrawn::TakenBack;
+                else if (box == MarkDrawn::Nothing && chance(random) < 0.06f) box = MarkDrawn::Stray;
+            }
+            for (std::size_t i = 0; i < boxes.size(); ++i) drawMark(page, boxes[i], truth.boxes[i], pen, random);
+            truths.push_back(std::move(truth));
         }
     }
     return truths;

@@ -199,6 +199,10 @@ bool registerOnItsPrint(PreparedPage& page, const FormDefinition& form, PageRead
         return false;
     }
     PrintRegistration fit = registerOnPrint(*print, *page.rows);
+    // A photo's sheet was put square at the reference page by its edges: where the print gives too
+    // little to match, those edges are the anchor the refinement starts from.
+    if (!fit.transform && reading.photo)
+        if (PrintRegistration bySheet = refineOnPrint(*print, *page.rows, PageTransform()); bySheet.transform) fit = std::move(bySheet);
     if (fit.transform) {
         const Size reference = print->page();
         const Angle tilt = fit.transform->rotation({reference.width / 2.0, reference.height / 2.0});

@@ -8,18 +8,22 @@
 
 #include "FormPrinter.h"
 #include "KitReading.h"
+#include "PageDrawing.h"
+#include "PhotoSimulation.h"
 #include "ScanTiff.h"
 #include "TempDir.h"
 #include "extraction/AdaptiveCleanup.h"
 #include "extraction/Deskew.h"
 #include "form/FormDefinition.h"
+#include "form/FormFiles.h"
+#include "reading/PageReader.h"
 #include "image/Tiff.h"
 #include "registration/PrintRegistration.h"
 
 namespace quillon::formkit {
 namespace {
 
-const std::filesystem::path kData = QUILLON_SHIPPED_DATA_DIR;
+const std::filesystem::path kShippedData = QUILLON_SHIPPED_DATA_DIR;
 
 // Where a box corner of the form lies on the page the scanner made, a fraction of a pixel apart:
 // the bilinear scan and its blur place lines to a tenth of a pixel or so.
@@ -33,7 +37,7 @@ struct ScanCase {
 class PrintRegistrationTest : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(PrintRegistrationTest, PlacesEveryAnchorWhereTheScannerPutIt) {
-    const FormDefinition form = FormDefinition::load(kData / "form-0420");
+    const FormDefinition form = FormDefinition::load(kShippedData / "form-0420");
     const ReferencePrint* print = form.referencePrint();
     ASSERT_TRUE(print) << form.referencePrintProblem();
     ASSERT_GE(print->anchors().size(), 8u) << "the mark and each row's first, middle and last box";
@@ -71,10 +75,10 @@ INSTANTIATE_TEST_SUITE_P(Scans, PrintRegistrationTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrintRegistration, AnotherFormsPageIsNotTakenForTheForm) {
-    const FormDefinition sample = FormDefinition::load(kData / "form-0420");
-    const FormDefinition membership = FormDefinition::load(kData / "form-0733");
+    const FormDefinition sample = FormDefinition::load(kShippedData / "form-0420");
+    const FormDefinition membership = FormDefinition::load(kShippedData / "form-0733");
     Tiff reader;
-    reader.SetInputName((kData / "form-0733" / "reference-page.tif").string());
+    reader.SetInputName((kShippedData / "form-0733" / "reference-page.tif").string());
     ASSERT_TRUE(reader.Read()) << reader.lastProblem();
     const PrintRegistration registered = registerOnPrint(*sample.referencePrint(), *reader.GetRows());
     EXPECT_FALSE(registered.transform);
@@ -111,8 +115,8 @@ TEST(PageTransform, AMarksTransformPlacesBoxesAsTheMarkAlwaysHas) {
 TEST(FeederStretch, AStretchedPageReadsAsTheSamePageUnstretched) {
     const FormLayout layout = form0420();
     const RowArray blank = printBlankForm(layout);
-    const HandwritingSources sources = shippedHandwriting(kData);
-    const KitReader reader(layout, kData / "models", RecognizerChoice::Convolutional);
+    const HandwritingSources sources = shippedHandwriting(kShippedData);
+    const KitReader reader(layout, kShippedData / "models", RecognizerChoice::Convolutional);
     test::TempDir work;
     BoxTally plain, stretched;
     for (const Pen pen : kEveryPen)
@@ -128,6 +132,47 @@ TEST(FeederStretch, AStretchedPageReadsAsTheSamePageUnstretched) {
     EXPECT_EQ(stretched.savedEmpty, 0);
     EXPECT_GE(100.0 * stretched.readRight / stretched.written, 100.0 * plain.readRight / plain.written - 2.0)
         << stretched.readRight << " of " << stretched.written << " against " << plain.readRight << " of " << plain.written;
+}
+
+// A form that prints nothing but its boxes, photographed: too little print to match features by,
+// so the sheet's edges, which the photo stage put square at the reference page, place it, and the
+// refinement at its box corners does the rest.
+TEST(PrintRegistration, APhotoOfAFormOfBoxesAloneIsPlacedByItsSheet) {
+    test::TempDir work;
+    std::vector<std::string> problems;
+    std::optional<FormTemplate> form = readTemplate(R"({"code": "0995", "registration": "print", "fields": [
+        {"name": "Id", "kind": "digits", "x": 60, "y": 60, "boxes": 3, "box": [8, 9], "gap": 2},
+        {"name": "Room", "kind": "digits", "x": 130, "y": 200, "boxes": 2, "box": [8, 9], "gap": 2}]})",
+                                                   problems);
+    ASSERT_TRUE(form) << ::testing::PrintToString(problems);
+    std::string problem;
+    ASSERT_TRUE(writeFormFiles(*form, kForm0420.mark, work.path(), kShippedData / "form-0420", problem)) << problem;
+    RowArray blank(form->page.height, form->page.width);
+    test::fillRect(blank, 0, 0, blank.width(), blank.height(), 255);
+    for (const TemplateField& field : form->fields)
+        for (const Rect& box : templateBoxes(field)) test::drawBox(blank, box.corner.x, box.corner.y, box.size.width, box.size.height);
+    writeScanTiff(work.path() / "reference-page.tif", blank, {});
+    const Rect written = templateBoxes(form->fields[0])[2];
+    test::drawInk(blank, written.corner.x + 25, written.corner.y + 20, 30, 60);
+
+    std::mt19937 random(11);
+    PhotoSettings settings;
+    settings.turnDegrees = 2.0f;
+    settings.cornerMoves = {0.02f, 0.01f, -0.01f, 0.02f, 0.0f, -0.02f, 0.01f, 0.0f};
+    writeBytes(work.path() / "photo.jpg", phoneJpeg(photographPage(blank, settings, random), 90, 1));
+    const FormDefinition definition = FormDefinition::load(work.path());
+    ReadOptions options;
+    options.form = &definition;
+    options.extraction = ExtractionMode::Adaptive;
+    const PageReading reading = readPage(work.file("photo.jpg"), options);
+    ASSERT_EQ(reading.error(), nullptr) << reading.error()->message;
+    ASSERT_TRUE(reading.photo && reading.registration);
+    EXPECT_EQ(reading.registration->features, 0) << "placed by the sheet, not by features of the print";
+    EXPECT_EQ(reading.registration->anchorsFound, reading.registration->anchors);
+    std::vector<std::string> saved;
+    for (const BoxReading& box : reading.boxes)
+        if (box.status == BoxStatus::Written) saved.push_back(box.field + " " + std::to_string(box.index));
+    EXPECT_EQ(saved, std::vector<std::string>{"Id 2"});
 }
 
 }  // namespace

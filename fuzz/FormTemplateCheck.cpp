@@ -16,7 +16,9 @@ std::string checkFormTemplate(std::string_view bytes) {
     const std::optional<FormTemplate> form = readTemplate(std::string(bytes), problems);
     if (!form) return problems.empty() ? "a template refused without a problem" : std::string();
     if (!problems.empty()) return "a template taken with problems: " + problems.front();
-    const std::optional<Point> mark = templateMark(*form);
+    // A form registered on its print has no mark: the form file keeps form 0420's unused.
+    const bool onPrint = form->registration == Registration::Print;
+    const std::optional<Point> mark = onPrint ? std::optional<Point>(kForm0420.mark) : templateMark(*form);
     if (!mark) return "a template taken with no place for its mark";
     static const fs::path dir = fuzzFolder("form-template");
     std::error_code error;
@@ -30,9 +32,12 @@ std::string checkFormTemplate(std::string_view bytes) {
     writeFuzzFile(dir / kImageNameFile, imageNameText(*form));
     writeFuzzFile(dir / kLineRegionFile, lineRegionText(*form));
     writeFuzzFile(dir / "FieldRules.txt", fieldRulesText(*form));
+    writeFuzzFile(dir / kTickBoxFile, tickBoxText(*form));
     const FormDefinition loaded = FormDefinition::load(dir, {std::nullopt, {}, true});
     for (const std::string& problem : definitionProblems(loaded)) return "a made form does not load: " + problem;
-    if (loaded.code() != form->code || loaded.geometry().mark != *mark) return "the form file does not say the template's code and mark";
+    for (const std::string& problem : loaded.tickFieldProblems()) return "a made form's tick fields do not load: " + problem;
+    if (loaded.code() != form->code || loaded.registration() != form->registration || (!onPrint && loaded.geometry().mark != *mark))
+        return "the form file does not say the template's code, registration and mark";
     return {};
 }
 

@@ -79,6 +79,13 @@ public:
             return std::nullopt;
         }
         for (std::size_t i = 0; i < fields->size(); ++i) readField((*fields)[i], i, form);
+        // A grid's rows are fields of their own, by their names.
+        for (const TemplateField& field : form.fields)
+            if (field.kind == TemplateField::Kind::Choice && field.rows > 1)
+                for (int row = 1; row <= field.rows; ++row)
+                    if (!names_.insert(field.name + std::to_string(row)).second)
+                        problem(field.name, "rows", "names its row " + std::to_string(row) + " " + field.name + std::to_string(row) +
+                                                        ", the name of another field");
         if (!problems_.empty()) return std::nullopt;
         return form;
     }

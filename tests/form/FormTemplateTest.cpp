@@ -176,6 +176,11 @@ INSTANTIATE_TEST_SUITE_P(
                       R"(field T: \"shape\" must be square or circle)"},
         TemplateFault{"a_round_character_box", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80, "shape": "circle"}])",
                       R"(field A: \"shape\" is for tick and choice fields only)"},
+        TemplateFault{"a_grid_row_named_as_another_field",
+                      R"([{"name": "Q", "kind": "choice", "select": "one", "x": 20, "y": 80, "gap": 10, "rows": 3,
+                          "options": [{"label": "a", "value": "1"}, {"label": "b", "value": "2"}]},
+                         {"name": "Q2", "kind": "digits", "x": 20, "y": 150}])",
+                      "field Q: \\\"rows\\\" names its row 2 Q2, the name of another field"},
         // Keys of the form itself, after its fields.
         TemplateFault{"registration_by_neither", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80}], "registration": "scan")",
                       R"(\"registration\" must be mark or print)"},

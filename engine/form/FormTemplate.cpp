@@ -46,6 +46,9 @@ public:
         } catch (const Json::parse_error& e) {
             problems_.push_back(std::string("the template is not valid JSON (") + e.what() + ")");
             return std::nullopt;
+        } catch (const Json::out_of_range& e) {  // a number beyond a double, such as 1e400
+            problems_.push_back(std::string("the template holds a number no double can hold (") + e.what() + ")");
+            return std::nullopt;
         }
         if (!root.is_object()) {
             problems_.push_back("the template is not a JSON object");

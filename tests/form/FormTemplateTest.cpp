@@ -181,6 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
                           "options": [{"label": "a", "value": "1"}, {"label": "b", "value": "2"}]},
                          {"name": "Q2", "kind": "digits", "x": 20, "y": 150}])",
                       "field Q: \\\"rows\\\" names its row 2 Q2, the name of another field"},
+        TemplateFault{"a_number_beyond_a_double", R"([{"name": "A", "kind": "digits", "x": 1e400, "y": 80}])",
+                      "the template holds a number no double can hold"},
         // Keys of the form itself, after its fields.
         TemplateFault{"registration_by_neither", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80}], "registration": "scan")",
                       R"(\"registration\" must be mark or print)"},

@@ -272,8 +272,11 @@ PageTransform markPlacement(const RowArray& page, const FormDefinition& form, co
     // measures it across the whole page.
     const ReferencePrint* print = form.referencePrint();
     if (!print) return byMark;
-    PrintRegistration registered = registerOnPrint(*print, page);
     const double smallest = kSmallestRefinementShare * form.geometry().box.height;
+    // First the print around where the mark puts it, which costs a fiftieth of matching the whole
+    // page: where every anchor is found there, the two agree or the refinement says by how much.
+    PrintRegistration registered = refineOnPrint(*print, page, byMark);
+    if (!registered.transform || registered.anchorsFound < registered.anchors) registered = registerOnPrint(*print, page);
     if (!registered.transform || largestMove(byMark, *registered.transform, print->anchors()) <= smallest) return byMark;
     fit = std::move(registered);
     return *fit->transform;

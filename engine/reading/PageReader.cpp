@@ -11,7 +11,7 @@
 #include "extraction/Threshold.h"
 #include "image/Tiff.h"
 #include "form/FormIdentity.h"
-#include "registration/PrintRegistration.h"
+#include "reading/RegistrationStage.h"
 #include "reading/FieldContextStage.h"
 #include "reading/FormExtraction.h"
 #include "reading/TickFieldStage.h"
@@ -24,15 +24,6 @@ namespace {
 
 InkPage inkPageOf(const PreparedPage& page) {
     return {page.rows->rows(), page.rows->height(), page.rows->width(), page.threshold};
-}
-
-// On a photo put square, a corner this near the page's edge is the sheet's own edge or a sliver
-// of the table, never a printed mark: printers leave a margin.
-constexpr double kPhotoEdgeShare = 0.02;
-
-bool atThePhotosEdge(const RegistrationMark& mark, const RowArray& page) {
-    const double margin = kPhotoEdgeShare * std::min(page.width(), page.height());
-    return mark.x < margin || mark.y < margin || mark.x > page.width() - margin || mark.y > page.height() - margin;
 }
 
 std::string photoFound(const PhotoSheet& sheet, Size page) {
@@ -133,160 +124,6 @@ const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const F
     return nullptr;
 }
 
-namespace {
-
-// A mark found where the form prints it, allowing for a scanner's shift and for the scale its arms
-// measure: a page whose code names a form but whose mark lies elsewhere is another form's.
-constexpr double kFarthestMarkMillimetres = 10.0;
-
-// The fit to the print replaces a mark's placement only where it moves some anchor by more than
-// this share of a box: the two agree within a few pixels on a page the mark measures right, which
-// the frame search corrects anyway, and such a page reads exactly as its mark places it.
-constexpr double kSmallestRefinementShare = 1.0 / 6;
-// Of the anchors, those a mark that measures the page right leaves within the refinement's reach.
-constexpr double kMostAnchorsNearTheMark = 0.75;
-
-std::string formatted(const char* format, double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, value);
-    return text;
-}
-
-bool markWhereFormPrintsIt(const RegistrationMark& mark, const FormDefinition& form, PageReading& reading) {
-    const ReferenceGeometry& geometry = form.geometry();
-    const PageTransform scaled = PageTransform::ofMark(mark, geometry);
-    // Where the mark's own scale puts the form's mark if the page lay at the scanner's corner.
-    const double sx = scaled.scaleX({0, 0}), sy = scaled.scaleY({0, 0});
-    const double dx = mark.x - geometry.mark.x * sx, dy = mark.y - geometry.mark.y * sy;
-    const double off = std::hypot(dx, dy) * 25.4 / geometry.dotsPerInch;
-    if (off <= kFarthestMarkMillimetres) return true;
-    reading.problems.push_back({ProblemKind::NotThisForm,
-                                "The page's code says it is form " + form.code() + ", but its registration mark lies " +
-                                    formatted("%.0f", off) + " mm from where form " + form.code() +
-                                    " prints it: the page is another form, or its code was pasted on",
-                                {}});
-    return false;
-}
-
-double largestMove(const PageTransform& from, const PageTransform& to, const std::vector<Point>& anchors) {
-    double largest = 0;
-    for (const Point& anchor : anchors) {
-        const PagePoint a = from.map(anchor), b = to.map(anchor);
-        largest = std::max(largest, std::hypot(a.x - b.x, a.y - b.y));
-    }
-    return largest;
-}
-
-void keepRegistration(PreparedPage& page, PageReading& reading, Registration by, const PageTransform& transform,
-                      const PrintRegistration* fit) {
-    PageRegistration registration{by, transform, fit != nullptr, 0, 0, 0, 0.0, {}};
-    if (fit) {
-        registration.features = fit->features;
-        registration.anchors = fit->anchors;
-        registration.anchorsFound = fit->anchorsFound;
-        registration.residualMillimetres = fit->residualMillimetres;
-        registration.anchorsFoundAt = fit->found;
-    }
-    reading.registration = registration;
-    page.transform = transform;
-}
-
-// A form that registers on its print: the fit, the page straightened by its turn when it is
-// tilted, and the fit refined again on the straightened page.
-bool registerOnItsPrint(PreparedPage& page, const FormDefinition& form, PageReading& reading) {
-    const ReferencePrint* print = form.referencePrint();
-    if (!print) {
-        reading.problems.push_back({ProblemKind::Definitions,
-                                    "Form " + form.code() + " is registered on its print, but " + form.referencePrintProblem(), {}});
-        return false;
-    }
-    PrintRegistration fit = registerOnPrint(*print, *page.rows);
-    // A photo's sheet was put square at the reference page by its edges: where the print gives too
-    // little to match, those edges are the anchor the refinement starts from.
-    if (!fit.transform && reading.photo)
-        if (PrintRegistration bySheet = refineOnPrint(*print, *page.rows, PageTransform()); bySheet.transform) fit = std::move(bySheet);
-    if (fit.transform) {
-        const Size reference = print->page();
-        const Angle tilt = fit.transform->rotation({reference.width / 2.0, reference.height / 2.0});
-        if (std::abs(tilt.inDegrees()) > kSmallestTiltWorthTurning.inDegrees()) {
-            const Angle level = Angle::radians(-tilt.inRadians());
-            straightenImage(*page.rows, level);
-            page.marks.pageChanged();
-            reading.straightenedBy = level;
-            const int features = fit.features;
-            fit = refineOnPrint(*print, *page.rows, fit.transform->turned(level));
-            fit.features = features;
-        }
-    }
-    if (!fit.transform) {
-        reading.problems.push_back({ProblemKind::NotThisForm,
-                                    "The page does not carry the print of form " + form.code() + ": " + fit.problem +
-                                        "; read it with the form it is, or learn that form first",
-                                    {}});
-        return false;
-    }
-    keepRegistration(page, reading, Registration::Print, *fit.transform, &fit);
-    return true;
-}
-
-}  // namespace
-
-bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading, ExtractionMode mode) {
-    if (form.registration() == Registration::Print) return registerOnItsPrint(page, form, reading);
-    // The mark every box is mapped with; a line region later in the run may move the threshold.
-    const RegistrationMark& mark = locatePageMark(page);
-    const Size arms = form.geometry().markArms;
-    if (mark.found() && reading.photo && atThePhotosEdge(mark, *page.rows)) {
-        reading.problems.push_back({ProblemKind::NoMark,
-                                    "The corner found at " + std::to_string(mark.x) + ", " + std::to_string(mark.y) +
-                                        " lies at the edge of the photographed sheet, where no form prints its mark: the "
-                                        "sheet's edge or the table was taken for it; photograph the whole sheet against a "
-                                        "darker background",
-                                    {}});
-        return false;
-    }
-    if (mark.found() && !hasReferenceShape(mark, form.geometry())) {
-        reading.problems.push_back({ProblemKind::NoMark,
-                                    "The registration mark found measures " + std::to_string(mark.armH) + " x " +
-                                        std::to_string(mark.armV) + " pixels, not in the shape of the form's " +
-                                        std::to_string(arms.width) + " x " + std::to_string(arms.height) +
-                                        ": this page is not the form",
-                                    {}});
-        return false;
-    }
-    if (!mark.found()) return true;  // extraction says so at the first record that needs it
-    if (page.formCode && !markWhereFormPrintsIt(mark, form, reading)) return false;
-    reading.mark = mark;
-    if (mode != ExtractionMode::Adaptive) {
-        keepRegistration(page, reading, Registration::Mark, PageTransform::ofMark(mark, form.geometry()), nullptr);
-        return true;
-    }
-    std::optional<PrintRegistration> fit;
-    const PageTransform placement = markPlacement(*page.rows, form, mark, fit);
-    keepRegistration(page, reading, Registration::Mark, placement, fit ? &*fit : nullptr);
-    return true;
-}
-
-PageTransform markPlacement(const RowArray& page, const FormDefinition& form, const RegistrationMark& mark,
-                            std::optional<PrintRegistration>& fit) {
-    const PageTransform byMark = PageTransform::ofMark(mark, form.geometry());
-    // The mark's two arms carry a stretch of a few per cent one way as no stretch at all; the print
-    // measures it across the whole page.
-    const ReferencePrint* print = form.referencePrint();
-    if (!print) return byMark;
-    const double smallest = kSmallestRefinementShare * form.geometry().box.height;
-    // First the print around where the mark puts it, which costs a tenth of matching the whole
-    // page: where most anchors are found there, the two agree or the refinement says by how much. A
-    // stretch the mark cannot tell hides the anchors far from it (half of form 0420's at 2.5 %); a
-    // stroke across a corner hides one or two.
-    PrintRegistration registered = refineOnPrint(*print, page, byMark);
-    if (!registered.transform || registered.anchorsFound < kMostAnchorsNearTheMark * registered.anchors)
-        registered = registerOnPrint(*print, page);
-    if (!registered.transform || largestMove(byMark, *registered.transform, print->anchors()) <= smallest) return byMark;
-    fit = std::move(registered);
-    return *fit->transform;
-}
-
 void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink,
                    PageReading& reading) {
     FormExtraction extraction(form, sink);
@@ -296,38 +133,6 @@ void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMod
     page.levels = underExtraction.levels;
 }
 
-namespace {
-
-// A page without a code is read with the first of the forms whose mark or print it carries: each is
-// tried on a copy of the page, and what a form that does not fit said is forgotten. Nothing, with a
-// NotThisForm problem naming them all, when none fits.
-const FormDefinition* registerAmong(PreparedPage& page, const std::vector<const FormDefinition*>& forms, PageReading& reading,
-                                    ExtractionMode mode) {
-    const std::size_t said = reading.problems.size();
-    const Angle straightenedBy = reading.straightenedBy;
-    std::string why;
-    for (const FormDefinition* form : forms) {
-        PreparedPage attempt = page;
-        attempt.rows = std::make_shared<RowArray>(copyOf(*page.rows));
-        attempt.marks = MarkSearch{};
-        if (registerPage(attempt, *form, reading, mode) && reading.registration) {
-            page = std::move(attempt);
-            return form;
-        }
-        why += (why.empty() ? "" : "; ") + form->code() + ": " +
-               (reading.problems.size() > said ? reading.problems.back().message : std::string("no registration mark is found"));
-        reading.problems.resize(said);
-        reading.mark.reset();
-        reading.registration.reset();
-        reading.straightenedBy = straightenedBy;
-    }
-    std::string codes;
-    for (const FormDefinition* form : forms) codes += (codes.empty() ? "" : ", ") + form->code();
-    reading.problems.push_back({ProblemKind::NotThisForm, "The page is none of the forms read (" + codes + ") and carries no code naming one: " + why, {}});
-    return nullptr;
-}
-
-}  // namespace
 
 PageReading readPage(PageSource& source, int index, const std::string& file, const ReadOptions& options) {
     const auto start = std::chrono::steady_clock::now();

@@ -12,6 +12,9 @@ namespace quillon {
 // Pages are matched at a quarter of the reference resolution (75 dpi at 300): a form's print and
 // text still make clear features there, and finding them costs a sixteenth.
 constexpr int kPrintReduction = 4;
+// A page or print smaller than this each way (under half an inch at 300 dpi) has no features to
+// match: it is not reduced at all.
+constexpr int kSmallestPrint = 16 * kPrintReduction;
 // An anchor's patch reaches this far from it on the reference page: a box corner with both its lines
 // and the paper beside them at 300 dpi.
 constexpr int kAnchorReach = 24;

@@ -175,8 +175,21 @@ void matchNearby(const std::vector<cv::KeyPoint>& printKeys, const cv::Mat& prin
 
 }  // namespace
 
-PrintRegistration refineOnPrint(const ReferencePrint& print, const RowArray& page, const PageTransform& start) {
-    keepOpenCvOnTheCallingThread();
+namespace {
+
+// OpenCV's refusals of a picture it cannot measure become the page's problem: a page read never throws.
+template <typename Registering>
+PrintRegistration guarded(Registering registering) {
+    try {
+        return registering();
+    } catch (const cv::Exception& e) {
+        PrintRegistration refused;
+        refused.problem = "the page's print cannot be measured (" + e.err + ")";
+        return refused;
+    }
+}
+
+PrintRegistration refineUnguarded(const ReferencePrint& print, const RowArray& page, const PageTransform& start) {
     const ReferencePrint::Parts& parts = print.parts();
     const cv::Mat pixels = matOf(page);
     PrintRegistration registration;
@@ -235,12 +248,11 @@ PrintRegistration refineOnPrint(const ReferencePrint& print, const RowArray& pag
     return registration;
 }
 
-PrintRegistration registerOnPrint(const ReferencePrint& print, const RowArray& page) {
-    keepOpenCvOnTheCallingThread();
+PrintRegistration registerUnguarded(const ReferencePrint& print, const RowArray& page) {
     const ReferencePrint::Parts& parts = print.parts();
     std::vector<cv::KeyPoint> keyPoints;
     cv::Mat descriptors;
-    detectPrintFeatures(reducedPrint(matOf(page)), keyPoints, descriptors);
+    if (page.width() >= kSmallestPrint && page.height() >= kSmallestPrint) detectPrintFeatures(reducedPrint(matOf(page)), keyPoints, descriptors);
     std::vector<cv::Point2f> from, to;
     matchNearby(parts.keyPoints, parts.descriptors, keyPoints, descriptors, from, to);
     // Affine fits: a scanner's shift, scale, stretch and turn, and what little perspective a photo put
@@ -272,12 +284,24 @@ PrintRegistration registerOnPrint(const ReferencePrint& print, const RowArray& p
     for (const cv::Mat& fit : fits) {
         const PageTransform fitted(product(product(enlarge, matrixOf(fit)), reduce));  // the fit's third row is 0 0 1
         if (!plausible(fitted, parts.page, registration.problem)) continue;
-        PrintRegistration refined = refineOnPrint(print, page, fitted);
+        PrintRegistration refined = refineUnguarded(print, page, fitted);
         refined.features = registration.features;
         if (refined.transform) return refined;
         registration = refined;
     }
     return registration;
+}
+
+}  // namespace
+
+PrintRegistration refineOnPrint(const ReferencePrint& print, const RowArray& page, const PageTransform& start) {
+    keepOpenCvOnTheCallingThread();
+    return guarded([&] { return refineUnguarded(print, page, start); });
+}
+
+PrintRegistration registerOnPrint(const ReferencePrint& print, const RowArray& page) {
+    keepOpenCvOnTheCallingThread();
+    return guarded([&] { return registerUnguarded(print, page); });
 }
 
 }  // namespace quillon

@@ -43,7 +43,7 @@ ReferencePrint::ReferencePrint(const RowArray& referencePage, const std::vector<
     parts.page = {referencePage.width(), referencePage.height()};
     parts.dotsPerInch = dotsPerInch;
     const cv::Mat page = matOf(referencePage);
-    detectPrintFeatures(reducedPrint(page), parts.keyPoints, parts.descriptors);
+    if (page.cols >= kSmallestPrint && page.rows >= kSmallestPrint) detectPrintFeatures(reducedPrint(page), parts.keyPoints, parts.descriptors);
     const cv::Rect whole(0, 0, page.cols, page.rows);
     for (const Point& anchor : anchors) {
         const cv::Rect around(anchor.x - kAnchorReach, anchor.y - kAnchorReach, 2 * kAnchorReach + 1, 2 * kAnchorReach + 1);

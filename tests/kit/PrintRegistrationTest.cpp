@@ -84,6 +84,14 @@ TEST(PrintRegistration, AnotherFormsPageIsNotTakenForTheForm) {
     EXPECT_FALSE(registered.transform);
     EXPECT_FALSE(registered.problem.empty());
     EXPECT_TRUE(registerOnPrint(*membership.referencePrint(), *reader.GetRows()).transform) << "its own print";
+    // Nor is a page too small to hold any print, whatever its shape.
+    for (const Size tiny : {Size{1, 1}, Size{40, 3}, Size{63, 2000}, Size{2000, 64}}) {
+        RowArray page(tiny.height, tiny.width);
+        std::fill(page.data(), page.data() + std::size_t(tiny.width) * std::size_t(tiny.height), Pixel{90});
+        const PrintRegistration small = registerOnPrint(*sample.referencePrint(), page);
+        EXPECT_FALSE(small.transform) << tiny.width << " x " << tiny.height;
+        EXPECT_NE(small.problem.find("features of the form's print are found"), std::string::npos) << small.problem;
+    }
 }
 
 // The transform a mark gives places boxes as the adaptive clean-up always has: scaled alike both

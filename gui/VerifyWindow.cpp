@@ -218,7 +218,7 @@ QImage VerifyWindow::pagePart(const SharedRows& page, int x, int y, int width, i
 }
 
 void VerifyWindow::showStrip(const SharedRows& rows, const std::string& problem, const PageArea& area,
-                             const std::vector<std::pair<PageArea, QColor>>& frames) {
+                             const std::vector<StripFrame>& frames) {
     if (!rows) {
         strip_->setPixmap({});
         strip_->setText("The page cannot be shown: " + QString::fromStdString(problem));
@@ -226,9 +226,11 @@ void VerifyWindow::showStrip(const SharedRows& rows, const std::string& problem,
     }
     QImage strip = pagePart(rows, area.x, area.y, area.width, area.height).convertToFormat(QImage::Format_RGB32);
     QPainter painter(&strip);
-    for (const auto& [box, color] : frames) {
-        painter.setPen(QPen(color, color == kCurrentFrame ? 4 : 2));
-        painter.drawRect(box.x - area.x, box.y - area.y, box.width, box.height);
+    for (const StripFrame& frame : frames) {
+        painter.setPen(QPen(frame.colour, frame.colour == kCurrentFrame ? 4 : 2));
+        const QRect place(frame.area.x - area.x, frame.area.y - area.y, frame.area.width, frame.area.height);
+        if (frame.round) painter.drawEllipse(place);
+        else painter.drawRect(place);
     }
     painter.end();
     if (strip.width() > kStripWidth) strip = strip.scaledToWidth(kStripWidth, Qt::SmoothTransformation);
@@ -247,13 +249,14 @@ void VerifyWindow::showTick(const ReviewPage& page, const SharedRows& rows, cons
     title_->setText(title);
     std::vector<QImage> pictures;
     std::vector<bool> doubtful;
-    std::vector<std::pair<PageArea, QColor>> frames;
+    std::vector<StripFrame> frames;
     for (const ReviewTickBox& box : tick.boxes) {
         pictures.push_back(pagePart(rows, box.x, box.y, box.width, box.height));
         const bool unsure = tick.uncertain && (box.status == "unsure" || box.status == "not-judged" ||
                                                (tick.kind == TickFieldKind::ChoiceOfOne && box.status == "marked"));
         doubtful.push_back(unsure);
-        if (box.width > 0) frames.emplace_back(PageArea{box.x, box.y, box.width, box.height}, unsure ? kUncertainFrame : kCurrentFrame);
+        if (box.width > 0)
+            frames.push_back({PageArea{box.x, box.y, box.width, box.height}, unsure ? kUncertainFrame : kCurrentFrame, box.round});
     }
     boxRow_->show(tickBoxRow(tick), std::move(pictures), doubtful, -1);
     options_->setText(optionLines(tick));
@@ -294,12 +297,12 @@ void VerifyWindow::refresh() {
     }
     boxRow_->show(field, std::move(pictures), uncertainBoxes, session_.box());
 
-    std::vector<std::pair<PageArea, QColor>> frames;
+    std::vector<StripFrame> frames;
     for (std::size_t i = 0; i < field.boxes.size(); ++i) {
         const ReviewBox& box = field.boxes[i];
         const bool current = static_cast<int>(i) == session_.box();
         if (box.width > 0 && (current || uncertainBoxes[i]))
-            frames.emplace_back(PageArea{box.x, box.y, box.width, box.height}, current ? kCurrentFrame : kUncertainFrame);
+            frames.push_back({PageArea{box.x, box.y, box.width, box.height}, current ? kCurrentFrame : kUncertainFrame});
     }
     showStrip(rows, problem, rows ? fieldSurroundings(field, rows->width(), rows->height()) : PageArea{}, frames);
     showProgress();

@@ -55,8 +55,14 @@ private:
     void refresh();
     void showProgress();
     void showTick(const ReviewPage& page, const SharedRows& rows, const std::string& problem);
+    // A box framed on the strip: where, in what colour, and round for a bubble.
+    struct StripFrame {
+        PageArea area;
+        QColor colour;
+        bool round = false;
+    };
     void showStrip(const SharedRows& rows, const std::string& problem, const PageArea& area,
-                   const std::vector<std::pair<PageArea, QColor>>& frames);
+                   const std::vector<StripFrame>& frames);
     QImage pagePart(const SharedRows& page, int x, int y, int width, int height) const;
 
     VerificationSession session_;

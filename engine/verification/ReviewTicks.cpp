@@ -66,6 +66,7 @@ ReviewTickBox tickBoxOf(const Json& record, bool choice, const std::string& wher
     box.fill = fill->get<double>();
     box.label = record.value("label", std::string());
     if (choice) box.value = stringMember(record, "value", where).get<std::string>();
+    box.round = record.value("shape", std::string()) == "circle";
     return box;
 }
 

@@ -81,6 +81,24 @@ std::string checkDefinitionSet(std::string_view bytes) {
             if (fs::path(image).parent_path() != images) return "an image outside the image folder: " + image;
     }
     if (classic.boxes.size() != adaptive.boxes.size()) return "the two extractions list different boxes";
+
+    // The same definitions registered on their print, the page its own reference page: whatever
+    // the page, registering it never throws, and what is read stays where the mark's reading keeps it.
+    writeFuzzFile(dir / kFormFile, "code 0420\nregistration print\n");
+    if (!writer.WriteImage((dir / std::string(kReferencePageFile)).string(), page->rows(), page->width(), page->height()))
+        return "the reference page could not be written";
+    const FormDefinition onPrint = FormDefinition::load(dir, {RecognizerChoice::Wavelet, {}, false});
+    ReadOptions printOptions = options;
+    printOptions.form = &onPrint;
+    for (const ExtractionMode mode : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {
+        printOptions.extraction = mode;
+        const PageReading reading = readPage((dir / "page.tif").string(), printOptions);
+        for (const BoxReading& box : reading.boxes)
+            if (regionList.find(box.field) == std::string::npos) return "on the print, a box of a field the region list does not name: " + box.field;
+        for (const std::string& image : reading.fieldImages)
+            if (fs::path(image).parent_path() != images) return "on the print, an image outside the image folder: " + image;
+        if (!reading.error() && !reading.registration) return "on the print, a page read without being registered";
+    }
     return {};
 }
 

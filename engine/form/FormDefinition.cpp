@@ -117,11 +117,14 @@ std::vector<Point> FormDefinition::anchorPoints() const {
             if (!boxes.readCount(count) || !boxes.readBoxes(count, group)) break;
             for (std::size_t first = 0; first < group.size();) {
                 std::size_t last = first;
-                while (last + 1 < group.size() && std::abs(group[last + 1].y - group[first].y) <= kRowSpread) ++last;
+                // A box file holds any numbers: corners are compared and moved without overflow, and
+                // those off any page are left to the print to leave out.
+                while (last + 1 < group.size() && std::abs(std::int64_t{group[last + 1].y} - group[first].y) <= kRowSpread) ++last;
                 const Rect start = referenceBox(group[first]), end = referenceBox(group[last]);
                 anchors.push_back(start.corner);
                 if (last - first >= 2) anchors.push_back(referenceBox(group[(first + last) / 2]).corner);
-                anchors.push_back({end.corner.x + end.size.width, end.corner.y});
+                const std::int64_t right = std::int64_t{end.corner.x} + end.size.width;
+                if (right <= kLargestPageSide) anchors.push_back({static_cast<std::int32_t>(right), end.corner.y});
                 first = last + 1;
             }
         }

@@ -46,6 +46,8 @@ ReferencePrint::ReferencePrint(const RowArray& referencePage, const std::vector<
     if (page.cols >= kSmallestPrint && page.rows >= kSmallestPrint) detectPrintFeatures(reducedPrint(page), parts.keyPoints, parts.descriptors);
     const cv::Rect whole(0, 0, page.cols, page.rows);
     for (const Point& anchor : anchors) {
+        // Anchors come from definition files, which hold any numbers: those off the page go first.
+        if (anchor.x < kAnchorReach || anchor.y < kAnchorReach || anchor.x > page.cols || anchor.y > page.rows) continue;
         const cv::Rect around(anchor.x - kAnchorReach, anchor.y - kAnchorReach, 2 * kAnchorReach + 1, 2 * kAnchorReach + 1);
         if ((around & whole) != around) continue;
         cv::Scalar mean, spread;

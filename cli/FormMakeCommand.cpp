@@ -98,13 +98,9 @@ int runFormMake(const fs::path& templateFile, const fs::path& outDir, const fs::
         return kUsageError;
     }
     const Point mark = form->registration == Registration::Mark ? *templateMark(*form) : kForm0420.mark;
-    if (form->registration == Registration::Print) {
-        if (reference) {
-            form->anchors = squareCorners(findCornerSquares(*reference->rows));
-        } else {
-            form->anchors = squareCorners(templateCornerSquares(*form));
-        }
-    }
+    // Registered on its print: its corner squares are anchors, as the scan shows them or as printed.
+    if (form->registration == Registration::Print)
+        form->anchors = squareCorners(reference ? findCornerSquares(*reference->rows) : templateCornerSquares(*form));
     std::error_code error;
     fs::create_directories(outDir, error);
     if (!fs::is_directory(outDir, error)) {

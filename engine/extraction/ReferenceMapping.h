@@ -8,10 +8,6 @@
 
 namespace quillon {
 
-// Carries points of the reference page onto the (straightened) page by its located mark. A scan whose top edge
-// measures more than `tolerance` pixels shorter than the reference is taken as reduced (scale
-// mode: points are pulled towards the mark and sizes shrink in proportion); any other is only
-// shifted.
 // Where a box of the reference page lies on the page, as a registration placed it: its top-left
 // corner and its size.
 struct BoxPlace {
@@ -19,6 +15,10 @@ struct BoxPlace {
     Size size;
 };
 
+// Carries points of the reference page onto the (straightened) page by its located mark. A scan whose top edge
+// measures more than `tolerance` pixels shorter than the reference is taken as reduced (scale
+// mode: points are pulled towards the mark and sizes shrink in proportion); any other is only
+// shifted.
 class ReferenceMapping {
 public:
     // `extraColumns` is added to the distance from the mark before scaling (3 for boxes).

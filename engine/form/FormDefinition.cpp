@@ -110,19 +110,22 @@ std::vector<Point> FormDefinition::anchorPoints() const {
     if (registration_ == Registration::Mark) anchors.push_back(geometry_.mark);
     if (regionList_ && boxFile_) {
         BoxFileReader boxes(*boxFile_);
-        for (const std::string& name : boxFieldNames()) {
-            (void)name;
+        // A group a box field, in the region list's order; each of its rows gives its corners.
+        const std::size_t groups = boxFieldNames().size();
+        for (std::size_t group = 0; group < groups; ++group) {
             std::int32_t count = 0;
-            std::vector<BoxRecord> group;
-            if (!boxes.readCount(count) || !boxes.readBoxes(count, group)) break;
-            for (std::size_t first = 0; first < group.size();) {
+            std::vector<BoxRecord> boxesOfGroup;
+            if (!boxes.readCount(count) || !boxes.readBoxes(count, boxesOfGroup)) break;
+            for (std::size_t first = 0; first < boxesOfGroup.size();) {
                 std::size_t last = first;
                 // A box file holds any numbers: corners are compared and moved without overflow, and
                 // those off any page are left to the print to leave out.
-                while (last + 1 < group.size() && std::abs(std::int64_t{group[last + 1].y} - group[first].y) <= kRowSpread) ++last;
-                const Rect start = referenceBox(group[first]), end = referenceBox(group[last]);
+                while (last + 1 < boxesOfGroup.size() &&
+                       std::abs(std::int64_t{boxesOfGroup[last + 1].y} - boxesOfGroup[first].y) <= kRowSpread)
+                    ++last;
+                const Rect start = referenceBox(boxesOfGroup[first]), end = referenceBox(boxesOfGroup[last]);
                 anchors.push_back(start.corner);
-                if (last - first >= 2) anchors.push_back(referenceBox(group[(first + last) / 2]).corner);
+                if (last - first >= 2) anchors.push_back(referenceBox(boxesOfGroup[(first + last) / 2]).corner);
                 const std::int64_t right = std::int64_t{end.corner.x} + end.size.width;
                 if (right <= kLargestPageSide) anchors.push_back({static_cast<std::int32_t>(right), end.corner.y});
                 first = last + 1;

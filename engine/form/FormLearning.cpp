@@ -31,11 +31,11 @@ constexpr double kRoundLeast = 0.7, kRoundMost = 0.86;
 constexpr double kBubbleSides = 0.15;
 constexpr double kBubbleLineShare = 0.15;
 constexpr int kBubbleSamples = 48;
+constexpr double kBubbleClearShare = 0.75;
 // Choices are rows of one grid when their options lie within this many millimetres of each other's,
 // at most this many boxes apart row from row.
 constexpr double kGridSlack = 0.4;
 constexpr double kLargestGridPitch = 3.0;
-constexpr double kBubbleClearShare = 0.75;
 
 // A choice's options lie at most this many boxes apart; boxes further apart are ticks of their own.
 constexpr std::int32_t kWidestOptionGap = 10;
@@ -78,13 +78,18 @@ std::int32_t thickness(const cv::Mat& ink, std::int32_t x, std::int32_t y, std::
     return t;
 }
 
-// Every closed box: a white area of box size, nearly rectangular, enclosed by four straight lines.
-std::vector<FoundBox> findBoxes(const cv::Mat& ink) {
-    cv::Mat paper = ink == 0;
+// The page's white areas, each with its bounding box and area (OpenCV's statistics), which boxes
+// and bubbles are both found among.
+cv::Mat paperAreas(const cv::Mat& ink) {
     cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(paper, labels, stats, centroids, 4);
+    cv::connectedComponentsWithStats(ink == 0, labels, stats, centroids, 4);
+    return stats;
+}
+
+// Every closed box: a white area of box size, nearly rectangular, enclosed by four straight lines.
+std::vector<FoundBox> findBoxes(const cv::Mat& ink, const cv::Mat& stats) {
     std::vector<FoundBox> boxes;
-    for (int i = 1; i < count; ++i) {
+    for (int i = 1; i < stats.rows; ++i) {
         const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
         const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
         const int area = stats.at<int>(i, cv::CC_STAT_AREA);
@@ -108,16 +113,13 @@ std::vector<FoundBox> findBoxes(const cv::Mat& ink) {
 
 // Every round bubble: a round white area of box size enclosed by a thin printed ring with paper
 // beyond it (a letter's bowl has a thick stroke and ink beside it).
-std::vector<FoundBox> findBubbles(const cv::Mat& ink) {
-    cv::Mat paper = ink == 0;
-    cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(paper, labels, stats, centroids, 4);
+std::vector<FoundBox> findBubbles(const cv::Mat& ink, const cv::Mat& stats) {
     std::vector<FoundBox> bubbles;
     const auto dark = [&](double x, double y) {
         const int px = static_cast<int>(std::lround(x)), py = static_cast<int>(std::lround(y));
         return px >= 0 && py >= 0 && px < ink.cols && py < ink.rows && ink.at<uchar>(py, px) != 0;
     };
-    for (int i = 1; i < count; ++i) {
+    for (int i = 1; i < stats.rows; ++i) {
         const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
         const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
         const double roundness = stats.at<int>(i, cv::CC_STAT_AREA) / (double(w) * h);
@@ -254,7 +256,8 @@ constexpr double kSquareSides = 0.15;  // its sides may differ by this share
 
 Angle levellingTurn(const RowArray& page) {
     std::vector<double> slopes;
-    for (const FoundRow& row : rowsOf(findBoxes(inkOf(page)))) {
+    const cv::Mat ink = inkOf(page);
+    for (const FoundRow& row : rowsOf(findBoxes(ink, paperAreas(ink)))) {
         if (row.boxes.size() < kFewestBoxesToLevelBy) continue;
         const FoundBox &first = row.boxes.front(), &last = row.boxes.back();
         slopes.push_back(double(last.outer.corner.y - first.outer.corner.y) / double(last.outer.corner.x - first.outer.corner.x));
@@ -271,9 +274,11 @@ Angle straightenBlank(RowArray& page) {
     return turn;
 }
 
-std::vector<Rect> findCornerSquares(const RowArray& page) {
+namespace {
+
+std::vector<Rect> cornerSquaresIn(const cv::Mat& ink) {
     cv::Mat labels, stats, centroids;
-    const int count = cv::connectedComponentsWithStats(inkOf(page), labels, stats, centroids, 8);
+    const int count = cv::connectedComponentsWithStats(ink, labels, stats, centroids, 8);
     std::vector<Rect> squares;
     for (int i = 1; i < count; ++i) {
         const int x = stats.at<int>(i, cv::CC_STAT_LEFT), y = stats.at<int>(i, cv::CC_STAT_TOP);
@@ -287,6 +292,10 @@ std::vector<Rect> findCornerSquares(const RowArray& page) {
     });
     return squares;
 }
+
+}  // namespace
+
+std::vector<Rect> findCornerSquares(const RowArray& page) { return cornerSquaresIn(inkOf(page)); }
 
 std::vector<Point> squareCorners(const std::vector<Rect>& squares) {
     std::vector<Point> corners;
@@ -309,7 +318,8 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
     const Angle straightenedBy = mark ? Angle{} : straightenBlank(page);
     const cv::Mat ink = inkOf(page);
 
-    std::vector<FoundRow> rows = rowsOf(findBoxes(ink));
+    const cv::Mat areas = paperAreas(ink);
+    std::vector<FoundRow> rows = rowsOf(findBoxes(ink, areas));
     std::sort(rows.begin(), rows.end(), [](const FoundRow& a, const FoundRow& b) {
         return a.boxes.front().outer.corner.y < b.boxes.front().outer.corner.y;
     });
@@ -322,7 +332,7 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
     } else {
         form.registration = Registration::Print;
         form.straightenedBy = straightenedBy;
-        form.anchors = squareCorners(findCornerSquares(page));
+        form.anchors = squareCorners(cornerSquaresIn(ink));
     }
     std::vector<bool> used(rows.size(), false);
     struct Group {
@@ -359,7 +369,7 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
     for (const Group& group : groups)
         if (alone(group)) singles.push_back(&group.rows.front()->boxes.front());
     // Round bubbles are tick boxes too, grouped only with bubbles.
-    const std::vector<FoundBox> bubbles = findBubbles(ink);
+    const std::vector<FoundBox> bubbles = findBubbles(ink, areas);
     for (const FoundBox& bubble : bubbles) singles.push_back(&bubble);
     std::sort(singles.begin(), singles.end(), [](const FoundBox* a, const FoundBox* b) { return a->inside.x < b->inside.x; });
     std::vector<std::vector<const FoundBox*>> tickGroups;

@@ -39,11 +39,11 @@ std::string formatted(const char* format, double value) {
 
 bool markWhereFormPrintsIt(const RegistrationMark& mark, const FormDefinition& form, PageReading& reading) {
     const ReferenceGeometry& geometry = form.geometry();
-    const PageTransform scaled = PageTransform::ofMark(mark, geometry);
-    // Where the mark's own scale puts the form's mark if the page lay at the scanner's corner.
-    const double sx = scaled.scaleX({0, 0}), sy = scaled.scaleY({0, 0});
-    const double dx = mark.x - geometry.mark.x * sx, dy = mark.y - geometry.mark.y * sy;
-    const double off = std::hypot(dx, dy) * 25.4 / geometry.dotsPerInch;
+    // The shift the mark's transform needs beyond its own scale: how far the page lies from the
+    // scanner's corner, were the mark the form's.
+    const PageTransform byMark = PageTransform::ofMark(mark, geometry);
+    const PageTransform::Matrix& h = byMark.matrix();
+    const double off = std::hypot(h[2], h[5]) * 25.4 / geometry.dotsPerInch;
     if (off <= kFarthestMarkMillimetres) return true;
     reading.problems.push_back({ProblemKind::NotThisForm,
                                 "The page's code says it is form " + form.code() + ", but its registration mark lies " +
@@ -142,12 +142,10 @@ bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& r
     if (!mark.found()) return true;  // extraction says so at the first record that needs it
     if (page.formCode && !markWhereFormPrintsIt(mark, form, reading)) return false;
     reading.mark = mark;
-    if (mode != ExtractionMode::Adaptive) {
-        keepRegistration(page, reading, Registration::Mark, PageTransform::ofMark(mark, form.geometry()), nullptr);
-        return true;
-    }
+    // The classic extraction places boxes by the mark alone, as the form reader always has.
     std::optional<PrintRegistration> fit;
-    const PageTransform placement = markPlacement(*page.rows, form, mark, fit);
+    const PageTransform placement =
+        mode == ExtractionMode::Adaptive ? markPlacement(*page.rows, form, mark, fit) : PageTransform::ofMark(mark, form.geometry());
     keepRegistration(page, reading, Registration::Mark, placement, fit ? &*fit : nullptr);
     return true;
 }

@@ -28,10 +28,6 @@ struct ReferencePrint::Parts {
     std::vector<cv::Mat> patches;  // an anchor's neighbourhood, (2 kAnchorReach + 1) square, centred on it
 };
 
-}  // namespace quillon
-
-namespace quillon {
-
 // The page reduced as prints are compared: kPrintReduction times smaller, each pixel the mean of those it covers.
 cv::Mat reducedPrint(const cv::Mat& page);
 // The features of a reduced print, the same way for the reference page and every page read.

@@ -66,7 +66,7 @@ bool plausible(const PageTransform& transform, Size page, std::string& problem) 
         problem = "what matches the form's print would shear the page, as no scanner does";
         return false;
     }
-    const double turn = transform.rotation({page.width / 2.0, page.height / 2.0}).inDegrees();
+    const double turn = transform.rotation(middle).inDegrees();
     if (std::abs(turn) > kLargestTurnDegrees) {
         char said[96];
         std::snprintf(said, sizeof said, "the form's print was found turned by %.1f degrees: scan the page upright", turn);
@@ -172,10 +172,6 @@ void matchNearby(const std::vector<cv::KeyPoint>& printKeys, const cv::Mat& prin
         to.push_back(pageKeys[static_cast<std::size_t>(best)].pt);
     }
 }
-
-}  // namespace
-
-namespace {
 
 // OpenCV's refusals of a picture it cannot measure become the page's problem: a page read never throws.
 template <typename Registering>

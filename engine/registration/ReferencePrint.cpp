@@ -44,12 +44,12 @@ ReferencePrint::ReferencePrint(const RowArray& referencePage, const std::vector<
     parts.dotsPerInch = dotsPerInch;
     const cv::Mat page = matOf(referencePage);
     if (page.cols >= kSmallestPrint && page.rows >= kSmallestPrint) detectPrintFeatures(reducedPrint(page), parts.keyPoints, parts.descriptors);
-    const cv::Rect whole(0, 0, page.cols, page.rows);
     for (const Point& anchor : anchors) {
-        // Anchors come from definition files, which hold any numbers: those off the page go first.
-        if (anchor.x < kAnchorReach || anchor.y < kAnchorReach || anchor.x > page.cols || anchor.y > page.rows) continue;
+        // Anchors come from definition files, which hold any numbers: a patch must lie wholly on the page.
+        if (anchor.x < kAnchorReach || anchor.y < kAnchorReach || anchor.x >= page.cols - kAnchorReach ||
+            anchor.y >= page.rows - kAnchorReach)
+            continue;
         const cv::Rect around(anchor.x - kAnchorReach, anchor.y - kAnchorReach, 2 * kAnchorReach + 1, 2 * kAnchorReach + 1);
-        if ((around & whole) != around) continue;
         cv::Scalar mean, spread;
         cv::meanStdDev(page(around), mean, spread);
         if (spread[0] < kLeastPatchSpread) continue;

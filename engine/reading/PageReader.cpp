@@ -147,9 +147,10 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
     std::vector<const FormDefinition*> forms{options.form};
     forms.insert(forms.end(), options.otherForms.begin(), options.otherForms.end());
     const FormDefinition* form = page ? identifyPage(*page, forms, reading) : nullptr;
-    const bool registered = form && (forms.size() > 1 && !page->formCode ? (form = registerAmong(*page, forms, reading, options.extraction)) != nullptr
-                                                                         : registerPage(*page, *form, reading, options.extraction));
-    if (registered) {
+    // A page without a code, given several forms, is tried as each in turn.
+    if (form && forms.size() > 1 && !page->formCode) form = registerAmong(*page, forms, reading, options.extraction);
+    else if (form && !registerPage(*page, *form, reading, options.extraction)) form = nullptr;
+    if (form) {
         std::optional<FieldImageFolder> folder;
         Tiff writer;
         if (options.fieldImageDir) folder.emplace(*options.fieldImageDir, writer, options.replaceEarlierImages);

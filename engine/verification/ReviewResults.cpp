@@ -7,6 +7,7 @@
 
 #include "common/JsonNesting.h"
 #include "common/TextLists.h"
+#include "image/PageLimits.h"
 #include "records/FieldText.h"
 #include "records/BrokenRule.h"
 #include "records/RecordLayout.h"
@@ -216,7 +217,7 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
             page.minConfidence = record.value(record_key::kMinConfidence, 0.0);
             const auto side = [&](const char* key) {
                 const auto found = record.find(key);
-                return found != record.end() && found->is_number_integer() ? std::clamp(found->get<std::int64_t>(), std::int64_t{0}, std::int64_t{32767}) : 0;
+                return found != record.end() && found->is_number_integer() ? std::clamp(found->get<std::int64_t>(), std::int64_t{0}, std::int64_t{kLargestSide}) : 0;
             };
             page.size = {static_cast<std::int32_t>(side("width")), static_cast<std::int32_t>(side("height"))};
             if (const auto error = record.find(record_key::kError); error != record.end() && error->is_object())

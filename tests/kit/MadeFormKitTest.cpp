@@ -165,18 +165,13 @@ INSTANTIATE_TEST_SUITE_P(Marks, ForeignForm, testing::Values(ForeignMarks::LMark
 // bubbles and tick, in every pen, as they were marked.
 TEST(ForeignAnswerSheet, ItsBubblesAreLearntAsAGridAndReadAsMarked) {
     test::TempDir work;
-    std::vector<std::string> problems;
-    const std::optional<FormTemplate> designed =
-        readTemplate(readWholeFile(QUILLON_KIT_SOURCE_DIR "/answer-sheet.json").value_or(""), problems);
-    ASSERT_TRUE(designed) << ::testing::PrintToString(problems);
-    std::ofstream(work.file("sheet.pdf"), std::ios::binary) << foreignFormPdf(*designed);
-    std::string problem;
-    const std::optional<ScannedPage> printed = openScannedPage(work.file("sheet.pdf"), 0, problem, kForm0420);
-    ASSERT_TRUE(printed && printed->rows) << problem;
-
-    ScannedBlank blank = scanBlankForm(1, *printed->rows);
-    const std::optional<FormTemplate> learnt = learnTemplate(blank.image, problem);
-    ASSERT_TRUE(learnt) << problem;
+    std::ostringstream said;
+    LearntBlank blank;
+    const std::optional<MadeForm> made =
+        learnForeignForm(QUILLON_KIT_SOURCE_DIR "/answer-sheet.json", work.path(), work.path() / "form", kData / "form-0420", said, &blank);
+    ASSERT_TRUE(made) << said.str();
+    const FormTemplate* learnt = &blank.learnt;
+    const FormTemplate* designed = &made->designed;
     EXPECT_EQ(learnt->registration, Registration::Print);
     std::vector<std::string> found;
     for (const TemplateField& field : learnt->fields)
@@ -192,19 +187,13 @@ TEST(ForeignAnswerSheet, ItsBubblesAreLearntAsAGridAndReadAsMarked) {
     EXPECT_LE(error.place, 1.5);
     EXPECT_LE(error.size, 0.5);
 
-    writeScanTiff(work.path() / "blank.tif", blank.image, {});
-    std::ofstream(work.file("learnt.json")) << namedAsDesigned(*learnt, *designed);
-    std::ostringstream said;
-    ASSERT_EQ(cli::runFormMake(work.file("learnt.json"), work.path() / "form", kData / "form-0420", said, said, work.path() / "blank.tif"), 0)
-        << said.str();
     const FormDefinition form = FormDefinition::load(work.path() / "form");
     ASSERT_EQ(form.tickFields().size(), 14u) << "twelve questions, the paper and the consent";
-    const FormLayout layout = layoutOfTemplate(*designed);
     const HandwritingSources sources = shippedHandwriting(kData);
     int boxes = 0, right = 0;
     std::string misread;
     for (const Pen pen : kEveryPen) {
-        const KitPage page = makeKitPage(1, layout, *printed->rows, sources, kKitSeed, pen, Feeding::Feeder, &*designed);
+        const KitPage page = makeKitPage(1, made->layout, *made->printed, sources, kKitSeed, pen, Feeding::Feeder, designed);
         writeScanTiff(work.path() / page.fileName, page.image, page.storage);
         ReadOptions options;
         options.form = &form;

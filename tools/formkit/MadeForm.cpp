@@ -32,7 +32,7 @@ std::optional<MadeForm> makeAndPrintForm(const std::filesystem::path& templateFi
 
 std::optional<MadeForm> learnForeignForm(const std::filesystem::path& templateFile, const std::filesystem::path& workDir,
                                          const std::filesystem::path& formDir, const std::filesystem::path& recognizersDir,
-                                         std::ostream& errors) {
+                                         std::ostream& errors, LearntBlank* learntBlank) {
     std::vector<std::string> problems;
     const std::optional<FormTemplate> designed = readTemplate(readWholeFile(templateFile).value_or(""), problems);
     if (!designed) {
@@ -53,6 +53,7 @@ std::optional<MadeForm> learnForeignForm(const std::filesystem::path& templateFi
         errors << "the blank is not learnt: " << problem << "\n";
         return std::nullopt;
     }
+    if (learntBlank) *learntBlank = {*learnt, blank.scan};
     writeScanTiff(blankFile, blank.image, {});
     std::ofstream(learntFile) << namedAsDesigned(*learnt, *designed);
     std::ostringstream said;

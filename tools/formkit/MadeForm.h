@@ -5,6 +5,7 @@
 #include <string>
 
 #include "FormLayout.h"
+#include "ScanSimulation.h"
 #include "image/RowArray.h"
 #include "form/FormTemplate.h"
 
@@ -26,9 +27,14 @@ std::optional<MadeForm> makeAndPrintForm(const std::filesystem::path& templateFi
 // The template's form drawn as other software draws it (ForeignForm.h, without a mark), its blank
 // scanned once, learnt by `quillon form learn`, named as designed and made into `formDir` from the
 // scan by `quillon form make --reference`; `printed` is the form as drawn. Nothing, with the reason
-// on `errors`, when a step fails.
+// on `errors`, when a step fails. `learnt`, when given, receives the template as learnt (before
+// it was named) and how the blank was scanned.
+struct LearntBlank {
+    FormTemplate learnt;
+    train::ScanSettings scan;
+};
 std::optional<MadeForm> learnForeignForm(const std::filesystem::path& templateFile, const std::filesystem::path& workDir,
                                          const std::filesystem::path& formDir, const std::filesystem::path& recognizersDir,
-                                         std::ostream& errors);
+                                         std::ostream& errors, LearntBlank* learnt = nullptr);
 
 }  // namespace quillon::formkit

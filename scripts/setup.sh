@@ -6,7 +6,8 @@
 set -euo pipefail
 
 group=${1:-build}
-# Qt 6 for the form reader's window and its overlays, with a font for their text on a bare system.
+# Qt 6 for the form reader's window and its overlays, with a font for their text on a bare system
+# (fonts-dejavu-core: it draws the forms' printed labels and titles, never handwriting).
 # OpenCV's DNN module runs the convolutional character models. libtiff, libpng, libjpeg and Poppler
 # decode the scanned pages the form reader's own TIFF reader does not take (Poppler's own classes,
 # for drawing a page it may be told to stop). RE2 matches the field rules. OpenCV's objdetect
@@ -43,7 +44,9 @@ if [[ $group == train ]]; then
   # Node.js and npm for the handwritten digits (a Node.js from elsewhere brings its own npm, which
   # Debian's npm package conflicts with); PyTorch (CPU) for the convolutional models, with the font
   # packages they learn from beside the handwriting fonts above: every one on the training sources'
-  # list, hershey-fonts-data among them for its stroke fonts, which training writes with pens of its own
+  # list in DESIGN.md, hershey-fonts-data among them (DESIGN.md names it: "the stroke fonts of
+  # hershey-fonts-data drawn with pens of their own"); no test reads it: the stroke-font tests
+  # write their own records
   command -v npm >/dev/null || packages+=(nodejs npm)
   packages+=(python3-torch python3-numpy fonts-liberation2 fonts-freefont-ttf fonts-urw-base35
              fonts-cabinsketch fonts-dancingscript fonts-kaushanscript fonts-leckerli-one fonts-noto-core

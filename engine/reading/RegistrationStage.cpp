@@ -28,8 +28,6 @@ constexpr double kFarthestMarkMillimetres = 10.0;
 // this share of a box: the two agree within a few pixels on a page the mark measures right, which
 // the frame search corrects anyway, and such a page reads exactly as its mark places it.
 constexpr double kSmallestRefinementShare = 1.0 / 6;
-// Of the anchors, those a mark that measures the page right leaves within the refinement's reach.
-constexpr double kMostAnchorsNearTheMark = 0.75;
 
 std::string formatted(const char* format, double value) {
     char text[32];
@@ -159,12 +157,10 @@ PageTransform markPlacement(const RowArray& page, const FormDefinition& form, co
     if (!print) return byMark;
     const double smallest = kSmallestRefinementShare * form.geometry().box.height;
     // First the print around where the mark puts it, which costs a tenth of matching the whole
-    // page: where most anchors are found there, the two agree or the refinement says by how much. A
-    // stretch the mark cannot tell hides the anchors far from it (half of form 0420's at 2.5 %); a
-    // stroke across a corner hides one or two.
+    // page: the two agree, or the refinement says by how much. Only where a stretch the mark cannot
+    // tell hides too many anchors from it is the whole page matched.
     PrintRegistration registered = refineOnPrint(*print, page, byMark);
-    if (!registered.transform || registered.anchorsFound < kMostAnchorsNearTheMark * registered.anchors)
-        registered = registerOnPrint(*print, page);
+    if (!registered.transform) registered = registerOnPrint(*print, page);
     if (!registered.transform || largestMove(byMark, *registered.transform, print->anchors()) <= smallest) return byMark;
     fit = std::move(registered);
     return *fit->transform;

@@ -323,6 +323,38 @@ TEST_F(FormMakeTest, APageWhoseCodeNamesAFormItDoesNotLookLikeIsRefused) {
         << pages[0]["error"]["message"];
 }
 
+// A form registered on its print, its page fed a degree crooked: learnt from the crooked blank, the
+// blank is turned level first; read, the page is straightened by what the fit finds and its written
+// box found.
+TEST_F(FormMakeTest, ACrookedPageOfAFormRegisteredOnItsPrintIsTurnedLevel) {
+    ASSERT_EQ(make(registeredOnPrint(kMembership)), 0) << errors.str();
+    const SharedRows page = blankPage(made);
+    std::vector<std::string> problems;
+    const Rect box = templateBoxes(readTemplate(kMembership, problems)->fields[0])[1];
+    test::drawInk(*page, box.corner.x + 18, box.corner.y + 16, 22, 34);
+    const Angle crooked = Angle::degrees(1.0);
+    straightenImage(*page, crooked);
+    save(*page, "crooked.tif");
+
+    RowArray blank = copyOf(*page);
+    std::string problem;
+    const std::optional<FormTemplate> learnt = learnTemplate(blank, problem);
+    ASSERT_TRUE(learnt) << problem;
+    EXPECT_NEAR(learnt->straightenedBy.inDegrees(), -crooked.inDegrees(), 0.1);
+
+    const FormDefinition form = FormDefinition::load(made);
+    ReadOptions options;
+    options.form = &form;
+    options.extraction = ExtractionMode::Adaptive;
+    const PageReading reading = readPage(work.file("crooked.tif"), options);
+    ASSERT_EQ(reading.error(), nullptr) << reading.error()->message;
+    EXPECT_NEAR(reading.straightenedBy.inDegrees(), -crooked.inDegrees(), 0.1);
+    std::vector<std::string> written;
+    for (const BoxReading& read : reading.boxes)
+        if (read.status == BoxStatus::Written) written.push_back(read.field + " " + std::to_string(read.index));
+    EXPECT_EQ(written, std::vector<std::string>{"Surname 1"});
+}
+
 // Forms registered on their print, without marks or codes: each page of a pile is read with the
 // form whose print it carries, and a page of a form not given fails as not-this-form.
 TEST_F(FormMakeTest, APileOfFormsWithoutMarksOrCodesIsReadEachPageWithItsOwn) {

@@ -95,5 +95,24 @@ TEST(TickMarks, ABoxPartlyOffThePageIsNotJudged) {
     EXPECT_EQ(reading.status, TickStatus::NotJudged);
 }
 
+// A round bubble placed a few pixels off where it is printed: its ring is found where it lies, so an
+// empty bubble is empty and a filled one marked (a bubble is filled in to be marked).
+TEST(TickMarks, ABubbleIsJudgedInsideItsRingWhereItLies) {
+    constexpr std::int32_t side = 59, ringAt = 60;
+    for (const bool filled : {false, true}) {
+        RowArray page(kTickPageSide, kTickPageSide);
+        for (std::int32_t y = 0; y < page.height(); ++y)
+            for (std::int32_t x = 0; x < page.width(); ++x) {
+                const double dx = x - (ringAt + side / 2.0), dy = y - (ringAt + side / 2.0), r = std::hypot(dx, dy);
+                const bool ring = r >= side / 2.0 - kTickLine && r < side / 2.0;
+                page[y][x] = ring || (filled && r < side / 2.0 - kTickLine - 6) ? 25 : 228;
+            }
+        const Point placed{ringAt + 7, ringAt - 6};  // where a registration off by a few pixels puts it
+        const TickReading reading = readTickCircle(page, placed, {side, side}, PageLevels{228, 20, 3.0f}, float(kTickLine) / side);
+        EXPECT_EQ(reading.status, filled ? TickStatus::Marked : TickStatus::Empty) << (filled ? "filled" : "empty") << ", fill " << reading.fill;
+        EXPECT_EQ(reading.frameCorner, (Point{ringAt, ringAt})) << (filled ? "filled" : "empty");
+    }
+}
+
 }  // namespace
 }  // namespace quillon

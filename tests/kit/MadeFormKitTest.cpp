@@ -189,6 +189,8 @@ TEST(ForeignAnswerSheet, ItsBubblesAreLearntAsAGridAndReadAsMarked) {
 
     const FormDefinition form = FormDefinition::load(work.path() / "form");
     ASSERT_EQ(form.tickFields().size(), 14u) << "twelve questions, the paper and the consent";
+    for (const TickField& field : form.tickFields())
+        EXPECT_EQ(field.cancelling, field.boxes.front().shape != TickShape::Circle) << field.name << ": a bubble is filled in to be marked";
     const HandwritingSources sources = shippedHandwriting(kData);
     int boxes = 0, right = 0;
     std::string misread;

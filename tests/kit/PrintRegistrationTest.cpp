@@ -94,6 +94,22 @@ TEST(PrintRegistration, AnotherFormsPageIsNotTakenForTheForm) {
     }
 }
 
+// A fit that would shear the page is none: no scanner shears a page, and a few wrong matches can
+// pull a fit that way.
+TEST(PrintRegistration, APageShearedAsNoScannerShearsItIsRefused) {
+    const FormDefinition form = FormDefinition::load(kShippedData / "form-0420");
+    const RowArray blank = printBlankForm(form0420());
+    RowArray sheared(blank.height(), blank.width());
+    for (std::int32_t y = 0; y < blank.height(); ++y)
+        for (std::int32_t x = 0; x < blank.width(); ++x) {
+            const auto from = static_cast<std::int32_t>(std::lround(x - 0.05 * y + 80));  // 3 degrees
+            sheared[y][x] = from >= 0 && from < blank.width() ? blank[y][from] : 255;
+        }
+    const PrintRegistration registered = registerOnPrint(*form.referencePrint(), sheared);
+    EXPECT_FALSE(registered.transform) << "fitted with " << registered.features << " features";
+    EXPECT_FALSE(registered.problem.empty());
+}
+
 // The transform a mark gives places boxes as the adaptive clean-up always has: scaled alike both
 // ways by the top arm unless the arms disagree by more than 3 %, and a turned page's transform
 // follows the pixels turnImage moves.

@@ -256,36 +256,35 @@ PrintRegistration registerUnguarded(const ReferencePrint& print, const RowArray&
     // a band of labels, bends the page where no feature holds it. A full affine fit carries a
     // feeder's stretch, but a handful of wrong matches can shear it: then a turn, a scale and a
     // shift alone, the stretch left to the refinement.
-    PrintRegistration registration;
-    std::vector<cv::Mat> fits;
-    if (from.size() >= 3) {
-        cv::Mat inliers;
-        for (const bool full : {true, false}) {
-            cv::Mat fit = full ? cv::estimateAffine2D(from, to, inliers, cv::RANSAC, kFitTolerance, kFitIterations)
-                               : cv::estimateAffinePartial2D(from, to, inliers, cv::RANSAC, kFitTolerance, kFitIterations);
-            const int features = fit.empty() ? 0 : cv::countNonZero(inliers);
-            registration.features = std::max(registration.features, features);
-            if (features >= kFewestFeatures) fits.push_back(fit);
-        }
-    }
-    if (fits.empty()) {
-        registration.problem = "only " + std::to_string(registration.features) + " features of the form's print are found on it (" +
-                               std::to_string(kFewestFeatures) + " are needed)";
-        return registration;
-    }
     // From the reduced prints to the pages: a reduced pixel's centre lies in the middle of the
     // pixels it covers.
     const double k = kPrintReduction, centre = (kPrintReduction - 1) / 2.0;
     const Matrix enlarge{k, 0, centre, 0, k, centre, 0, 0, 1}, reduce{1 / k, 0, -centre / k, 0, 1 / k, -centre / k, 0, 0, 1};
-    for (const cv::Mat& fit : fits) {
+    int features = 0;
+    std::optional<PrintRegistration> tried;  // the last fit refined, and why it failed
+    std::string implausible;
+    // The full fit first; the turn, scale and shift alone only where it fails.
+    for (const bool full : {true, false}) {
+        if (from.size() < 3) break;
+        cv::Mat inliers;
+        const cv::Mat fit = full ? cv::estimateAffine2D(from, to, inliers, cv::RANSAC, kFitTolerance, kFitIterations)
+                                 : cv::estimateAffinePartial2D(from, to, inliers, cv::RANSAC, kFitTolerance, kFitIterations);
+        const int matched = fit.empty() ? 0 : cv::countNonZero(inliers);
+        features = std::max(features, matched);
+        if (matched < kFewestFeatures) continue;
         const PageTransform fitted(product(product(enlarge, matrixOf(fit)), reduce));  // the fit's third row is 0 0 1
-        if (!plausible(fitted, parts.page, registration.problem)) continue;
-        PrintRegistration refined = refineUnguarded(print, page, fitted);
-        refined.features = registration.features;
-        if (refined.transform) return refined;
-        registration = refined;
+        if (!plausible(fitted, parts.page, implausible)) continue;
+        tried = refineUnguarded(print, page, fitted);
+        tried->features = matched;
+        if (tried->transform) return *tried;
     }
-    return registration;
+    if (tried) return *tried;
+    PrintRegistration refused;
+    refused.features = features;
+    refused.problem = !implausible.empty() ? implausible
+                                           : "only " + std::to_string(features) + " features of the form's print are found on it (" +
+                                                 std::to_string(kFewestFeatures) + " are needed)";
+    return refused;
 }
 
 }  // namespace

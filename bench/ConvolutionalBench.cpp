@@ -4,6 +4,7 @@
 // a batch over more. BM_ModelCharacter times every model of a folder (QUILLON_BENCH_MODELS, else
 // the shipped ones) on the same character, to weigh network architectures against each other.
 #include <benchmark/benchmark.h>
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -55,20 +56,49 @@ void BM_WaveletCharacters(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// Argument: characters in the batch.
+// The machine's peak multiply-add rate on one core, measured rather than assumed: a virtual
+// machine's clock is neither its nominal nor its boost frequency and moves with its neighbours.
+// Twelve independent chains of 8-wide fused multiply-adds (AVX2 and FMA, what this machine's AMD
+// EPYC of the Zen 3 family has: two 256-bit FMA units a core, so 16 multiply-adds a cycle) keep both
+// units busy through the instruction's latency. `multiplyAdds_per_second` is the peak.
+__attribute__((target("avx2,fma"))) void BM_MachinePeak(benchmark::State& state) {
+    constexpr int kChains = 12;
+    constexpr std::int64_t kRounds = 1'000'000;
+    __m256 sums[kChains];
+    for (__m256& sum : sums) sum = _mm256_setzero_ps();
+    const __m256 factor = _mm256_set1_ps(0.999999f), term = _mm256_set1_ps(1e-7f);
+    for (auto _ : state) {
+        for (std::int64_t round = 0; round < kRounds; ++round)
+            for (__m256& sum : sums) sum = _mm256_fmadd_ps(sum, factor, term);
+        for (__m256& sum : sums) benchmark::DoNotOptimize(sum);
+    }
+    state.counters["multiplyAdds_per_second"] =
+        benchmark::Counter(static_cast<double>(kRounds * kChains * 8), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MachinePeak)->Unit(benchmark::kMillisecond);
+
+// Arguments: characters in the batch; the runtime (0 XNNPACK, 1 OpenCV).
 void BM_ModelCharacter(benchmark::State& state, const std::filesystem::path& file, int classes) {
     std::string problem;
-    const auto model = ConvolutionalModel::load(file, classes, problem);
+    const ModelRuntime runtime = state.range(1) == 0 ? ModelRuntime::Xnnpack : ModelRuntime::OpenCv;
+    const auto model = ConvolutionalModel::load(file, classes, problem, runtime);
     if (!model) {
         state.SkipWithError(problem.c_str());
         return;
     }
+    state.SetLabel(runtimeName(model->runtime()));
     const RowArray& image = benchCharacterImage();
     Notices notices;
     const std::vector<ConvolutionInput> inputs(static_cast<std::size_t>(state.range(0)),
                                                *convolutionInput(image.rows(), image.width(), image.height(), notices));
     for (auto _ : state) benchmark::DoNotOptimize(model->classify(inputs));
     state.SetItemsProcessed(state.iterations() * state.range(0));
+    // The rate of multiply-adds, where the model's layers count them: against BM_MachinePeak's.
+    if (const std::int64_t each = model->multiplyAdds(); each > 0) {
+        state.counters["multiplyAdds"] = static_cast<double>(each);
+        state.counters["multiplyAdds_per_second"] = benchmark::Counter(static_cast<double>(each) * static_cast<double>(state.range(0)),
+                                                                       benchmark::Counter::kIsIterationInvariantRate);
+    }
 }
 
 // The class count from the model's name, as the shipped models are named: *_Aln*, *_Abh*, else numerals.
@@ -87,7 +117,9 @@ const bool kModelsRegistered = [] {
     for (const std::filesystem::path& file : files)
         benchmark::RegisterBenchmark(("BM_ModelCharacter/" + file.stem().string()).c_str(), BM_ModelCharacter, file,
                                      classesNamedIn(file.stem().string()))
-            ->Arg(22)
+            ->ArgNames({"batch", "opencv"})
+            ->Args({22, 0})
+            ->Args({22, 1})
             ->Unit(benchmark::kMicrosecond);
     return true;
 }();

@@ -18,6 +18,8 @@
 #include "OverlayCommand.h"
 #endif
 #include "RecognizeCommand.h"
+#include "common/CoresGiven.h"
+#include "recognition/ConvolutionalModel.h"
 
 namespace {
 
@@ -37,6 +39,19 @@ void addRecognizerOption(CLI::App* command, RecognizerChoice& choice) {
                      "cnn (a convolutional model, NAME.onnx beside the networks) or wavelet (the networks' own)")
         ->transform(CLI::CheckedTransformer(choices, CLI::ignore_case))
         ->default_str(quillon::recognizerName(choice));
+}
+
+// --runtime xnnpack|opencv: what runs the convolutional models.
+void addRuntimeOption(CLI::App* command, quillon::ModelRuntime& runtime) {
+    std::map<std::string, quillon::ModelRuntime> runtimes;
+    for (const quillon::ModelRuntime each : {quillon::ModelRuntime::Xnnpack, quillon::ModelRuntime::OpenCv})
+        runtimes[quillon::runtimeName(each)] = each;
+    command
+        ->add_option("--runtime", runtime,
+                     "What runs the convolutional models: xnnpack (built for small networks on the CPU) or opencv (OpenCV's DNN "
+                     "module, which also runs a model whose layers XNNPACK does not build)")
+        ->transform(CLI::CheckedTransformer(runtimes, CLI::ignore_case))
+        ->default_str(quillon::runtimeName(runtime));
 }
 
 // --extraction adaptive|classic.
@@ -165,6 +180,8 @@ int run(int argc, char** argv) {
     recognize->add_option("IMAGE", recognizeImages, "Field images (TIFF)")->required();
     RecognizerChoice recognizeWith = kDefaultRecognizer;
     addRecognizerOption(recognize, recognizeWith);
+    quillon::ModelRuntime modelRuntime = quillon::chosenModelRuntime();
+    addRuntimeOption(recognize, modelRuntime);
     bool recognizeContext = true;
     addContextOption(recognize, recognizeContext,
                      "the images are one row of a field in the order given, and each word of an alphanumeric field is "
@@ -173,7 +190,7 @@ int run(int argc, char** argv) {
     std::vector<std::string> readPages;
     std::vector<std::string> readData;
     std::string readFormat = "jsonl", keepImages;
-    unsigned readJobs = std::max(1u, std::thread::hardware_concurrency());
+    unsigned readJobs = quillon::coresGiven();
     bool readDeskew = false;
     float minConfidence = quillon::cli::kDefaultMinConfidence;
     CLI::App* read = app.add_subcommand("read", "Read whole forms: extract every field and recognise it");
@@ -185,12 +202,13 @@ int run(int argc, char** argv) {
     read->add_option("--format", readFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
     std::string readRowSeparator = " / ";
     read->add_option("--row-separator", readRowSeparator, "In a CSV cell, what joins the rows of a field's text (default \" / \")");
-    read->add_option("--jobs", readJobs, "Pages read at once (default: the number of cores)")->check(CLI::Range(1u, 1024u));
+    read->add_option("--jobs", readJobs, "Pages read at once, each on a thread of its own (default: the cores this process is given)")->check(CLI::Range(1u, 1024u));
     read->add_flag("--deskew", readDeskew, "Straighten each page by its registration mark before extracting (adaptive extraction always does)");
     ExtractionMode readMode = kDefaultExtraction;
     addExtractionOption(read, readMode);
     RecognizerChoice readWith = kDefaultRecognizer;
     addRecognizerOption(read, readWith);
+    addRuntimeOption(read, modelRuntime);
     bool readContext = true;
     addContextOption(read, readContext,
                      "each field's text chosen as a whole: its words, its rule's pattern and its word list");
@@ -298,6 +316,7 @@ int run(int argc, char** argv) {
         return status == 0 ? 0 : kUsageError;
     }
 
+    quillon::chooseModelRuntime(modelRuntime);
     if (inspect->parsed())
         return quillon::cli::runInspect(inspectPages, std::cout, std::cerr,
                                         inspectData.empty() ? std::nullopt : std::optional<std::filesystem::path>(inspectData));

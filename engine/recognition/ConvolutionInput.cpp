@@ -42,13 +42,18 @@ std::optional<ConvolutionInput> convolutionInput(const Pixel* const* rows, std::
     const std::int32_t darkest = grayAtShare(histogram, count, kDarkestShare);
     if (paper - darkest < kLeastContrast) return noInk();
 
-    // Darkness 0..1 of every pixel, and the box of the clearly dark ones.
+    // Darkness 0..1 of every pixel, and the box of the clearly dark ones; a gray's darkness is
+    // worked out once, not once a pixel.
     const float range = static_cast<float>(paper - darkest);
+    std::array<float, 256> darknessOfGray{};
+    for (int gray = 0; gray < 256; ++gray)
+        darknessOfGray[static_cast<std::size_t>(gray)] =
+            std::clamp((static_cast<float>(paper - gray) / range - kFaintestInk) / (1.0f - kFaintestInk), 0.0f, 1.0f);
     std::vector<float> darkness(static_cast<std::size_t>(count));
     std::int32_t top = height, bottom = -1, left = width, right = -1;
     for (std::int32_t r = 0; r < height; ++r)
         for (std::int32_t c = 0; c < width; ++c) {
-            const float d = std::clamp((static_cast<float>(paper - rows[r][c]) / range - kFaintestInk) / (1.0f - kFaintestInk), 0.0f, 1.0f);
+            const float d = darknessOfGray[rows[r][c]];
             darkness[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)] = d;
             if (d < kInkBoxDarkness) continue;
             top = std::min(top, r), bottom = std::max(bottom, r), left = std::min(left, c), right = std::max(right, c);
@@ -61,18 +66,27 @@ std::optional<ConvolutionInput> convolutionInput(const Pixel* const* rows, std::
     const float outWidth = static_cast<float>(inkWidth) * scale, outHeight = static_cast<float>(inkHeight) * scale;
     const float offsetX = (static_cast<float>(kConvolutionSide) - outWidth) / 2.0f;
     const float offsetY = (static_cast<float>(kConvolutionSide) - outHeight) / 2.0f;
+    // A subsample's source column depends on its output column alone, its row on its output row:
+    // each is found once (-1 off the ink), not once an output pixel.
+    constexpr int kSamplesAlong = kConvolutionSide * kSubsamples;
+    std::array<std::int32_t, kSamplesAlong> sourceColumn{}, sourceRow{};
+    for (int i = 0; i < kSamplesAlong; ++i) {
+        const float along = static_cast<float>(i / kSubsamples) + (static_cast<float>(i % kSubsamples) + 0.5f) / kSubsamples;
+        const float u = (along - offsetX) / scale, v = (along - offsetY) / scale;
+        sourceColumn[static_cast<std::size_t>(i)] = u < 0.0f || u >= static_cast<float>(inkWidth) ? -1 : left + static_cast<std::int32_t>(u);
+        sourceRow[static_cast<std::size_t>(i)] = v < 0.0f || v >= static_cast<float>(inkHeight) ? -1 : top + static_cast<std::int32_t>(v);
+    }
     ConvolutionInput input{};
     for (int y = 0; y < kConvolutionSide; ++y)
         for (int x = 0; x < kConvolutionSide; ++x) {
             float sum = 0.0f;
-            for (int sy = 0; sy < kSubsamples; ++sy)
-                for (int sx = 0; sx < kSubsamples; ++sx) {
-                    const float u = (static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSubsamples - offsetX) / scale;
-                    const float v = (static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSubsamples - offsetY) / scale;
-                    if (u < 0.0f || v < 0.0f || u >= static_cast<float>(inkWidth) || v >= static_cast<float>(inkHeight)) continue;
-                    const auto c = left + static_cast<std::int32_t>(u), r = top + static_cast<std::int32_t>(v);
-                    sum += darkness[static_cast<std::size_t>(r) * static_cast<std::size_t>(width) + static_cast<std::size_t>(c)];
-                }
+            for (int sy = 0; sy < kSubsamples; ++sy) {
+                const std::int32_t r = sourceRow[static_cast<std::size_t>(y * kSubsamples + sy)];
+                if (r < 0) continue;
+                const float* row = darkness.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+                for (int sx = 0; sx < kSubsamples; ++sx)
+                    if (const std::int32_t c = sourceColumn[static_cast<std::size_t>(x * kSubsamples + sx)]; c >= 0) sum += row[c];
+            }
             input[static_cast<std::size_t>(y * kConvolutionSide + x)] =
                 static_cast<std::uint8_t>(std::lround(255.0f * sum / (kSubsamples * kSubsamples)));
         }

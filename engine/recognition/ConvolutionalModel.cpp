@@ -11,17 +11,21 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 
 #include "common/WholeFile.h"
 #include "recognition/ModelValidation.h"
+#include "recognition/XnnpackNetwork.h"
 
 namespace quillon {
 
+// One thread's means of running the model: OpenCV's network, or XNNPACK's operators.
 struct ConvolutionalModel::Runner {
     cv::dnn::Net net;
+    std::unique_ptr<XnnpackNetwork> xnnpack;
 };
 
 namespace {
@@ -41,24 +45,44 @@ struct WrongScoreCount : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The images of a batch as the models read them: values 0 to 1, one image after another.
+std::vector<float> imageValues(const std::vector<ConvolutionInput>& inputs) {
+    std::vector<float> values;
+    values.reserve(inputs.size() * kConvolutionSide * kConvolutionSide);
+    for (const ConvolutionInput& input : inputs)
+        for (std::uint8_t v : input) values.push_back(static_cast<float>(v) / 255.0f);
+    return values;
+}
+
+std::string wrongScoreCount(std::size_t scores, std::size_t rows, std::size_t count, int classes) {
+    return "it gives " + std::to_string(scores) + " scores in " + std::to_string(rows) + " rows for " + std::to_string(count) +
+           (count == 1 ? " character" : " characters") + ", not a row of " + std::to_string(classes) + " for each";
+}
+
 // Scores of a batch through one runner: N x classes, one row a character. A model that ignores
 // the batch size, or gives another number of scores, would give rows that belong to no character.
-cv::Mat forward(cv::dnn::Net& net, const std::vector<ConvolutionInput>& inputs, int classes) {
+std::vector<float> forward(cv::dnn::Net& net, const std::vector<ConvolutionInput>& inputs, int classes) {
     const int count = static_cast<int>(inputs.size());
     const int sizes[] = {count, 1, kConvolutionSide, kConvolutionSide};
-    cv::Mat blob(4, sizes, CV_32F);
-    auto* values = blob.ptr<float>();
-    for (const ConvolutionInput& input : inputs)
-        for (std::uint8_t v : input) *values++ = static_cast<float>(v) / 255.0f;
-    net.setInput(blob);
+    std::vector<float> values = imageValues(inputs);
+    net.setInput(cv::Mat(4, sizes, CV_32F, values.data()));
     const cv::Mat scores = net.forward();
     if (scores.type() != CV_32F || scores.dims < 1 || scores.size[0] != count ||
         scores.total() != static_cast<std::size_t>(count) * static_cast<std::size_t>(classes))
-        throw WrongScoreCount("it gives " + std::to_string(scores.total()) + " scores in " +
-                              std::to_string(scores.dims >= 1 ? scores.size[0] : 0) + " rows for " + std::to_string(count) +
-                              (count == 1 ? " character" : " characters") + ", not a row of " + std::to_string(classes) +
-                              " for each");
-    return scores.reshape(1, count);
+        throw WrongScoreCount(wrongScoreCount(scores.total(), scores.dims >= 1 ? static_cast<std::size_t>(scores.size[0]) : 0,
+                                              inputs.size(), classes));
+    const cv::Mat rows = scores.isContinuous() ? scores : scores.clone();
+    return {rows.ptr<float>(), rows.ptr<float>() + rows.total()};
+}
+
+std::vector<float> forward(XnnpackNetwork& network, const std::vector<ConvolutionInput>& inputs, int classes) {
+    if (network.scoresEach() != static_cast<std::size_t>(classes))
+        throw WrongScoreCount(wrongScoreCount(inputs.size() * network.scoresEach(), inputs.size(), inputs.size(), classes));
+    return network.run(imageValues(inputs));
+}
+
+std::vector<float> forward(ConvolutionalModel::Runner& runner, const std::vector<ConvolutionInput>& inputs, int classes) {
+    return runner.xnnpack ? forward(*runner.xnnpack, inputs, classes) : forward(runner.net, inputs, classes);
 }
 
 // The shipped models read a 32 x 32 image in 3.3 million multiply-adds, with 0.3 MB of working
@@ -68,20 +92,26 @@ cv::Mat forward(cv::dnn::Net& net, const std::vector<ConvolutionInput>& inputs, 
 constexpr std::int64_t kMostMultiplyAddsPerCharacter = 200'000'000;
 constexpr std::size_t kMostWorkingMemoryPerCharacter = 64u << 20;
 
-// Why the model is too costly to run, from the multiply-adds and memory OpenCV counts for one
-// character; empty when it is not.
-std::string costProblem(cv::dnn::Net& net) {
-    const cv::dnn::MatShape oneCharacter{1, 1, kConvolutionSide, kConvolutionSide};
-    const std::int64_t multiplyAdds = net.getFLOPS(oneCharacter) / 2;
+// Why a model of these costs for one character is too costly to run; empty when it is not.
+std::string costProblem(std::int64_t multiplyAdds, std::int64_t workingBytes) {
     if (multiplyAdds > kMostMultiplyAddsPerCharacter)
         return "takes " + std::to_string(multiplyAdds / 1'000'000) + " million multiply-adds for one character; a character model may take " +
                std::to_string(kMostMultiplyAddsPerCharacter / 1'000'000) + " million at most";
-    std::size_t weights = 0, working = 0;
-    net.getMemoryConsumption(oneCharacter, weights, working);
-    if (working > kMostWorkingMemoryPerCharacter)
-        return "needs " + std::to_string(working >> 20) + " MB of working memory for one character; a character model may need " +
+    if (workingBytes > static_cast<std::int64_t>(kMostWorkingMemoryPerCharacter))
+        return "needs " + std::to_string(workingBytes >> 20) + " MB of working memory for one character; a character model may need " +
                std::to_string(kMostWorkingMemoryPerCharacter >> 20) + " MB at most";
     return {};
+}
+
+// The cost OpenCV counts for one character from the model's layers and the input's shape,
+// without running it.
+std::string costProblem(cv::dnn::Net& net) {
+    const cv::dnn::MatShape oneCharacter{1, 1, kConvolutionSide, kConvolutionSide};
+    const std::int64_t multiplyAdds = net.getFLOPS(oneCharacter) / 2;
+    if (multiplyAdds > kMostMultiplyAddsPerCharacter) return costProblem(multiplyAdds, 0);
+    std::size_t weights = 0, working = 0;
+    net.getMemoryConsumption(oneCharacter, weights, working);
+    return costProblem(multiplyAdds, static_cast<std::int64_t>(std::min<std::size_t>(working, INT64_MAX)));
 }
 
 // OpenCV's parallel loops run serially on the calling thread. The batch gives every job a thread
@@ -173,6 +203,14 @@ std::string finishTrial(const Trial& trial) {
 
 }  // namespace
 
+namespace {
+std::atomic<ModelRuntime> chosenRuntime{ModelRuntime::Xnnpack};
+}  // namespace
+
+const char* runtimeName(ModelRuntime runtime) { return runtime == ModelRuntime::Xnnpack ? "xnnpack" : "opencv"; }
+void chooseModelRuntime(ModelRuntime runtime) { chosenRuntime = runtime; }
+ModelRuntime chosenModelRuntime() { return chosenRuntime; }
+
 const char* recognizerName(RecognizerChoice choice) { return choice == RecognizerChoice::Convolutional ? "cnn" : "wavelet"; }
 
 int classCount(FieldKind kind) { return kind == FieldKind::Numerals ? 10 : kind == FieldKind::Letters ? 26 : 36; }
@@ -187,13 +225,15 @@ ConvolutionalModel::ConvolutionalModel(std::filesystem::path file, std::vector<u
 
 ConvolutionalModel::~ConvolutionalModel() = default;
 
-std::unique_ptr<ConvolutionalModel> ConvolutionalModel::load(const std::filesystem::path& file, int classes, std::string& problem) {
-    std::vector<Loaded> loaded = loadAll({{file, classes}});
+std::unique_ptr<ConvolutionalModel> ConvolutionalModel::load(const std::filesystem::path& file, int classes, std::string& problem,
+                                                             ModelRuntime runtime) {
+    std::vector<Loaded> loaded = loadAll({{file, classes}}, runtime);
     problem = std::move(loaded.front().problem);
     return std::move(loaded.front().model);
 }
 
-std::vector<ConvolutionalModel::Loaded> ConvolutionalModel::loadAll(const std::vector<std::pair<std::filesystem::path, int>>& files) {
+std::vector<ConvolutionalModel::Loaded> ConvolutionalModel::loadAll(const std::vector<std::pair<std::filesystem::path, int>>& files,
+                                                                    ModelRuntime runtime) {
     keepOpenCvOnTheCallingThread();
     std::vector<Loaded> loaded(files.size());
     std::vector<Trial> trials(files.size());
@@ -208,22 +248,41 @@ std::vector<ConvolutionalModel::Loaded> ConvolutionalModel::loadAll(const std::v
             continue;
         }
         std::vector<unsigned char> bytes(text->begin(), text->end());
-        // OpenCV never sees a file the validator refuses, not even in a trial.
-        if (const std::string why = modelValidationProblem(bytes, files[i].second); !why.empty()) {
-            loaded[i].problem = "The model file " + file.string() + " " + why;
+        // Neither runtime sees a file the validator refuses, not even in a trial.
+        ValidatedModel validated = validateModel(bytes, files[i].second);
+        if (!validated.problem.empty()) {
+            loaded[i].problem = "The model file " + file.string() + " " + validated.problem;
             loaded[i].invalid = true;
             continue;
         }
         loaded[i].model.reset(new ConvolutionalModel(file, std::move(bytes), files[i].second));
+        if (runtime == ModelRuntime::Xnnpack && validated.layers) {
+            // Our own code reads the layers from the validated model, and the cost is counted from
+            // them before anything is built: no trial child is needed.
+            if (const std::string tooCostly = costProblem(validated.layers->multiplyAdds, validated.layers->workingBytes);
+                !tooCostly.empty()) {
+                loaded[i].problem = "The model file " + file.string() + " " + tooCostly;
+                loaded[i].model.reset();
+                continue;
+            }
+            std::string refused;
+            if (std::unique_ptr<XnnpackNetwork> network = XnnpackNetwork::build(*validated.layers, refused)) {
+                loaded[i].model->layers_ = std::make_shared<const LayerChain>(std::move(*validated.layers));
+                loaded[i].model->giveBack(std::make_unique<Runner>(Runner{{}, std::move(network)}));
+                continue;
+            }
+            // a layer XNNPACK refuses: OpenCV runs the model
+        }
         trials[i] = startTrial(loaded[i].model->bytes_);
     }
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (!loaded[i].model) continue;
-        if (const std::string why = finishTrial(trials[i]); !why.empty()) {
-            loaded[i].problem = "The model file " + files[i].first.string() + " " + why;
-            loaded[i].model.reset();
-            continue;
-        }
+        if (!loaded[i].model->layers_)
+            if (const std::string why = finishTrial(trials[i]); !why.empty()) {
+                loaded[i].problem = "The model file " + files[i].first.string() + " " + why;
+                loaded[i].model.reset();
+                continue;
+            }
         if (std::string problem = loaded[i].model->checkRunning(); !problem.empty()) {
             loaded[i].problem = std::move(problem);
             loaded[i].model.reset();
@@ -238,16 +297,19 @@ std::string ConvolutionalModel::checkRunning() const {
     // model's cost is counted, and it is tried on batches of the sizes a page gives, before it is
     // taken.
     try {
-        auto runner = std::make_unique<Runner>(Runner{readNet(bytes_)});
-        if (const std::string tooCostly = costProblem(runner->net); !tooCostly.empty()) return "The model file " + file + " " + tooCostly;
+        std::unique_ptr<Runner> runner;
+        if (layers_) runner = takeRunner();
+        else {
+            runner = std::make_unique<Runner>(Runner{readNet(bytes_), nullptr});
+            if (const std::string tooCostly = costProblem(runner->net); !tooCostly.empty()) return "The model file " + file + " " + tooCostly;
+        }
         ConvolutionInput ink{};
         ink.fill(255);
         for (const std::size_t batch : {std::size_t{1}, std::size_t{2}, std::size_t{7}}) {
             std::vector<ConvolutionInput> inputs(batch, ConvolutionInput{});
             inputs.back() = ink;
-            const cv::Mat scores = forward(runner->net, inputs, classes_);
-            const auto* values = scores.ptr<float>();
-            if (!std::all_of(values, values + scores.total(), [](float s) { return std::isfinite(s); }))
+            const std::vector<float> scores = forward(*runner, inputs, classes_);
+            if (!std::all_of(scores.begin(), scores.end(), [](float s) { return std::isfinite(s); }))
                 return "The model file " + file + " gives scores that are not numbers: its weights are broken";
         }
         giveBack(std::move(runner));
@@ -268,7 +330,12 @@ std::unique_ptr<ConvolutionalModel::Runner> ConvolutionalModel::takeRunner() con
             return runner;
         }
     }
-    return std::make_unique<Runner>(Runner{readNet(bytes_)});  // read and checked once already
+    // read, built and checked once already
+    if (!layers_) return std::make_unique<Runner>(Runner{readNet(bytes_), nullptr});
+    std::string refused;
+    std::unique_ptr<XnnpackNetwork> network = XnnpackNetwork::build(*layers_, refused);
+    if (!network) throw std::runtime_error(refused);
+    return std::make_unique<Runner>(Runner{{}, std::move(network)});
 }
 
 void ConvolutionalModel::giveBack(std::unique_ptr<Runner> runner) const {
@@ -279,18 +346,18 @@ void ConvolutionalModel::giveBack(std::unique_ptr<Runner> runner) const {
 std::vector<std::optional<Classification>> ConvolutionalModel::classify(const std::vector<ConvolutionInput>& inputs) const {
     std::vector<std::optional<Classification>> results;
     if (inputs.empty()) return results;
-    cv::Mat scores;
+    std::vector<float> scores;
     try {
         std::unique_ptr<Runner> runner = takeRunner();
-        scores = forward(runner->net, inputs, classes_);
+        scores = forward(*runner, inputs, classes_);
         giveBack(std::move(runner));
     } catch (const std::exception& e) {
         throw ModelFailure("The model file " + file_.string() + " failed on " + std::to_string(inputs.size()) +
                            (inputs.size() == 1 ? " character: " : " characters: ") + e.what());
     }
-    for (int n = 0; n < scores.rows; ++n) {
+    for (std::size_t n = 0; n < inputs.size(); ++n) {
         // Softmax in double, over scores shifted by their greatest.
-        const float* row = scores.ptr<float>(n);
+        const float* row = scores.data() + n * static_cast<std::size_t>(classes_);
         if (!std::all_of(row, row + classes_, [](float s) { return std::isfinite(s); })) {
             results.emplace_back();
             continue;

@@ -241,9 +241,11 @@ std::string firstLine(const std::string& text) {
 
 }  // namespace
 
-std::string modelValidationProblem(std::span<const unsigned char> bytes, int classes) {
+namespace {
+
+// Why the bytes are no character model, with the model they parse as.
+std::string parseAndCheck(std::span<const unsigned char> bytes, int classes, onnx::ModelProto& model) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return "is not an ONNX model: it is too large";
-    onnx::ModelProto model;
     if (!model.ParseFromArray(bytes.data(), static_cast<int>(bytes.size())) || !model.has_graph())
         return "is not an ONNX model: its bytes do not parse as one";
     // Ours first: the checker itself would look for a tensor's data in the file it names.
@@ -254,6 +256,21 @@ std::string modelValidationProblem(std::span<const unsigned char> bytes, int cla
         return "fails the ONNX checker: " + firstLine(e.what());
     }
     return {};
+}
+
+}  // namespace
+
+std::string modelValidationProblem(std::span<const unsigned char> bytes, int classes) {
+    onnx::ModelProto model;
+    return parseAndCheck(bytes, classes, model);
+}
+
+ValidatedModel validateModel(std::span<const unsigned char> bytes, int classes) {
+    onnx::ModelProto model;
+    ValidatedModel validated;
+    validated.problem = parseAndCheck(bytes, classes, model);
+    if (validated.problem.empty()) validated.layers = layerChainOf(model, validated.whyNoLayers);
+    return validated;
 }
 
 }  // namespace quillon

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
+
+#include "recognition/ModelLayers.h"
 
 namespace quillon {
 
@@ -14,5 +17,13 @@ namespace quillon {
 // character where its shape is given. The problem is in the operator's words, after the file's
 // name ("... is not an ONNX model ...").
 std::string modelValidationProblem(std::span<const unsigned char> bytes, int classes);
+
+// The same check, and from the very model it parsed, the model's layers for a runtime of our own.
+struct ValidatedModel {
+    std::string problem;               // as modelValidationProblem gives it; empty when the model passed
+    std::optional<LayerChain> layers;  // when it passed and its graph is a chain of layers such a runtime builds
+    std::string whyNoLayers;           // else, when it passed, why not
+};
+ValidatedModel validateModel(std::span<const unsigned char> bytes, int classes);
 
 }  // namespace quillon

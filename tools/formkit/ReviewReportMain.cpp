@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "ReadCommand.h"
+#include "common/CoresGiven.h"
 #include "verification/VerificationSession.h"
 
 using namespace quillon;
@@ -157,7 +158,7 @@ int main(int argc, char** argv) {
         options.minConfidence = static_cast<float>(level);
         options.keepImages = fs::absolute(folder / "images");
         options.quiet = true;
-        options.jobs = std::max(1u, std::thread::hardware_concurrency());
+        options.jobs = quillon::coresGiven();
         {
             std::ofstream out(folder / "results.jsonl");
             std::ostringstream errors;

@@ -8,7 +8,8 @@ set -euo pipefail
 group=${1:-build}
 # Qt 6 for the form reader's window and its overlays, with a font for their text on a bare system
 # (fonts-dejavu-core: it draws the forms' printed labels and titles, never handwriting).
-# OpenCV's DNN module runs the convolutional character models. libtiff, libpng, libjpeg and Poppler
+# XNNPACK (with pthreadpool) runs the convolutional character models, OpenCV's DNN module those
+# whose layers XNNPACK does not build and whichever --runtime opencv asks for. libtiff, libpng, libjpeg and Poppler
 # decode the scanned pages the form reader's own TIFF reader does not take (Poppler's own classes,
 # for drawing a page it may be told to stop). RE2 matches the field rules. OpenCV's objdetect
 # module prints the QR code that says which form a page is, and ZBar reads it (Debian's OpenCV
@@ -18,7 +19,7 @@ group=${1:-build}
 packages=(cmake ninja-build g++ pkg-config libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
           libopencv-dnn-dev libtiff-dev libpng-dev libjpeg-dev libpoppler-cpp-dev
           libpoppler-private-dev libre2-dev libopencv-objdetect-dev libopencv-imgproc-dev libzbar-dev libheif-dev
-          libonnx-dev libprotobuf-dev libopencv-features2d-dev libopencv-calib3d-dev)
+          libonnx-dev libprotobuf-dev libopencv-features2d-dev libopencv-calib3d-dev libxnnpack-dev libpthreadpool-dev)
 if [[ $group == test || $group == bench || $group == slurm ]]; then
   # munge and Slurm for the one-node cluster README's job array is tested on; ss finds free ports.
   packages+=(slurm-wlm munge iproute2)
@@ -37,8 +38,7 @@ if [[ $group != build && $group != slurm ]]; then
              fonts-lohit-beng-bengali fonts-lohit-deva)
 fi
 if [[ $group == bench ]]; then
-  # XNNPACK only to weigh the convolutional models' runtime against another
-  packages+=(libbenchmark-dev time libxnnpack-dev libpthreadpool-dev)
+  packages+=(libbenchmark-dev time)
 fi
 if [[ $group == train ]]; then
   # Node.js and npm for the handwritten digits (a Node.js from elsewhere brings its own npm, which

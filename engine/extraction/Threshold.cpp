@@ -2,18 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <iostream>
 #include <limits>
 
 namespace quillon {
 
-// Eight interleaved histograms, fed from one 8-byte load, keep successive pixels of the same
-// level (a page is mostly paper of a few levels) from waiting on each other's counter: 2.4 times
-// as fast as four fed a byte at a time.
+// Four interleaved histograms keep successive equal pixels from waiting on the same counter.
 GrayHistogram countGrayLevels(const Pixel* const* rows, std::int32_t width, std::int32_t height) {
-    constexpr int kTables = 8;
-    std::array<std::array<std::uint32_t, 256>, kTables> partial{};
+    std::array<std::array<std::uint32_t, 256>, 4> partial{};
     GrayHistogram counts{};
     const auto fold = [&] {
         for (auto& part : partial) {
@@ -30,10 +26,11 @@ GrayHistogram countGrayLevels(const Pixel* const* rows, std::int32_t width, std:
         pending += static_cast<std::uint64_t>(width);
         const Pixel* row = rows[y];
         std::int32_t x = 0;
-        for (; x + kTables <= width; x += kTables) {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, row + x, sizeof eight);
-            for (int t = 0; t < kTables; ++t) ++partial[t][(eight >> (8 * t)) & 0xFF];
+        for (; x + 4 <= width; x += 4) {
+            ++partial[0][row[x]];
+            ++partial[1][row[x + 1]];
+            ++partial[2][row[x + 2]];
+            ++partial[3][row[x + 3]];
         }
         for (; x < width; ++x) ++partial[0][row[x]];
     }

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "ReadCommand.h"
+#include "recognition/ConvolutionalModel.h"
 
 namespace quillon::bench {
 namespace {
@@ -44,6 +45,33 @@ void BM_ReadForms(benchmark::State& state) {
 BENCHMARK(BM_ReadForms)
     ->ArgNames({"jobs", "cnn", "context"})
     ->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// The defaults beside the other runtime, the wavelet networks and classic extraction, in one run.
+// Arguments: jobs; the recogniser (0 the wavelet networks, 1 the models on XNNPACK, 2 the models
+// on OpenCV's DNN module); classic extraction (1) or adaptive (0).
+void BM_ReadFormsSideBySide(benchmark::State& state) {
+    const std::vector<std::string> pages = kitPages();
+    cli::ReadCommandOptions options;
+    options.dataDir = kKit;
+    options.jobs = static_cast<unsigned>(state.range(0));
+    options.recognizer = state.range(1) == 0 ? RecognizerChoice::Wavelet : RecognizerChoice::Convolutional;
+    options.extraction = state.range(2) ? ExtractionMode::Classic : ExtractionMode::Adaptive;
+    options.quiet = true;
+    const ModelRuntime chosen = chosenModelRuntime();
+    chooseModelRuntime(state.range(1) == 2 ? ModelRuntime::OpenCv : ModelRuntime::Xnnpack);
+    for (auto _ : state) {
+        std::ostringstream out, errors;
+        if (cli::runRead(pages, options, out, errors) != 0) state.SkipWithError(errors.str().c_str());
+        benchmark::DoNotOptimize(out.str().size());
+    }
+    chooseModelRuntime(chosen);
+    state.counters["forms/s"] =
+        benchmark::Counter(static_cast<double>(pages.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_ReadFormsSideBySide)
+    ->ArgNames({"jobs", "recognizer", "classic"})
+    ->ArgsProduct({{1, 2}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 }  // namespace quillon::bench

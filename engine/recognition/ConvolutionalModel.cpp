@@ -269,6 +269,7 @@ std::vector<ConvolutionalModel::Loaded> ConvolutionalModel::loadAll(const std::v
             if (std::unique_ptr<XnnpackNetwork> network = XnnpackNetwork::build(*validated.layers, refused)) {
                 loaded[i].model->layers_ = std::make_shared<const LayerChain>(std::move(*validated.layers));
                 loaded[i].model->giveBack(std::make_unique<Runner>(Runner{{}, std::move(network)}));
+                std::vector<unsigned char>().swap(loaded[i].model->bytes_);  // the layers hold all a runner needs
                 continue;
             }
             // a layer XNNPACK refuses: OpenCV runs the model

@@ -21,8 +21,9 @@ struct XnnpackNetwork::Step {
 namespace {
 
 // A page's boxes of one model come in one call; they are run this many at a time, which keeps the
-// working values of the shipped models under 8 MB a thread whatever the batch.
-constexpr std::size_t kCharactersAtOnce = 64;
+// working values of the shipped models at 2 MB a thread whatever the batch (16 images of 32 x 32
+// pixels are rows enough for the kernels to run at their full speed).
+constexpr std::size_t kCharactersAtOnce = 16;
 
 // XNNPACK may read this far past the end of a tensor it reads.
 constexpr std::size_t kExtraFloats = (XNN_EXTRA_BYTES + sizeof(float) - 1) / sizeof(float);

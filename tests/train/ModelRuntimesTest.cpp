@@ -41,7 +41,7 @@ TEST_P(ModelRuntimes, XnnpackGivesOpenCvsScores) {
         if (const auto input = convolutionInput(character.image->rows(), character.image->width(), character.image->height(), quiet))
             inputs.push_back(*input);
     ASSERT_FALSE(inputs.empty());
-    // batches of the sizes pages give, and one beyond the runtime's 64 at a time, each over the
+    // batches of the sizes pages give, and one beyond the runtime's 16 at a time, each over the
     // first 300 characters at least
     std::size_t compared = 0;
     for (const std::size_t batch : {std::size_t{1}, std::size_t{7}, std::size_t{22}, std::size_t{150}}) {

@@ -305,16 +305,21 @@ private:
         return near(top_, r) || near(bottom_, r) || near(left_, c) || near(right_, c);
     }
 
-    // 8-connected pieces of ink.
+    // 8-connected pieces of ink. Whether each pixel is stroke ink is worked out once, into a map
+    // with a border of paper round the area, which the search then clears as it takes pixels.
     std::vector<Piece> inkPieces() const {
+        const std::int32_t stride = w_ + 2;
+        std::vector<std::uint8_t> unseenInk(static_cast<std::size_t>(stride * (h_ + 2)), 0);
+        const auto mapped = [&](std::int32_t r, std::int32_t c) { return static_cast<std::size_t>((r + 1) * stride + c + 1); };
+        for (std::int32_t r = 0; r < h_; ++r)
+            for (std::int32_t c = 0; c < w_; ++c) unseenInk[mapped(r, c)] = strokeInk(r, c) ? 1 : 0;
         std::vector<Piece> pieces;
-        std::vector<std::uint8_t> seen(gray_.size(), 0);
         std::vector<std::pair<std::int32_t, std::int32_t>> stack;
         for (std::int32_t r = 0; r < h_; ++r)
             for (std::int32_t c = 0; c < w_; ++c) {
-                if (seen[index(r, c)] || !strokeInk(r, c)) continue;
+                if (!unseenInk[mapped(r, c)]) continue;
                 Piece piece;
-                seen[index(r, c)] = 1;
+                unseenInk[mapped(r, c)] = 0;
                 stack.push_back({r, c});
                 while (!stack.empty()) {
                     const auto [y, x] = stack.back();
@@ -327,8 +332,8 @@ private:
                     piece.offLines = piece.offLines || !nearLine(y, x);
                     for (std::int32_t dy = -1; dy <= 1; ++dy)
                         for (std::int32_t dx = -1; dx <= 1; ++dx)
-                            if (inside(y + dy, x + dx) && !seen[index(y + dy, x + dx)] && strokeInk(y + dy, x + dx)) {
-                                seen[index(y + dy, x + dx)] = 1;
+                            if (std::uint8_t& next = unseenInk[mapped(y + dy, x + dx)]; next) {
+                                next = 0;
                                 stack.push_back({y + dy, x + dx});
                             }
                 }

@@ -6,16 +6,19 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 
 #include "recognition/ConvolutionInput.h"
+#include "recognition/PackedProduct.h"
 
 namespace quillon {
 
 struct XnnpackNetwork::Step {
-    ModelLayer::Kind kind;
-    std::size_t inputHeight, inputWidth, outputValues;  // outputValues: a character's
+    ModelLayer shape;           // the layer without its weights
+    std::size_t outputValues;   // a character's
     std::unique_ptr<xnn_operator, decltype(&xnn_delete_operator)> op{nullptr, &xnn_delete_operator};
+    std::optional<PackedWeights> packed{};  // a convolution or matrix product run by our own kernel instead
 };
 
 namespace {
@@ -24,6 +27,10 @@ namespace {
 // working values of the shipped models at 2 MB a thread whatever the batch (16 images of 32 x 32
 // pixels are rows enough for the kernels to run at their full speed).
 constexpr std::size_t kCharactersAtOnce = 16;
+
+// A convolution's inputs are unfolded for this many output pixels at a time: the unfolded rows of
+// the shipped models' largest layer stay within the second-level cache (221 KB).
+constexpr std::size_t kUnfoldedRows = 96;
 
 // XNNPACK may read this far past the end of a tensor it reads.
 constexpr std::size_t kExtraFloats = (XNN_EXTRA_BYTES + sizeof(float) - 1) / sizeof(float);
@@ -80,6 +87,61 @@ xnn_status create(const ModelLayer& layer, xnn_operator_t& op) {
     return xnn_status_unsupported_parameter;
 }
 
+// Our own kernel runs the convolutions of one group and the fully connected layers where the CPU
+// has AVX2 and FMA: Debian's build of XNNPACK's AVX2 kernel keeps one of its accumulators in
+// memory and reaches a third of the machine's peak, ours about two thirds.
+bool ownKernelRuns(const ModelLayer& layer) {
+    const bool product = layer.kind == ModelLayer::Kind::FullyConnected || (layer.kind == ModelLayer::Kind::Convolution && layer.groups == 1);
+    return product && packedProductRuns();
+}
+
+// A convolution's inputs for each output pixel in a row, [kernel row][kernel column][channel] as
+// its weights are ordered, zero in the padding: `rows` output pixels from the `first`. A kernel
+// row's pixels lie side by side in the input, channel-last, so the part of them inside the image
+// is copied as one run.
+void unfold(const ModelLayer& layer, const float* input, std::size_t first, std::size_t rows, float* unfolded) {
+    const std::size_t channels = layer.inputChannels, outWidth = layer.outputWidth, pixels = layer.outputHeight * outWidth;
+    const std::size_t inWidth = layer.inputWidth, inHeight = layer.inputHeight;
+    const std::size_t kernelRow = layer.kernelWidth * channels;
+    std::size_t image = first / pixels, y = first % pixels / outWidth, x = first % outWidth;
+    const auto copy = [](const float* from, std::size_t count, float* to) {
+        for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
+    };
+    for (std::size_t row = 0; row < rows; ++row) {
+        const float* source = input + image * inHeight * inWidth * channels;
+        float* target = unfolded + row * layer.kernelHeight * kernelRow;
+        const std::int64_t left = static_cast<std::int64_t>(x * layer.strideWidth) - layer.padLeft;
+        for (std::uint32_t ky = 0; ky < layer.kernelHeight; ++ky, target += kernelRow) {
+            const std::int64_t iy = static_cast<std::int64_t>(y * layer.strideHeight) - layer.padTop + std::int64_t{ky} * layer.dilationHeight;
+            if (iy < 0 || iy >= static_cast<std::int64_t>(inHeight)) {
+                std::fill(target, target + kernelRow, 0.0f);
+                continue;
+            }
+            const float* line = source + static_cast<std::size_t>(iy) * inWidth * channels;
+            if (layer.dilationWidth == 1) {
+                const std::int64_t from = std::max<std::int64_t>(left, 0);
+                const std::int64_t to = std::min<std::int64_t>(left + layer.kernelWidth, static_cast<std::int64_t>(inWidth));
+                const auto before = static_cast<std::size_t>(from - left) * channels;
+                std::fill(target, target + before, 0.0f);
+                const std::size_t inside = to > from ? static_cast<std::size_t>(to - from) * channels : 0;
+                copy(line + static_cast<std::size_t>(from) * channels, inside, target + before);
+                std::fill(target + before + inside, target + kernelRow, 0.0f);
+                continue;
+            }
+            for (std::uint32_t kx = 0; kx < layer.kernelWidth; ++kx) {
+                const std::int64_t ix = left + std::int64_t{kx} * layer.dilationWidth;
+                float* cell = target + kx * channels;
+                if (ix < 0 || ix >= static_cast<std::int64_t>(inWidth)) std::fill(cell, cell + channels, 0.0f);
+                else copy(line + static_cast<std::size_t>(ix) * channels, channels, cell);
+            }
+        }
+        if (++x == outWidth) {
+            x = 0;
+            if (++y == layer.outputHeight) y = 0, ++image;
+        }
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<XnnpackNetwork> XnnpackNetwork::build(const LayerChain& chain, std::string& problem) {
@@ -90,13 +152,22 @@ std::unique_ptr<XnnpackNetwork> XnnpackNetwork::build(const LayerChain& chain, s
     std::unique_ptr<XnnpackNetwork> network(new XnnpackNetwork);
     network->largestValues_ = kConvolutionSide * kConvolutionSide;
     for (const ModelLayer& layer : chain.layers) {
-        Step step{layer.kind, layer.inputHeight, layer.inputWidth, layer.outputChannels * layer.outputHeight * layer.outputWidth};
-        xnn_operator_t op = nullptr;
-        if (create(layer, op) != xnn_status_success) {
-            problem = std::string("XNNPACK cannot build the model's ") + layerName(layer.kind);
-            return nullptr;
+        Step step{ModelLayer{}, layer.outputChannels * layer.outputHeight * layer.outputWidth};
+        step.shape = layer;
+        step.shape.weights.clear();
+        step.shape.bias.clear();
+        if (ownKernelRuns(layer)) {
+            const std::size_t inputs = layer.weights.size() / layer.outputChannels;
+            step.packed = packWeights(layer.weights, layer.bias, inputs, layer.outputChannels);
+            network->unfoldedValues_ = std::max(network->unfoldedValues_, kUnfoldedRows * inputs);
+        } else {
+            xnn_operator_t op = nullptr;
+            if (create(layer, op) != xnn_status_success) {
+                problem = std::string("XNNPACK cannot build the model's ") + layerName(layer.kind);
+                return nullptr;
+            }
+            step.op.reset(op);
         }
-        step.op.reset(op);
         network->largestValues_ = std::max(network->largestValues_, step.outputValues);
         network->steps_.push_back(std::move(step));
     }
@@ -127,32 +198,50 @@ void XnnpackNetwork::runChunk(const float* images, std::size_t count, float* sco
     for (Step& step : steps_) {
         const float* in = buffers_[current].data();
         float* out = buffers_[1 - current].data();
+        if (step.packed) {
+            runOwnKernel(step, in, count, out);
+            current = 1 - current;
+            continue;
+        }
         xnn_operator_t op = step.op.get();
         xnn_status status = xnn_status_success;
-        switch (step.kind) {
+        const std::size_t height = step.shape.inputHeight, width = step.shape.inputWidth;
+        switch (step.shape.kind) {
         case ModelLayer::Kind::Convolution:
-            status = xnn_setup_convolution2d_nhwc_f32(op, count, step.inputHeight, step.inputWidth, in, out, nullptr);
+            status = xnn_setup_convolution2d_nhwc_f32(op, count, height, width, in, out, nullptr);
             break;
-        case ModelLayer::Kind::MaxPool:
-            status = xnn_setup_max_pooling2d_nhwc_f32(op, count, step.inputHeight, step.inputWidth, in, out, nullptr);
-            break;
+        case ModelLayer::Kind::MaxPool: status = xnn_setup_max_pooling2d_nhwc_f32(op, count, height, width, in, out, nullptr); break;
         case ModelLayer::Kind::AveragePool:
-            status = xnn_setup_average_pooling2d_nhwc_f32(op, count, step.inputHeight, step.inputWidth, in, out, nullptr);
+            status = xnn_setup_average_pooling2d_nhwc_f32(op, count, height, width, in, out, nullptr);
             break;
         case ModelLayer::Kind::GlobalAveragePool:
-            status = xnn_setup_global_average_pooling_nwc_f32(op, count, step.inputHeight * step.inputWidth, in, out, nullptr);
+            status = xnn_setup_global_average_pooling_nwc_f32(op, count, height * width, in, out, nullptr);
             break;
         case ModelLayer::Kind::FullyConnected: status = xnn_setup_fully_connected_nc_f32(op, count, in, out, nullptr); break;
-        case ModelLayer::Kind::Relu:
-            status = xnn_setup_clamp_nc_f32(op, count * step.inputHeight * step.inputWidth, in, out, nullptr);
-            break;
+        case ModelLayer::Kind::Relu: status = xnn_setup_clamp_nc_f32(op, count * height * width, in, out, nullptr); break;
         case ModelLayer::Kind::Softmax: status = xnn_setup_softmax_nc_f32(op, count, in, out, nullptr); break;
         }
         if (status != xnn_status_success || xnn_run_operator(op, nullptr) != xnn_status_success)
-            throw std::runtime_error(std::string("XNNPACK failed to run the model's ") + layerName(step.kind));
+            throw std::runtime_error(std::string("XNNPACK failed to run the model's ") + layerName(step.shape.kind));
         current = 1 - current;
     }
     std::copy(buffers_[current].begin(), buffers_[current].begin() + static_cast<std::ptrdiff_t>(count * scoresEach_), scores);
+}
+
+void XnnpackNetwork::runOwnKernel(const Step& step, const float* in, std::size_t count, float* out) {
+    const ModelLayer& layer = step.shape;
+    const PackedWeights& weights = *step.packed;
+    const bool plain = layer.kind == ModelLayer::Kind::FullyConnected ||
+                       (layer.kernelHeight == 1 && layer.kernelWidth == 1 && layer.strideHeight == 1 && layer.strideWidth == 1 &&
+                        layer.padTop + layer.padLeft + layer.padBottom + layer.padRight == 0);
+    const std::size_t rows = count * layer.outputHeight * layer.outputWidth;
+    if (plain) return packedProduct(in, rows, weights, layer.relu, out);  // its input is its matrix already
+    if (unfolded_.size() < unfoldedValues_) unfolded_.resize(unfoldedValues_);
+    for (std::size_t first = 0; first < rows; first += kUnfoldedRows) {
+        const std::size_t part = std::min(kUnfoldedRows, rows - first);
+        unfold(layer, in, first, part, unfolded_.data());
+        packedProduct(unfolded_.data(), part, weights, layer.relu, out + first * weights.outputs);
+    }
 }
 
 }  // namespace quillon

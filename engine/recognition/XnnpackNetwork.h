@@ -10,7 +10,8 @@
 
 namespace quillon {
 
-// A character model's layers as XNNPACK operators, their weights packed for this machine's CPU:
+// A character model's layers as XNNPACK operators, their weights packed for this machine's CPU
+// (the convolutions and fully connected layers by our own kernel where the CPU has AVX2 and FMA):
 // built for one thread at a time, from a chain that any number of them share. It runs on the
 // calling thread alone (no pool of its own), so a batch's jobs are its only threads.
 class XnnpackNetwork {
@@ -30,11 +31,14 @@ private:
     struct Step;
     XnnpackNetwork() = default;
     void runChunk(const float* images, std::size_t count, float* scores);
+    void runOwnKernel(const Step& step, const float* in, std::size_t count, float* out);
 
     std::vector<Step> steps_;
     std::size_t scoresEach_ = 0;
     std::size_t largestValues_ = 0;  // a character's largest tensor, in values
     std::vector<float> buffers_[2];
+    std::size_t unfoldedValues_ = 0;  // the most a convolution's unfolded inputs take
+    std::vector<float> unfolded_;
 };
 
 }  // namespace quillon

@@ -172,9 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
                   x = m.node("MatMul", {x, m.weights("w", {8 * 3 * 3, 10}, -0.2f, 0.2f)});
                   return m.file(m.node("Add", {x, m.weights("bias", {10})}), 10);
               }},
-        Graph{"GlobalPoolAndSoftmax",
+        Graph{"DilatedPaddedAndOneByOneConvolutionsGlobalPoolAndSoftmax",
               [](ModelBuilder& m) {
-                  std::string x = m.node("Conv", {"image", m.weights("c1", {10, 1, 3, 3})}, {{"kernel_shape", {3, 3}}});
+                  std::string x = m.node("Conv", {"image", m.weights("c1", {10, 1, 3, 3})},
+                                         {{"kernel_shape", {3, 3}}, {"dilations", {2, 3}}, {"pads", {1, 2, 0, 2}}});
+                  x = m.node("Conv", {x, m.weights("c2", {10, 10, 1, 1})}, {{"kernel_shape", {1, 1}}});  // a 1 x 1 one
                   x = m.node("GlobalAveragePool", {x});
                   x = m.node("Flatten", {x}, {{"axis", {1}}});
                   x = m.node("Relu", {x});

@@ -1,7 +1,7 @@
 // Every shipped model gives the same answers whichever runtime runs it: XNNPACK, from the layers
 // our own code reads out of the file, against OpenCV's DNN module, the reference, on the same
 // batches of drawn characters no training saw. The two add up the same products in other orders
-// (XNNPACK's kernels block and vectorise otherwise, and the batch norms are folded into the
+// (XNNPACK's kernels and our own block and vectorise otherwise, and the batch norms are folded into the
 // convolutions here, not in OpenCV), so a probability may differ in its last float digits: each
 // is held within 1e-4 of OpenCV's, and the class must be the same wherever OpenCV's best two
 // classes lie further apart than that.

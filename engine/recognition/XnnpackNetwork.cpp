@@ -188,16 +188,24 @@ std::vector<float> XnnpackNetwork::run(std::span<const float> images) {
     return scores;
 }
 
+namespace {
+// A thread's working values, shared by every model it runs one after another: a model's layers
+// write into one and read from the other in turn.
+thread_local std::vector<float> workingValues[2];
+thread_local std::vector<float> unfoldedValues;
+}  // namespace
+
 void XnnpackNetwork::runChunk(const float* images, std::size_t count, float* scores) {
     const std::size_t size = count * largestValues_ + kExtraFloats;
-    for (std::vector<float>& buffer : buffers_)
-        if (buffer.size() < size) buffer.resize(size);
+    std::vector<float>* buffers = workingValues;
+    for (int b = 0; b < 2; ++b)
+        if (buffers[b].size() < size) buffers[b].resize(size);
     constexpr std::size_t kImage = kConvolutionSide * kConvolutionSide;
-    std::copy(images, images + count * kImage, buffers_[0].begin());
+    std::copy(images, images + count * kImage, buffers[0].begin());
     std::size_t current = 0;
     for (Step& step : steps_) {
-        const float* in = buffers_[current].data();
-        float* out = buffers_[1 - current].data();
+        const float* in = buffers[current].data();
+        float* out = buffers[1 - current].data();
         if (step.packed) {
             runOwnKernel(step, in, count, out);
             current = 1 - current;
@@ -225,7 +233,7 @@ void XnnpackNetwork::runChunk(const float* images, std::size_t count, float* sco
             throw std::runtime_error(std::string("XNNPACK failed to run the model's ") + layerName(step.shape.kind));
         current = 1 - current;
     }
-    std::copy(buffers_[current].begin(), buffers_[current].begin() + static_cast<std::ptrdiff_t>(count * scoresEach_), scores);
+    std::copy(buffers[current].begin(), buffers[current].begin() + static_cast<std::ptrdiff_t>(count * scoresEach_), scores);
 }
 
 void XnnpackNetwork::runOwnKernel(const Step& step, const float* in, std::size_t count, float* out) {
@@ -236,11 +244,11 @@ void XnnpackNetwork::runOwnKernel(const Step& step, const float* in, std::size_t
                         layer.padTop + layer.padLeft + layer.padBottom + layer.padRight == 0);
     const std::size_t rows = count * layer.outputHeight * layer.outputWidth;
     if (plain) return packedProduct(in, rows, weights, layer.relu, out);  // its input is its matrix already
-    if (unfolded_.size() < unfoldedValues_) unfolded_.resize(unfoldedValues_);
+    if (unfoldedValues.size() < unfoldedValues_) unfoldedValues.resize(unfoldedValues_);
     for (std::size_t first = 0; first < rows; first += kUnfoldedRows) {
         const std::size_t part = std::min(kUnfoldedRows, rows - first);
-        unfold(layer, in, first, part, unfolded_.data());
-        packedProduct(unfolded_.data(), part, weights, layer.relu, out + first * weights.outputs);
+        unfold(layer, in, first, part, unfoldedValues.data());
+        packedProduct(unfoldedValues.data(), part, weights, layer.relu, out + first * weights.outputs);
     }
 }
 

@@ -36,9 +36,7 @@ private:
     std::vector<Step> steps_;
     std::size_t scoresEach_ = 0;
     std::size_t largestValues_ = 0;  // a character's largest tensor, in values
-    std::vector<float> buffers_[2];
     std::size_t unfoldedValues_ = 0;  // the most a convolution's unfolded inputs take
-    std::vector<float> unfolded_;
 };
 
 }  // namespace quillon

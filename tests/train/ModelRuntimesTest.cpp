@@ -57,7 +57,9 @@ TEST_P(ModelRuntimes, XnnpackGivesOpenCvsScores) {
                 for (std::size_t k = 0; k < got[i]->probabilities.size(); ++k)
                     ASSERT_NEAR(got[i]->probabilities[k], expected[i]->probabilities[k], 1e-4)
                         << "character " << first + i << ", class " << k << ", batch of " << batch;
-                if (expected[i]->confidence - expected[i]->runnerUpConfidence > 1e-4) EXPECT_EQ(got[i]->index, expected[i]->index);
+                if (expected[i]->confidence - expected[i]->runnerUpConfidence > 1e-4) {
+                    EXPECT_EQ(got[i]->index, expected[i]->index);
+                }
                 ++compared;
             }
         }

@@ -95,14 +95,28 @@ bool ownKernelRuns(const ModelLayer& layer) {
     return product && packedProductRuns();
 }
 
+// The output positions along one side whose whole kernel lies inside the input: [first, last).
+std::pair<std::size_t, std::size_t> wholeKernelWithin(std::size_t outputs, std::size_t inputs, std::uint32_t padBefore,
+                                                      std::uint32_t kernel, std::uint32_t stride, std::uint32_t dilation) {
+    const std::size_t reach = static_cast<std::size_t>(kernel - 1) * dilation + 1;
+    const std::size_t first = (padBefore + stride - 1) / stride;
+    if (inputs + padBefore < reach) return {0, 0};
+    const std::size_t last = std::min(outputs, (inputs + padBefore - reach) / stride + 1);
+    return {std::min(first, last), last};
+}
+
 // A convolution's inputs for each output pixel in a row, [kernel row][kernel column][channel] as
 // its weights are ordered, zero in the padding: `rows` output pixels from the `first`. A kernel
-// row's pixels lie side by side in the input, channel-last, so the part of them inside the image
-// is copied as one run.
+// row's pixels lie side by side in the input, channel-last, so each is copied as one run; a pixel
+// whose kernel lies wholly inside the image (most of them) is copied without a check.
 void unfold(const ModelLayer& layer, const float* input, std::size_t first, std::size_t rows, float* unfolded) {
     const std::size_t channels = layer.inputChannels, outWidth = layer.outputWidth, pixels = layer.outputHeight * outWidth;
     const std::size_t inWidth = layer.inputWidth, inHeight = layer.inputHeight;
-    const std::size_t kernelRow = layer.kernelWidth * channels;
+    const std::size_t kernelRow = layer.kernelWidth * channels, rowStep = layer.dilationHeight * inWidth * channels;
+    const auto [insideTop, insideBottom] =
+        wholeKernelWithin(layer.outputHeight, inHeight, layer.padTop, layer.kernelHeight, layer.strideHeight, layer.dilationHeight);
+    const auto [insideLeft, insideRight] =
+        wholeKernelWithin(outWidth, inWidth, layer.padLeft, layer.kernelWidth, layer.strideWidth, layer.dilationWidth);
     std::size_t image = first / pixels, y = first % pixels / outWidth, x = first % outWidth;
     const auto copy = [](const float* from, std::size_t count, float* to) {
         for (std::size_t i = 0; i < count; ++i) to[i] = from[i];
@@ -111,28 +125,24 @@ void unfold(const ModelLayer& layer, const float* input, std::size_t first, std:
         const float* source = input + image * inHeight * inWidth * channels;
         float* target = unfolded + row * layer.kernelHeight * kernelRow;
         const std::int64_t left = static_cast<std::int64_t>(x * layer.strideWidth) - layer.padLeft;
-        for (std::uint32_t ky = 0; ky < layer.kernelHeight; ++ky, target += kernelRow) {
-            const std::int64_t iy = static_cast<std::int64_t>(y * layer.strideHeight) - layer.padTop + std::int64_t{ky} * layer.dilationHeight;
-            if (iy < 0 || iy >= static_cast<std::int64_t>(inHeight)) {
-                std::fill(target, target + kernelRow, 0.0f);
-                continue;
-            }
-            const float* line = source + static_cast<std::size_t>(iy) * inWidth * channels;
-            if (layer.dilationWidth == 1) {
-                const std::int64_t from = std::max<std::int64_t>(left, 0);
-                const std::int64_t to = std::min<std::int64_t>(left + layer.kernelWidth, static_cast<std::int64_t>(inWidth));
-                const auto before = static_cast<std::size_t>(from - left) * channels;
-                std::fill(target, target + before, 0.0f);
-                const std::size_t inside = to > from ? static_cast<std::size_t>(to - from) * channels : 0;
-                copy(line + static_cast<std::size_t>(from) * channels, inside, target + before);
-                std::fill(target + before + inside, target + kernelRow, 0.0f);
-                continue;
-            }
-            for (std::uint32_t kx = 0; kx < layer.kernelWidth; ++kx) {
-                const std::int64_t ix = left + std::int64_t{kx} * layer.dilationWidth;
-                float* cell = target + kx * channels;
-                if (ix < 0 || ix >= static_cast<std::int64_t>(inWidth)) std::fill(cell, cell + channels, 0.0f);
-                else copy(line + static_cast<std::size_t>(ix) * channels, channels, cell);
+        const std::int64_t top = static_cast<std::int64_t>(y * layer.strideHeight) - layer.padTop;
+        if (layer.dilationWidth == 1 && y >= insideTop && y < insideBottom && x >= insideLeft && x < insideRight) {
+            const float* line = source + (static_cast<std::size_t>(top) * inWidth + static_cast<std::size_t>(left)) * channels;
+            for (std::uint32_t ky = 0; ky < layer.kernelHeight; ++ky, target += kernelRow, line += rowStep) copy(line, kernelRow, target);
+        } else {
+            for (std::uint32_t ky = 0; ky < layer.kernelHeight; ++ky, target += kernelRow) {
+                const std::int64_t iy = top + std::int64_t{ky} * layer.dilationHeight;
+                if (iy < 0 || iy >= static_cast<std::int64_t>(inHeight)) {
+                    std::fill(target, target + kernelRow, 0.0f);
+                    continue;
+                }
+                const float* line = source + static_cast<std::size_t>(iy) * inWidth * channels;
+                for (std::uint32_t kx = 0; kx < layer.kernelWidth; ++kx) {
+                    const std::int64_t ix = left + std::int64_t{kx} * layer.dilationWidth;
+                    float* cell = target + kx * channels;
+                    if (ix < 0 || ix >= static_cast<std::int64_t>(inWidth)) std::fill(cell, cell + channels, 0.0f);
+                    else copy(line + static_cast<std::size_t>(ix) * channels, channels, cell);
+                }
             }
         }
         if (++x == outWidth) {

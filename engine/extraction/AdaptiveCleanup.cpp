@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -311,13 +312,24 @@ private:
         const std::int32_t stride = w_ + 2;
         std::vector<std::uint8_t> unseenInk(static_cast<std::size_t>(stride * (h_ + 2)), 0);
         const auto mapped = [&](std::int32_t r, std::int32_t c) { return static_cast<std::size_t>((r + 1) * stride + c + 1); };
-        for (std::int32_t r = 0; r < h_; ++r)
-            for (std::int32_t c = 0; c < w_; ++c) unseenInk[mapped(r, c)] = strokeInk(r, c) ? 1 : 0;
+        const auto erased = static_cast<Pixel>(CleanupMark::FrameErased), kept = static_cast<Pixel>(CleanupMark::StrokeKept);
+        for (std::int32_t r = 0; r < h_; ++r) {
+            const Pixel* grays = &gray_[index(r, 0)];
+            const Pixel* marks = &marks_[index(r, 0)];
+            std::uint8_t* mappedRow = &unseenInk[mapped(r, 0)];
+            // as strokeInk says of each pixel
+            for (std::int32_t c = 0; c < w_; ++c)
+                mappedRow[c] = marks[c] != erased && (marks[c] == kept || grays[c] < inkLevel_) ? 1 : 0;
+        }
         std::vector<Piece> pieces;
         std::vector<std::pair<std::int32_t, std::int32_t>> stack;
         for (std::int32_t r = 0; r < h_; ++r)
             for (std::int32_t c = 0; c < w_; ++c) {
-                if (!unseenInk[mapped(r, c)]) continue;
+                // the next pixel of ink not taken yet along the row
+                const std::uint8_t* from = &unseenInk[mapped(r, c)];
+                const auto* found = static_cast<const std::uint8_t*>(std::memchr(from, 1, static_cast<std::size_t>(w_ - c)));
+                if (!found) break;
+                c += static_cast<std::int32_t>(found - from);
                 Piece piece;
                 unseenInk[mapped(r, c)] = 0;
                 stack.push_back({r, c});

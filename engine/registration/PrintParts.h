@@ -5,6 +5,7 @@
 #include <opencv2/core.hpp>
 #include <vector>
 
+#include "registration/PatchMatch.h"
 #include "registration/ReferencePrint.h"
 
 namespace quillon {
@@ -25,7 +26,7 @@ struct ReferencePrint::Parts {
     std::vector<cv::KeyPoint> keyPoints;  // on the reduced print
     cv::Mat descriptors;
     std::vector<Point> anchors;
-    std::vector<cv::Mat> patches;  // an anchor's neighbourhood, (2 kAnchorReach + 1) square, centred on it
+    std::vector<MatchPatch> matchPatches;  // an anchor's neighbourhood, (2 kAnchorReach + 1) square, centred on it
 };
 
 // The page reduced as prints are compared: kPrintReduction times smaller, each pixel the mean of those it covers.

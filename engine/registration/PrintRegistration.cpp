@@ -86,15 +86,14 @@ bool plausible(const PageTransform& transform, Size page, std::string& problem) 
 
 // The offset, on the reference page, at which the page's print best matches the anchor's patch
 // around where `transform` puts it; nothing when it matches nowhere near.
-std::optional<cv::Point2d> anchorOffset(const cv::Mat& page, const cv::Mat& patch, Point anchor, const Matrix& transform) {
+std::optional<cv::Point2d> anchorOffset(const cv::Mat& page, const MatchPatch& patch, Point anchor, const Matrix& transform) {
     const int reach = kAnchorReach + kAnchorSearch;
     const Matrix window = product(transform, {1, 0, double(anchor.x - reach), 0, 1, double(anchor.y - reach), 0, 0, 1});
     const cv::Mat toPage(3, 3, CV_64F, const_cast<double*>(window.data()));
     cv::Mat around;
     cv::warpPerspective(page, around, toPage, cv::Size(2 * reach + 1, 2 * reach + 1), cv::INTER_LINEAR | cv::WARP_INVERSE_MAP,
                         cv::BORDER_CONSTANT, cv::Scalar(255));
-    cv::Mat scores;
-    cv::matchTemplate(around, patch, scores, cv::TM_CCOEFF_NORMED);
+    const cv::Mat scores = normalizedCorrelation(around, patch);
     double best = 0;
     cv::Point at;
     cv::minMaxLoc(scores, nullptr, &best, nullptr, &at);
@@ -195,7 +194,7 @@ PrintRegistration refineUnguarded(const ReferencePrint& print, const RowArray& p
     std::vector<cv::Point2f> from, to;
     for (std::size_t i = 0; i < parts.anchors.size(); ++i) {
         const Point anchor = parts.anchors[i];
-        if (const std::optional<cv::Point2d> offset = anchorOffset(pixels, parts.patches[i], anchor, start.matrix())) {
+        if (const std::optional<cv::Point2d> offset = anchorOffset(pixels, parts.matchPatches[i], anchor, start.matrix())) {
             from.emplace_back(float(anchor.x), float(anchor.y));
             to.emplace_back(float(anchor.x + offset->x), float(anchor.y + offset->y));
         }

@@ -54,7 +54,7 @@ ReferencePrint::ReferencePrint(const RowArray& referencePage, const std::vector<
         cv::meanStdDev(page(around), mean, spread);
         if (spread[0] < kLeastPatchSpread) continue;
         parts.anchors.push_back(anchor);
-        parts.patches.push_back(page(around).clone());
+        parts.matchPatches.push_back(matchPatch(page(around)));
     }
 }
 

@@ -313,13 +313,14 @@ private:
         std::vector<std::uint8_t> unseenInk(static_cast<std::size_t>(stride * (h_ + 2)), 0);
         const auto mapped = [&](std::int32_t r, std::int32_t c) { return static_cast<std::size_t>((r + 1) * stride + c + 1); };
         const auto erased = static_cast<Pixel>(CleanupMark::FrameErased), kept = static_cast<Pixel>(CleanupMark::StrokeKept);
+        const std::int32_t inkLevel = inkLevel_, width = w_;  // held apart: the map's bytes might alias them
         for (std::int32_t r = 0; r < h_; ++r) {
             const Pixel* grays = &gray_[index(r, 0)];
             const Pixel* marks = &marks_[index(r, 0)];
             std::uint8_t* mappedRow = &unseenInk[mapped(r, 0)];
             // as strokeInk says of each pixel
-            for (std::int32_t c = 0; c < w_; ++c)
-                mappedRow[c] = marks[c] != erased && (marks[c] == kept || grays[c] < inkLevel_) ? 1 : 0;
+            for (std::int32_t c = 0; c < width; ++c)
+                mappedRow[c] = static_cast<std::uint8_t>((marks[c] != erased) & ((marks[c] == kept) | (grays[c] < inkLevel)));
         }
         std::vector<Piece> pieces;
         std::vector<std::pair<std::int32_t, std::int32_t>> stack;

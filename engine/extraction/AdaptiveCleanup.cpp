@@ -212,18 +212,24 @@ private:
         return {{{&top_, true}, {&bottom_, true}, {&left_, false}, {&right_, false}}};
     }
 
-    // The pixels of the four lines' bands, each along the frame's outline.
-    void markBands() {
-        bands_.assign(gray_.size(), 0);
-        const auto fill = [&](std::int32_t top, std::int32_t bottom, std::int32_t left, std::int32_t right) {
+    // Calls `each(r, c)` for every pixel of the four lines' bands, each along the frame's outline
+    // (a corner where two bands cross twice).
+    template <typename Each>
+    void forEachBandPixel(Each each) const {
+        const auto area = [&](std::int32_t top, std::int32_t bottom, std::int32_t left, std::int32_t right) {
             for (std::int32_t r = std::max(top, 0); r <= std::min(bottom, h_ - 1); ++r)
-                for (std::int32_t c = std::max(left, 0); c <= std::min(right, w_ - 1); ++c) bands_[index(r, c)] = 1;
+                for (std::int32_t c = std::max(left, 0); c <= std::min(right, w_ - 1); ++c) each(r, c);
         };
         for (const auto& [band, horizontal] : lines()) {
             if (!band->found()) continue;
-            if (horizontal) fill(band->first, band->last, outline_.left, outline_.right);
-            else fill(outline_.top, outline_.bottom, band->first, band->last);
+            if (horizontal) area(band->first, band->last, outline_.left, outline_.right);
+            else area(outline_.top, outline_.bottom, band->first, band->last);
         }
+    }
+
+    void markBands() {
+        bands_.assign(gray_.size(), 0);
+        forEachBandPixel([&](std::int32_t r, std::int32_t c) { bands_[index(r, c)] = 1; });
     }
 
     bool inBand(std::int32_t r, std::int32_t c) const { return bands_[index(r, c)] != 0; }
@@ -250,15 +256,11 @@ private:
             }
         };
         for (const auto& [band, horizontal] : lines()) carry(*band, horizontal);
-        for (std::int32_t r = 0; r < h_; ++r)
-            for (std::int32_t c = 0; c < w_; ++c) {
-                if (!inBand(r, c)) continue;
-                if (bridged[index(r, c)]) {
-                    mark(r, c) = static_cast<Pixel>(CleanupMark::StrokeKept);  // judged with the stroke below
-                } else {
-                    erase(r, c);
-                }
-            }
+        // A pixel of two bands is met twice, and dealt with alike each time.
+        forEachBandPixel([&](std::int32_t r, std::int32_t c) {
+            if (bridged[index(r, c)]) mark(r, c) = static_cast<Pixel>(CleanupMark::StrokeKept);  // judged with the stroke below
+            else erase(r, c);
+        });
         // A line's blur is not equally wide all along it: a short run of ink beside the band that
         // ends in paper is more of the line, not a stroke.
         const auto trimEdges = [&](const Band& band, bool horizontal) {
@@ -343,9 +345,10 @@ private:
                     piece.reachesBox = piece.reachesBox || interior_.contains(y, x);
                     piece.withinFrame += outline_.contains(y, x) ? 1 : 0;
                     piece.offLines = piece.offLines || !nearLine(y, x);
+                    std::uint8_t* around = &unseenInk[mapped(y, x)];
                     for (std::int32_t dy = -1; dy <= 1; ++dy)
                         for (std::int32_t dx = -1; dx <= 1; ++dx)
-                            if (std::uint8_t& next = unseenInk[mapped(y + dy, x + dx)]; next) {
+                            if (std::uint8_t& next = around[dy * stride + dx]; next) {
                                 next = 0;
                                 stack.push_back({y + dy, x + dx});
                             }

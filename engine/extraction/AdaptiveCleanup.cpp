@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Rounding.h"
 #include "extraction/Cutters.h"
 #include "extraction/PageTransform.h"
 
@@ -412,7 +413,7 @@ private:
                 const std::size_t at = index(crop.minRow + r, crop.minCol + c);
                 const bool stroke = marks_[at] == static_cast<Pixel>(CleanupMark::StrokeKept);
                 const float depth = stroke ? static_cast<float>(paper_ - gray_[at]) * deepen : 0.0f;
-                (*image)[r][c] = static_cast<Pixel>(std::clamp(std::lround(static_cast<float>(paper_) - depth), 0L, 255L));
+                (*image)[r][c] = static_cast<Pixel>(std::clamp<std::int64_t>(roundedHalfAway(static_cast<float>(paper_) - depth), 0, 255));
             }
         return image;
     }

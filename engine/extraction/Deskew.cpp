@@ -4,6 +4,8 @@
 #include <cmath>
 #include <vector>
 
+#include "common/Rounding.h"
+
 namespace quillon {
 
 bool deskewAngle(const RegistrationMark& mark, float& angle, std::string& problem) {
@@ -63,14 +65,6 @@ std::optional<float> measuredDeskewAngle(const InkPage& page, const Registration
 
 namespace {
 
-// std::lround's value (halves away from zero) without its library call, which cost more than the
-// rest of a page's turn: the truncation is exact, and so is the remainder for any place on a page.
-inline std::int64_t roundedPlace(double v) {
-    const auto whole = static_cast<std::int64_t>(v);
-    const double rest = v - static_cast<double>(whole);
-    return whole + (rest >= 0.5 ? 1 : 0) - (rest <= -0.5 ? 1 : 0);
-}
-
 // The first column after `from`, up to `width`, where a place that is monotone along the row no
 // longer has `value`: tried where arithmetic expects it, then moved a column at a time, so that the
 // answer is exact whatever the rounding.
@@ -98,7 +92,7 @@ void straightenImage(RowArray& image, Angle angle) {
     // column + drift(column). Both change monotonically along a row, so a row is a few runs, each
     // copied from one source row: a tilt of a degree, 40 runs a row.
     const auto sourceRow = [&](double rowC, std::int32_t column) {
-        return roundedPlace(rowC - columnS[static_cast<std::size_t>(column)]);
+        return roundedHalfAway(rowC - columnS[static_cast<std::size_t>(column)]);
     };
     // Rows are written top down over the page itself; each is kept in a ring before it is
     // overwritten, for the rows below that still read it: a band of the page rather than a copy.
@@ -112,7 +106,7 @@ void straightenImage(RowArray& image, Angle angle) {
     for (std::int32_t row = 0; row < h; ++row) {
         const double rowC = row * c, rowS = row * s;
         const auto thisSourceRow = [&](std::int32_t column) { return sourceRow(rowC, column); };
-        const auto drift = [&](std::int32_t column) { return roundedPlace(rowS + columnC[static_cast<std::size_t>(column)]) - column; };
+        const auto drift = [&](std::int32_t column) { return roundedHalfAway(rowS + columnC[static_cast<std::size_t>(column)]) - column; };
         Pixel* out = image[row];
         std::copy(out, out + w, kept(row));
         // Each place's next change is found once, and kept until the runs reach it.

@@ -1,5 +1,7 @@
 #include "recognition/ConvolutionInput.h"
 
+#include "common/Rounding.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -88,7 +90,7 @@ std::optional<ConvolutionInput> convolutionInput(const Pixel* const* rows, std::
                     if (const std::int32_t c = sourceColumn[static_cast<std::size_t>(x * kSubsamples + sx)]; c >= 0) sum += row[c];
             }
             input[static_cast<std::size_t>(y * kConvolutionSide + x)] =
-                static_cast<std::uint8_t>(std::lround(255.0f * sum / (kSubsamples * kSubsamples)));
+                static_cast<std::uint8_t>(roundedHalfAway(255.0f * sum / (kSubsamples * kSubsamples)));
         }
     return input;
 }

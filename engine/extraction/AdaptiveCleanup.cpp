@@ -295,7 +295,7 @@ private:
     }
 
     struct Piece {
-        std::vector<std::size_t> pixels;
+        std::size_t first = 0, size = 0;  // its pixels' run in the pieces' pixels, all of one piece together
         Extent bounds{1 << 30, -1, 1 << 30, -1};
         bool reachesBox = false;  // a pixel inside the frame's writing area
         bool offLines = false;    // a pixel away from every line
@@ -311,7 +311,7 @@ private:
 
     // 8-connected pieces of ink. Whether each pixel is stroke ink is worked out once, into a map
     // with a border of paper round the area, which the search then clears as it takes pixels.
-    std::vector<Piece> inkPieces() const {
+    std::vector<Piece> inkPieces() {
         const std::int32_t stride = w_ + 2;
         std::vector<std::uint8_t> unseenInk(static_cast<std::size_t>(stride * (h_ + 2)), 0);
         const auto mapped = [&](std::int32_t r, std::int32_t c) { return static_cast<std::size_t>((r + 1) * stride + c + 1); };
@@ -335,12 +335,14 @@ private:
                 if (!found) break;
                 c += static_cast<std::int32_t>(found - from);
                 Piece piece;
+                piece.first = piecePixels_.size();
                 unseenInk[mapped(r, c)] = 0;
                 stack.push_back({r, c});
                 while (!stack.empty()) {
                     const auto [y, x] = stack.back();
                     stack.pop_back();
-                    piece.pixels.push_back(index(y, x));
+                    piecePixels_.push_back(index(y, x));
+                    ++piece.size;
                     piece.bounds = {std::min(piece.bounds.top, y), std::max(piece.bounds.bottom, y), std::min(piece.bounds.left, x),
                                     std::max(piece.bounds.right, x)};
                     piece.reachesBox = piece.reachesBox || interior_.contains(y, x);
@@ -369,8 +371,7 @@ private:
         // two boxes share (a comb), not this box's writing.
         const auto isStroke = [&](const Piece& p) {
             const std::int32_t extent = std::max(p.bounds.bottom - p.bounds.top, p.bounds.right - p.bounds.left) + 1;
-            return p.reachesBox && p.offLines && extent >= smallestExtent && p.pixels.size() >= smallestArea &&
-                   2 * p.withinFrame > p.pixels.size();
+            return p.reachesBox && p.offLines && extent >= smallestExtent && p.size >= smallestArea && 2 * p.withinFrame > p.size;
         };
         Extent strokes{1 << 30, -1, 1 << 30, -1};
         for (const Piece& p : pieces)
@@ -383,11 +384,12 @@ private:
         const Extent nearWriting{strokes.top - reach, strokes.bottom + reach, strokes.left - reach, strokes.right + reach};
         crop = {1 << 30, -1, 1 << 30, -1};
         for (const Piece& p : pieces) {
-            const bool besideStroke = written && p.reachesBox && p.offLines && p.pixels.size() >= kSmallestKeptPiece &&
+            const bool besideStroke = written && p.reachesBox && p.offLines && p.size >= kSmallestKeptPiece &&
                                       nearWriting.contains(p.bounds.top, p.bounds.left) &&
                                       nearWriting.contains(p.bounds.bottom, p.bounds.right);
             const bool kept = isStroke(p) || besideStroke;
-            for (std::size_t at : p.pixels) {
+            for (std::size_t i = p.first; i < p.first + p.size; ++i) {
+                const std::size_t at = piecePixels_[i];
                 marks_[at] = static_cast<Pixel>(kept ? CleanupMark::StrokeKept : CleanupMark::InkDropped);
                 if (!kept) continue;
                 const auto r = static_cast<std::int32_t>(at / static_cast<std::size_t>(w_));
@@ -422,6 +424,7 @@ private:
     std::vector<Pixel> gray_;
     std::vector<Pixel> marks_;
     std::vector<std::uint8_t> bands_;  // 1 on the lines' bands
+    std::vector<std::size_t> piecePixels_;  // the ink pieces' pixels, a piece after another
     Size size_;
     std::int32_t paper_ = 255, print_ = 0, inkLevel_ = 0, lineLevel_ = 0, reach_ = 2, lineWidth_ = 2;
     Extent expected_{}, interior_{}, outline_{};

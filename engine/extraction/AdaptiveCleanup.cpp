@@ -112,10 +112,15 @@ private:
         if (last < first) return 0.0f;
         // Along a row the pixels are side by side; down a column a row apart.
         const Pixel* start = horizontal ? &gray_[index(at, first)] : &gray_[index(first, at)];
-        const std::size_t step = horizontal ? 1 : static_cast<std::size_t>(w_);
+        const std::int32_t count = last - first + 1;
         std::int32_t dark = 0;
-        for (std::int32_t i = 0; i <= last - first; ++i) dark += start[static_cast<std::size_t>(i) * step] < level;
-        return static_cast<float>(dark) / static_cast<float>(last - first + 1);
+        if (horizontal) {  // apart from the column's, so that the compiler counts a row a vector at a time
+            for (std::int32_t i = 0; i < count; ++i) dark += start[i] < level;
+        } else {
+            const auto step = static_cast<std::size_t>(w_);
+            for (std::int32_t i = 0; i < count; ++i) dark += start[static_cast<std::size_t>(i) * step] < level;
+        }
+        return static_cast<float>(dark) / static_cast<float>(count);
     }
 
     // Rows (horizontal) or columns within reach of where a line is expected that are dark along

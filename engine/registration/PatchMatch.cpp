@@ -104,7 +104,8 @@ cv::Mat normalizedCorrelation(const cv::Mat& image, const MatchPatch& patch) {
     const int placesAtOnce = (cols + kLanes - 1) / kLanes * kLanes;
     const std::size_t stride = static_cast<std::size_t>(placesAtOnce + side);
     std::vector<float> values(stride * static_cast<std::size_t>(image.rows), 0.0f);
-    std::vector<std::int64_t> sums((image.rows + 1) * static_cast<std::size_t>(image.cols + 1), 0), squares(sums.size(), 0);
+    std::vector<std::int64_t> sums(static_cast<std::size_t>(image.rows + 1) * static_cast<std::size_t>(image.cols + 1), 0),
+        squares(sums.size(), 0);
     const auto at = [&](int r, int c) { return static_cast<std::size_t>(r) * static_cast<std::size_t>(image.cols + 1) + static_cast<std::size_t>(c); };
     for (int r = 0; r < image.rows; ++r)
         for (int c = 0; c < image.cols; ++c) {

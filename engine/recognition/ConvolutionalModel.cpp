@@ -266,6 +266,7 @@ std::vector<ConvolutionalModel::Loaded> ConvolutionalModel::loadAll(const std::v
                 continue;
             }
             std::string refused;
+            XnnpackNetwork::packForOwnKernel(*validated.layers);
             if (std::unique_ptr<XnnpackNetwork> network = XnnpackNetwork::build(*validated.layers, refused)) {
                 loaded[i].model->layers_ = std::make_shared<const LayerChain>(std::move(*validated.layers));
                 loaded[i].model->giveBack(std::make_unique<Runner>(Runner{{}, std::move(network)}));

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@ class ModelProto;
 }
 
 namespace quillon {
+
+struct PackedWeights;
 
 // One layer of a character model as a runtime of pixels in channel-last order (NHWC) runs it: the
 // ONNX graph's operators folded into the few kinds such a runtime builds.
@@ -37,6 +40,9 @@ struct ModelLayer {
     std::vector<float> weights;
     std::vector<float> bias;        // one an output channel, or nothing for none
     bool relu = false;              // the output clamped at 0 (a ReLU folded into the layer)
+    // The weights and bias as our own kernel reads them, shared by every thread's runner, where
+    // that kernel runs the layer (`weights` and `bias` are then emptied).
+    std::shared_ptr<const PackedWeights> packed;
 };
 
 // A character model's layers in order, from the 1 x 32 x 32 image to its scores, with what one

@@ -18,7 +18,7 @@ struct XnnpackNetwork::Step {
     ModelLayer shape;           // the layer without its weights
     std::size_t outputValues;   // a character's
     std::unique_ptr<xnn_operator, decltype(&xnn_delete_operator)> op{nullptr, &xnn_delete_operator};
-    std::optional<PackedWeights> packed{};  // a convolution or matrix product run by our own kernel instead
+    std::shared_ptr<const PackedWeights> packed{};  // a convolution or matrix product run by our own kernel instead
 };
 
 namespace {
@@ -154,6 +154,16 @@ void unfold(const ModelLayer& layer, const float* input, std::size_t first, std:
 
 }  // namespace
 
+void XnnpackNetwork::packForOwnKernel(LayerChain& chain) {
+    for (ModelLayer& layer : chain.layers) {
+        if (!ownKernelRuns(layer)) continue;
+        const std::size_t inputs = layer.weights.size() / layer.outputChannels;
+        layer.packed = std::make_shared<const PackedWeights>(packWeights(layer.weights, layer.bias, inputs, layer.outputChannels));
+        std::vector<float>().swap(layer.weights);
+        std::vector<float>().swap(layer.bias);
+    }
+}
+
 std::unique_ptr<XnnpackNetwork> XnnpackNetwork::build(const LayerChain& chain, std::string& problem) {
     if (!xnnpackRuns()) {
         problem = "XNNPACK does not run on this machine's CPU";
@@ -166,10 +176,9 @@ std::unique_ptr<XnnpackNetwork> XnnpackNetwork::build(const LayerChain& chain, s
         step.shape = layer;
         step.shape.weights.clear();
         step.shape.bias.clear();
-        if (ownKernelRuns(layer)) {
-            const std::size_t inputs = layer.weights.size() / layer.outputChannels;
-            step.packed = packWeights(layer.weights, layer.bias, inputs, layer.outputChannels);
-            network->unfoldedValues_ = std::max(network->unfoldedValues_, kUnfoldedRows * inputs);
+        if (layer.packed) {
+            step.packed = layer.packed;
+            network->unfoldedValues_ = std::max(network->unfoldedValues_, kUnfoldedRows * layer.packed->inputs);
         } else {
             xnn_operator_t op = nullptr;
             if (create(layer, op) != xnn_status_success) {

@@ -16,6 +16,8 @@ namespace quillon {
 // calling thread alone (no pool of its own), so a batch's jobs are its only threads.
 class XnnpackNetwork {
 public:
+    // Packs, once for every runner, the weights of the layers our own kernel runs on this CPU.
+    static void packForOwnKernel(LayerChain& chain);
     // Nothing, and why, when XNNPACK does not run on this machine or refuses one of the layers.
     static std::unique_ptr<XnnpackNetwork> build(const LayerChain& chain, std::string& problem);
     ~XnnpackNetwork();

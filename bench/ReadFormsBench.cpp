@@ -25,13 +25,10 @@ std::vector<std::string> kitPages() {
     return pages;
 }
 
-void BM_ReadForms(benchmark::State& state) {
+// The kit pages read as `quillon read` reads them, each iteration; forms/s counted.
+void readKitPages(benchmark::State& state, cli::ReadCommandOptions options) {
     const std::vector<std::string> pages = kitPages();
-    cli::ReadCommandOptions options;
     options.dataDir = kKit;
-    options.jobs = static_cast<unsigned>(state.range(0));
-    options.recognizer = state.range(1) ? RecognizerChoice::Convolutional : RecognizerChoice::Wavelet;
-    options.context = state.range(2) != 0;
     options.quiet = true;
     for (auto _ : state) {
         std::ostringstream out, errors;
@@ -42,6 +39,14 @@ void BM_ReadForms(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(pages.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_ReadForms(benchmark::State& state) {
+    cli::ReadCommandOptions options;
+    options.jobs = static_cast<unsigned>(state.range(0));
+    options.recognizer = state.range(1) ? RecognizerChoice::Convolutional : RecognizerChoice::Wavelet;
+    options.context = state.range(2) != 0;
+    readKitPages(state, options);
+}
+
 BENCHMARK(BM_ReadForms)
     ->ArgNames({"jobs", "cnn", "context"})
     ->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
@@ -50,23 +55,14 @@ BENCHMARK(BM_ReadForms)
 // Arguments: jobs; the recogniser (0 the wavelet networks, 1 the models on XNNPACK, 2 the models
 // on OpenCV's DNN module); classic extraction (1) or adaptive (0).
 void BM_ReadFormsSideBySide(benchmark::State& state) {
-    const std::vector<std::string> pages = kitPages();
     cli::ReadCommandOptions options;
-    options.dataDir = kKit;
     options.jobs = static_cast<unsigned>(state.range(0));
     options.recognizer = state.range(1) == 0 ? RecognizerChoice::Wavelet : RecognizerChoice::Convolutional;
     options.extraction = state.range(2) ? ExtractionMode::Classic : ExtractionMode::Adaptive;
-    options.quiet = true;
     const ModelRuntime chosen = chosenModelRuntime();
     chooseModelRuntime(state.range(1) == 2 ? ModelRuntime::OpenCv : ModelRuntime::Xnnpack);
-    for (auto _ : state) {
-        std::ostringstream out, errors;
-        if (cli::runRead(pages, options, out, errors) != 0) state.SkipWithError(errors.str().c_str());
-        benchmark::DoNotOptimize(out.str().size());
-    }
+    readKitPages(state, options);
     chooseModelRuntime(chosen);
-    state.counters["forms/s"] =
-        benchmark::Counter(static_cast<double>(pages.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 BENCHMARK(BM_ReadFormsSideBySide)

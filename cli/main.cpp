@@ -29,41 +29,33 @@ using quillon::cli::kDefaultExtraction;
 using quillon::cli::kDefaultRecognizer;
 using quillon::cli::kUsageError;
 
+// An option choosing one of `values` by the name `nameOf` gives it, in any case.
+template <typename Value>
+void addChoiceOption(CLI::App* command, const char* option, Value& choice, std::initializer_list<Value> values,
+                     const char* (*nameOf)(Value), const std::string& help) {
+    std::map<std::string, Value> names;
+    for (const Value each : values) names[nameOf(each)] = each;
+    command->add_option(option, choice, help)->transform(CLI::CheckedTransformer(names, CLI::ignore_case))->default_str(nameOf(choice));
+}
+
 // --recognizer cnn|wavelet.
 void addRecognizerOption(CLI::App* command, RecognizerChoice& choice) {
-    std::map<std::string, RecognizerChoice> choices;
-    for (const RecognizerChoice each : {RecognizerChoice::Convolutional, RecognizerChoice::Wavelet})
-        choices[quillon::recognizerName(each)] = each;
-    command
-        ->add_option("--recognizer", choice,
-                     "cnn (a convolutional model, NAME.onnx beside the networks) or wavelet (the networks' own)")
-        ->transform(CLI::CheckedTransformer(choices, CLI::ignore_case))
-        ->default_str(quillon::recognizerName(choice));
+    addChoiceOption(command, "--recognizer", choice, {RecognizerChoice::Convolutional, RecognizerChoice::Wavelet}, quillon::recognizerName,
+                    "cnn (a convolutional model, NAME.onnx beside the networks) or wavelet (the networks' own)");
 }
 
 // --runtime xnnpack|opencv: what runs the convolutional models.
 void addRuntimeOption(CLI::App* command, quillon::ModelRuntime& runtime) {
-    std::map<std::string, quillon::ModelRuntime> runtimes;
-    for (const quillon::ModelRuntime each : {quillon::ModelRuntime::Xnnpack, quillon::ModelRuntime::OpenCv})
-        runtimes[quillon::runtimeName(each)] = each;
-    command
-        ->add_option("--runtime", runtime,
-                     "What runs the convolutional models: xnnpack (built for small networks on the CPU) or opencv (OpenCV's DNN "
-                     "module, which also runs a model whose layers XNNPACK does not build)")
-        ->transform(CLI::CheckedTransformer(runtimes, CLI::ignore_case))
-        ->default_str(quillon::runtimeName(runtime));
+    addChoiceOption(command, "--runtime", runtime, {quillon::ModelRuntime::Xnnpack, quillon::ModelRuntime::OpenCv}, quillon::runtimeName,
+                    "What runs the convolutional models: xnnpack (built for small networks on the CPU) or opencv (OpenCV's DNN "
+                    "module, which also runs a model whose layers XNNPACK does not build)");
 }
 
 // --extraction adaptive|classic.
 void addExtractionOption(CLI::App* command, ExtractionMode& mode) {
-    std::map<std::string, ExtractionMode> modes;
-    for (const ExtractionMode each : {ExtractionMode::Adaptive, ExtractionMode::Classic}) modes[quillon::extractionModeName(each)] = each;
-    command
-        ->add_option("--extraction", mode,
-                     "adaptive (frames found and erased where they lie, ink judged against the page's own paper; a tilted "
-                     "page straightened first) or classic (the form reader's own)")
-        ->transform(CLI::CheckedTransformer(modes, CLI::ignore_case))
-        ->default_str(quillon::extractionModeName(mode));
+    addChoiceOption(command, "--extraction", mode, {ExtractionMode::Adaptive, ExtractionMode::Classic}, quillon::extractionModeName,
+                    "adaptive (frames found and erased where they lie, ink judged against the page's own paper; a tilted "
+                    "page straightened first) or classic (the form reader's own)");
 }
 
 // --context on|off.

@@ -257,23 +257,12 @@ std::vector<ConvolutionalModel::Loaded> ConvolutionalModel::loadAll(const std::v
         }
         loaded[i].model.reset(new ConvolutionalModel(file, std::move(bytes), files[i].second));
         if (runtime == ModelRuntime::Xnnpack && validated.layers) {
-            // Our own code reads the layers from the validated model, and the cost is counted from
-            // them before anything is built: no trial child is needed.
-            if (const std::string tooCostly = costProblem(validated.layers->multiplyAdds, validated.layers->workingBytes);
-                !tooCostly.empty()) {
-                loaded[i].problem = "The model file " + file.string() + " " + tooCostly;
+            if (std::string tooCostly = loaded[i].model->runOnLayers(std::move(*validated.layers)); !tooCostly.empty()) {
+                loaded[i].problem = std::move(tooCostly);
                 loaded[i].model.reset();
                 continue;
             }
-            std::string refused;
-            XnnpackNetwork::packForOwnKernel(*validated.layers);
-            if (std::unique_ptr<XnnpackNetwork> network = XnnpackNetwork::build(*validated.layers, refused)) {
-                loaded[i].model->layers_ = std::make_shared<const LayerChain>(std::move(*validated.layers));
-                loaded[i].model->giveBack(std::make_unique<Runner>(Runner{{}, std::move(network)}));
-                std::vector<unsigned char>().swap(loaded[i].model->bytes_);  // the layers hold all a runner needs
-                continue;
-            }
-            // a layer XNNPACK refuses: OpenCV runs the model
+            if (loaded[i].model->layers_) continue;
         }
         trials[i] = startTrial(loaded[i].model->bytes_);
     }
@@ -291,6 +280,21 @@ std::vector<ConvolutionalModel::Loaded> ConvolutionalModel::loadAll(const std::v
         }
     }
     return loaded;
+}
+
+std::string ConvolutionalModel::runOnLayers(LayerChain layers) {
+    // Our own code read the layers from the validated model, and their cost is counted before
+    // anything is built: no trial child is needed.
+    if (const std::string tooCostly = costProblem(layers.multiplyAdds, layers.workingBytes); !tooCostly.empty())
+        return "The model file " + file_.string() + " " + tooCostly;
+    XnnpackNetwork::packForOwnKernel(layers);
+    std::string refused;
+    std::unique_ptr<XnnpackNetwork> network = XnnpackNetwork::build(layers, refused);
+    if (!network) return {};  // a layer XNNPACK refuses: OpenCV runs the model
+    layers_ = std::make_shared<const LayerChain>(std::move(layers));
+    giveBack(std::make_unique<Runner>(Runner{{}, std::move(network)}));
+    std::vector<unsigned char>().swap(bytes_);  // the layers hold all a runner needs
+    return {};
 }
 
 std::string ConvolutionalModel::checkRunning() const {

@@ -82,6 +82,9 @@ public:
 
 private:
     ConvolutionalModel(std::filesystem::path file, std::vector<unsigned char> bytes, int classes);
+    // Has XNNPACK run the model from its layers: the operator's problem when they are too costly;
+    // else empty, with the model left to OpenCV when XNNPACK refuses one of them.
+    std::string runOnLayers(LayerChain layers);
     // Empty when the model, tried in a child already, reads and runs here on the batch sizes a
     // page gives with finite scores; else the operator's problem.
     std::string checkRunning() const;

@@ -7,6 +7,8 @@
 #include <immintrin.h>
 #endif
 
+#include "common/CpuFeatures.h"
+
 namespace quillon {
 
 namespace {
@@ -68,15 +70,6 @@ PackedWeights packWeights(const std::vector<float>& weights, const std::vector<f
         if (!bias.empty()) packed.bias[o] = bias[o];
     }
     return packed;
-}
-
-bool packedProductRuns() {
-#if defined(__x86_64__)
-    static const bool runs = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return runs;
-#else
-    return false;
-#endif
 }
 
 void packedProduct(const float* a, std::size_t rows, const PackedWeights& weights, bool relu, float* out) {

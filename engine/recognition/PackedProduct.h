@@ -16,11 +16,8 @@ struct PackedWeights {
 // Packs weights given as [output][input], with a bias an output (or none: zero).
 PackedWeights packWeights(const std::vector<float>& weights, const std::vector<float>& bias, std::size_t inputs, std::size_t outputs);
 
-// Whether this CPU runs the product (AVX2 and FMA).
-bool packedProductRuns();
-
 // out[row][o] = bias[o] + sum over i of a[row][i] * weight[o][i], clamped at 0 when `relu`: `rows`
-// rows of `weights.inputs` values in, of `weights.outputs` out. Only where packedProductRuns().
+// rows of `weights.inputs` values in, of `weights.outputs` out. Only where cpuHasAvx2AndFma() (common/CpuFeatures.h).
 void packedProduct(const float* a, std::size_t rows, const PackedWeights& weights, bool relu, float* out);
 
 }  // namespace quillon

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 
+#include "common/CpuFeatures.h"
 #include "recognition/ConvolutionInput.h"
 #include "recognition/PackedProduct.h"
 
@@ -92,7 +93,7 @@ xnn_status create(const ModelLayer& layer, xnn_operator_t& op) {
 // memory and reaches a third of the machine's peak, ours about two thirds.
 bool ownKernelRuns(const ModelLayer& layer) {
     const bool product = layer.kind == ModelLayer::Kind::FullyConnected || (layer.kind == ModelLayer::Kind::Convolution && layer.groups == 1);
-    return product && packedProductRuns();
+    return product && cpuHasAvx2AndFma();
 }
 
 // The output positions along one side whose whole kernel lies inside the input: [first, last).

@@ -8,6 +8,8 @@
 #include <immintrin.h>
 #endif
 
+#include "common/CpuFeatures.h"
+
 namespace quillon {
 
 namespace {
@@ -60,15 +62,11 @@ __attribute__((target("avx2,fma"))) void correlateRowWide(const float* image, st
     _mm256_storeu_ps(sums + 8, _mm256_add_ps(_mm256_add_ps(b0, b1), _mm256_add_ps(b2, b3)));
     _mm256_storeu_ps(sums + 16, _mm256_add_ps(_mm256_add_ps(c0, c1), _mm256_add_ps(c2, c3)));
 }
-bool wideRuns() {
-    static const bool runs = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return runs;
-}
 #endif
 
 void correlate(const float* image, std::size_t imageStride, const MatchPatch& patch, float* sums) {
 #if defined(__x86_64__)
-    if (wideRuns()) return correlateRowWide(image, imageStride, patch, sums);
+    if (cpuHasAvx2AndFma()) return correlateRowWide(image, imageStride, patch, sums);
 #endif
     correlateRow(image, imageStride, patch, sums);
 }

@@ -39,6 +39,14 @@ constexpr const char* kMembership = R"({
     { "name": "Notes", "kind": "alphanumeric", "x": 40, "y": 120, "boxes": 10, "rows": 2, "gap": 0, "rowGap": 2.5 },
     { "name": "Signature", "kind": "line", "x": 30, "y": 150, "width": 90, "height": 14 } ] })";
 
+// A page read with the form, by the extraction given.
+PageReading readWith(const FormDefinition& form, const fs::path& page, ExtractionMode extraction) {
+    ReadOptions options;
+    options.form = &form;
+    options.extraction = extraction;
+    return readPage(page, options);
+}
+
 class FormMakeTest : public ::testing::Test {
 protected:
     int make(const std::string& json, const fs::path& into) {
@@ -80,10 +88,7 @@ protected:
         EXPECT_EQ(definitionProblems(form), std::vector<std::string>{});
         EXPECT_EQ(form.registration(), registration);
         for (const ExtractionMode extraction : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {
-            ReadOptions options;
-            options.form = &form;
-            options.extraction = extraction;
-            const PageReading reading = readPage(work.file("filled.tif"), options);
+            const PageReading reading = readWith(form, work.file("filled.tif"), extraction);
             ASSERT_EQ(reading.error(), nullptr) << reading.error()->message;
             EXPECT_EQ(reading.formType, "0733");
             ASSERT_TRUE(reading.registration);
@@ -343,10 +348,7 @@ TEST_F(FormMakeTest, ACrookedPageOfAFormRegisteredOnItsPrintIsTurnedLevel) {
     EXPECT_NEAR(learnt->straightenedBy.inDegrees(), -crooked.inDegrees(), 0.1);
 
     const FormDefinition form = FormDefinition::load(made);
-    ReadOptions options;
-    options.form = &form;
-    options.extraction = ExtractionMode::Adaptive;
-    const PageReading reading = readPage(work.file("crooked.tif"), options);
+    const PageReading reading = readWith(form, work.file("crooked.tif"), ExtractionMode::Adaptive);
     ASSERT_EQ(reading.error(), nullptr) << reading.error()->message;
     EXPECT_NEAR(reading.straightenedBy.inDegrees(), -crooked.inDegrees(), 0.1);
     std::vector<std::string> written;
@@ -447,10 +449,7 @@ TEST_F(FormMakeTest, ABlankFormIsLearntAndItsLearntTemplateReadsItsFilledPage) {
     test::drawInk(*filled, born[2].corner.x + 14, born[2].corner.y + 14, 20, 25);
     save(*filled, "filled.tif");
     const FormDefinition form = FormDefinition::load(reference);
-    ReadOptions options;
-    options.form = &form;
-    options.extraction = ExtractionMode::Adaptive;
-    const PageReading reading = readPage(work.file("filled.tif"), options);
+    const PageReading reading = readWith(form, work.file("filled.tif"), ExtractionMode::Adaptive);
     ASSERT_EQ(reading.error(), nullptr) << reading.error()->message;
     std::vector<std::string> written;
     for (const BoxReading& box : reading.boxes)

@@ -184,7 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
               }}),
     [](const testing::TestParamInfo<Graph>& info) { return info.param.name; });
 
-// A reshape that is no flattening, and a branch, are no chain: OpenCV runs or refuses the model.
+// A reshape that is no flattening, and a branch, are no chain, and a layer XNNPACK will not build
+// stops it: OpenCV runs or refuses the model.
 TEST(LayerGraphs, OtherGraphsAreLeftToOpenCv) {
     test::TempDir dir;
     std::string problem;
@@ -203,6 +204,16 @@ TEST(LayerGraphs, OtherGraphsAreLeftToOpenCv) {
     ASSERT_NE(model, nullptr) << problem;
     EXPECT_EQ(model->runtime(), ModelRuntime::OpenCv);
     EXPECT_EQ(model->classify({ConvolutionInput{}}).size(), 1u);
+
+    // a chain of layers, one of which XNNPACK will not build: a 1 x 1 max pooling
+    ModelBuilder p;
+    std::string x = p.node("MaxPool", {"image"}, {{"kernel_shape", {1, 1}}});
+    x = p.node("Flatten", {x}, {{"axis", {1}}});
+    const std::filesystem::path refused = dir.path() / "refused.onnx";
+    std::ofstream(refused, std::ios::binary) << p.file(p.node("Gemm", {x, p.weights("w", {10, 1024}, -0.01f, 0.01f)}, {{"transB", {1}}}), 10);
+    const auto onOpenCv = ConvolutionalModel::load(refused, 10, problem, ModelRuntime::Xnnpack);
+    ASSERT_NE(onOpenCv, nullptr) << problem;
+    EXPECT_EQ(onOpenCv->runtime(), ModelRuntime::OpenCv);
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ public:
     }
 
     std::vector<ContextChoice> choose() {
-        if (context_.kind == FieldKind::Alphanumeric) readWords();
+        // A pattern says which boxes hold letters or digits better than any guess from the words.
+        if (context_.kind == FieldKind::Alphanumeric && !context_.holdsCodes && !context_.matchesPattern) readWords();
         if (context_.matchesPattern) followPattern();
         if (context_.words && context_.words->size() > 0) consultList();
         return choices_;
@@ -98,14 +99,32 @@ private:
 
     // Digits are classes 0-9 of an alphanumeric field, letters 10-35. A word is letters or digits
     // by how probable each of its boxes is to be one, summed over the kind's classes.
+    struct WordAsRead {
+        bool digit = false, letter = false, sure = true;
+        bool mixed() const { return digit && letter; }
+    };
+    WordAsRead asRead(std::size_t first, std::size_t end) const {
+        WordAsRead word;
+        for (std::size_t i = first; i < end; ++i) {
+            (choices_[i].index < 10 ? word.digit : word.letter) = true;
+            word.sure = word.sure && choices_[i].confidence >= kSureMixedWord;
+        }
+        return word;
+    }
+
     void readWords() {
-        for (const auto& [first, end] : words()) {
-            bool digit = false, letter = false, sure = true;
-            for (std::size_t i = first; i < end; ++i) {
-                (choices_[i].index < 10 ? digit : letter) = true;
-                sure = sure && choices_[i].confidence >= kSureMixedWord;
-            }
-            if (digit && letter && sure) continue;
+        const auto runs = words();
+        // A field with a mixed word read sure of every box, or far likelier mixed than of one kind,
+        // holds codes, whatever it was given as.
+        if (std::any_of(runs.begin(), runs.end(), [&](const auto& run) {
+                const WordAsRead word = asRead(run.first, run.second);
+                return word.mixed() && (word.sure || mixedIsLikelier(run.first, run.second, kCodeWordOdds));
+            }))
+            return;
+        for (const auto& [first, end] : runs) {
+            const WordAsRead word = asRead(first, end);
+            const bool digit = word.digit, letter = word.letter;
+            if (word.mixed() && mixedIsLikelier(first, end, kMixedWordOdds)) continue;
             double digits = 0, letters = 0;
             for (std::size_t i = first; i < end; ++i) {
                 float d = 0;
@@ -136,6 +155,19 @@ private:
                 choose(i, best, group > 0 ? p(i, best) / group : 0.0f, ContextKind::Word);
             }
         }
+    }
+
+    // Whether the word as read, mixed, weighed by `odds`, is more probable than its likelier reading
+    // of one kind, each text taken as its boxes' most probable characters.
+    bool mixedIsLikelier(std::size_t first, std::size_t end, double odds) const {
+        double mixed = std::log(odds), digits = 0, letters = 0;
+        for (std::size_t i = first; i < end; ++i) {
+            const int n = static_cast<int>(boxes_[i].probabilities.size());
+            mixed += logOf(p(i, choices_[i].index));
+            digits += logOf(p(i, mostProbable(boxes_[i].probabilities, 0, 10)));
+            letters += logOf(p(i, mostProbable(boxes_[i].probabilities, 10, n)));
+        }
+        return mixed > std::max(digits, letters);
     }
 
     // The most probable texts in turn, each box's classes tried in order of probability, until

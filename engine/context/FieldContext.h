@@ -35,10 +35,19 @@ struct FieldContext {
     FieldKind kind = FieldKind::Alphanumeric;
     std::function<bool(const std::string& text)> matchesPattern;  // over the whole text; empty: no pattern
     const WordList* words = nullptr;
+    bool holdsCodes = false;  // letters and digits in any mix: no word is read as all of one kind
 };
 
 // A mixed word is kept as read when each of its boxes is at least this sure.
 constexpr float kSureMixedWord = 0.9f;
+// How much less likely a word of a field that may hold anything is to mix letters and digits
+// (12B, SW1A) than to be all letters or all digits: a mixed reading gives way to one of a kind only
+// where that, as probable as its boxes make it, is more probable than the mixed reading weighed by
+// this.
+constexpr double kMixedWordOdds = 0.03;
+// A word read mixed and a hundred times likelier so than of one kind (K6Z2E9 with each digit fairly
+// sure) says the field holds codes: none of its words is then read as of one kind.
+constexpr double kCodeWordOdds = 0.01;
 // A text that matches the pattern is taken when it is at least this share as probable as the
 // recogniser's own reading; below, the reading stays and breaks the rule.
 constexpr double kPatternReach = 0.1;
@@ -46,10 +55,12 @@ constexpr double kPatternReach = 0.1;
 constexpr double kListReach = 0.01;
 
 // The field's text chosen as a whole, box by box, from each written box's class probabilities:
-//  - in an alphanumeric field, each word (written boxes between empty ones or a row's ends) is read
-//    as all letters or all digits, whichever is more probable, unless every box of a mixed word is
-//    sure of itself (SW1A, 12B); a box the letter or numeral recogniser was consulted on takes its
-//    choice among the word's kind of characters;
+//  - in an alphanumeric field without a pattern and not holding codes, each word (written boxes
+//    between empty ones or a row's ends) is read as all letters or all digits, whichever is more
+//    probable, unless the mixed reading weighed by kMixedWordOdds is the more probable still; none
+//    is where a mixed word is sure of every box (SW1A, 12B) or likelier mixed by kCodeWordOdds,
+//    which says the field holds codes; a box the letter or numeral recogniser was consulted on
+//    takes its choice among the word's kind of characters;
 //  - a pattern takes the most probable text that matches it, within its reach;
 //  - a word or phrase of the list replaces the boxes it spans where it is within its reach and
 //    the text still matches the pattern that it matched.

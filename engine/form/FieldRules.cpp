@@ -85,6 +85,20 @@ FieldRules FieldRules::load(const std::filesystem::path& dataDir, const std::vec
             rules.lists_.emplace_back(rule.field, std::make_shared<const WordList>(WordList::parse(*listed)));
             continue;
         }
+        if (count == "code") {
+            std::string more;
+            if (words >> more) {
+                problem("a field of codes is named as \"" + rule.field + " code\", with nothing after it");
+                continue;
+            }
+            if (!isBoxField(rule.field)) continue;
+            if (rules.holdsCodes(rule.field)) {
+                problem("the field " + rule.field + " is said to hold codes twice");
+                continue;
+            }
+            rules.codes_.push_back(rule.field);
+            continue;
+        }
         const bool isCount =
             !count.empty() && count.size() <= 4 && std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; });
         if (!isCount) {
@@ -118,6 +132,10 @@ const WordList* FieldRules::wordList(const std::string& field) const {
     for (const auto& [name, list] : lists_)
         if (name == field) return list.get();
     return nullptr;
+}
+
+bool FieldRules::holdsCodes(const std::string& field) const {
+    return std::find(codes_.begin(), codes_.end(), field) != codes_.end();
 }
 
 const FieldRule* FieldRules::find(const std::string& field) const {

@@ -30,9 +30,10 @@ struct FieldRule {
 };
 
 // The optional rules file of a data directory: one line a field, `NAME MIN-WRITTEN [PATTERN]`,
-// the pattern running to the end of the line, and `NAME list FILE` for a field's word list, a file
-// beside the definitions with a word or phrase a line; blank lines and lines starting with # are
-// skipped.
+// the pattern running to the end of the line, `NAME list FILE` for a field's word list, a file
+// beside the definitions with a word or phrase a line, and `NAME code` for a field of letters and
+// digits in any mix, whose words are never read as all letters or all digits; blank lines and
+// lines starting with # are skipped.
 class FieldRules {
 public:
     static constexpr const char* kFileName = "FieldRules.txt";
@@ -46,6 +47,8 @@ public:
     const FieldRule* find(const std::string& field) const;
     // The field's word list; none when it has none.
     const WordList* wordList(const std::string& field) const;
+    // Whether the field holds codes (`NAME code`).
+    bool holdsCodes(const std::string& field) const;
     bool empty() const { return rules_.empty(); }
     // Which rule of its field a text breaks, if any; a field without a rule breaks none.
     std::optional<BrokenRule> check(const std::string& field, const std::string& text, int writtenBoxes) const;
@@ -53,6 +56,7 @@ public:
 private:
     std::vector<FieldRule> rules_;
     std::vector<std::pair<std::string, std::shared_ptr<const WordList>>> lists_;
+    std::vector<std::string> codes_;
 };
 
 }  // namespace quillon

@@ -69,9 +69,11 @@ std::string lineRegionText(const FormTemplate& form) {
 
 std::string fieldRulesText(const FormTemplate& form) {
     std::string text = "# FIELD  AT-LEAST-SO-MANY-WRITTEN-BOXES  [PATTERN OVER THE WHOLE TEXT]\n";
-    for (const TemplateField& field : form.fields)
+    for (const TemplateField& field : form.fields) {
         if (field.hasCharacterBoxes() && (field.atLeast > 0 || !field.rule.empty()))
             text += field.name + " " + std::to_string(field.atLeast) + (field.rule.empty() ? "" : " " + field.rule) + "\n";
+        if (field.kind == TemplateField::Kind::Code) text += field.name + " code\n";
+    }
     return text;
 }
 

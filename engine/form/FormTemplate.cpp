@@ -170,11 +170,11 @@ private:
         const std::string kind = textOf(object, name, "kind", true);
         static const std::pair<const char*, TemplateField::Kind> kKinds[] = {
             {"digits", TemplateField::Kind::Digits}, {"letters", TemplateField::Kind::Letters},
-            {"alphanumeric", TemplateField::Kind::Alphanumeric}, {"line", TemplateField::Kind::Line},
+            {"alphanumeric", TemplateField::Kind::Alphanumeric}, {"code", TemplateField::Kind::Code}, {"line", TemplateField::Kind::Line},
             {"longline", TemplateField::Kind::LongLine}, {"tick", TemplateField::Kind::Tick}, {"choice", TemplateField::Kind::Choice}};
         const auto found = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return kind == k.first; });
         if (found != std::end(kKinds)) field.kind = found->second;
-        else if (!kind.empty()) problem(name, "kind", "must be digits, letters, alphanumeric, line, longline, tick or choice");
+        else if (!kind.empty()) problem(name, "kind", "must be digits, letters, alphanumeric, code, line, longline, tick or choice");
         const std::string script = textOf(object, name, "script", false);
         if (script == "bangla") field.script = Script::Bangla;
         else if (script == "devanagari") field.script = Script::Devanagari;

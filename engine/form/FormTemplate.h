@@ -17,7 +17,9 @@ namespace quillon {
 // corner. `form make` turns it into a printable page and the data directory that reads it.
 struct TemplateField {
     // Tick: one box, ticked or not. Choice: a row of boxes, one an option.
-    enum class Kind { Digits, Letters, Alphanumeric, Line, LongLine, Tick, Choice };
+    // Code: letters and digits in any mix (a reference, a registration), read as an alphanumeric
+    // field with no word read as all letters or all digits.
+    enum class Kind { Digits, Letters, Alphanumeric, Code, Line, LongLine, Tick, Choice };
     struct Option {
         std::string label;  // printed after its box
         std::string value;  // what choosing it records

@@ -80,6 +80,7 @@ void readFieldsInContext(PageReading& reading, const FormNetworks& networks, con
         if (const FieldRule* rule = rules.find(name); rule && rule->compiled)
             context.matchesPattern = [rule](const std::string& text) { return rule->matchesPattern(text); };
         context.words = rules.wordList(name);
+        context.holdsCodes = rules.holdsCodes(name);
         const bool consulting = field->kind == FieldKind::Alphanumeric && field->model;
         readFieldInContext(boxes, reading.fieldRows(name), context,
                            consulting ? consult(boxes, networks, field->script) : std::vector<ConsultedBox>{});

@@ -66,6 +66,7 @@ struct ContextCase {
     const char* list;     // the word list's text; "" for none
     const char* chosen;   // the text chosen
     const char* contexts; // a letter a box: - (the recogniser's own), w, p, l
+    bool holdsCodes = false;
 };
 
 class FieldContextTable : public ::testing::TestWithParam<ContextCase> {};
@@ -75,6 +76,7 @@ TEST_P(FieldContextTable, ChoosesTheTextAsAWhole) {
     const std::vector<ContextBox> boxes = boxesOf(c.field);
     FieldContext context;
     context.kind = c.field.kind;
+    context.holdsCodes = c.holdsCodes;
     const std::regex pattern(c.pattern);
     if (*c.pattern) context.matchesPattern = [&](const std::string& text) { return std::regex_match(text, pattern); };
     const WordList words = WordList::parse(c.list);
@@ -101,6 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
                     {kAlnum, {"1", "Z=.50 2=.45", "_", "H", "I=.6 1=.35", "L", "L"}}, "", "", "12 HILL", "-w----"},
         ContextCase{"ASureMixedPostcodeStaysMixed", {kAlnum, {"S", "W", "1", "A", "_", "2", "A", "A"}}, "", "", "SW1A 2AA",
                     "-------"},
+        // A code's digits read fairly sure are far likelier than the letters a word of letters
+        // would make of them; a field of codes reads no word at all.
+        ContextCase{"AMixedCodeReadFairlySureStaysMixed", {kAlnum, {"K", "6=.8 G=.1", "Z", "2=.8 Z=.1", "E", "9=.8 Q=.1"}}, "", "",
+                    "K6Z2E9", "------"},
+        ContextCase{"AFieldOfCodesReadsNoWord", {kAlnum, {"R", "0=.55 O=.40", "A", "D"}}, "", "", "R0AD", "----", true},
+        ContextCase{"ASureCodeSaysTheFieldHoldsCodes", {kAlnum, {"K", "6", "Z", "_", "R", "0=.55 O=.40", "A", "D"}}, "", "",
+                    "K6Z R0AD", "-------"},
         ContextCase{"AnUnsureMixedWordOfTwoRows",
                     {kAlnum, {"M", "1=.7 I=.25", "L", "/", "2", "O=.6 0=.38"}}, "", "", "MIL\n20", "-w--w"},
         ContextCase{"APatternChoosesADigit",

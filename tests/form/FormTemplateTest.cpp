@@ -67,6 +67,20 @@ TEST(FormTemplate, ACombsBoxesMeetWithoutAGap) {
     }
 }
 
+// A field of codes is read by the alphanumeric recogniser, and the rules file says it holds codes.
+TEST(FormTemplate, AFieldOfCodesIsAlphanumericAndSaysSoInTheRules) {
+    std::vector<std::string> problems;
+    const std::optional<FormTemplate> form = readTemplate(
+        R"({"code": "0733", "fields": [{"name": "Ref", "kind": "code", "x": 40, "y": 80, "boxes": 8, "atLeast": 6},
+            {"name": "Town", "kind": "alphanumeric", "x": 40, "y": 120, "boxes": 8}]})",
+        problems);
+    ASSERT_TRUE(form) << ::testing::PrintToString(problems);
+    EXPECT_EQ(recognizerKind(form->fields[0].kind), FieldKind::Alphanumeric);
+    const std::string rules = fieldRulesText(*form);
+    EXPECT_NE(rules.find("\nRef 6\nRef code\n"), std::string::npos) << rules;
+    EXPECT_EQ(rules.find("Town"), std::string::npos) << rules;
+}
+
 // Tick and choice fields stay out of the described definition files (no region, box or image-name
 // record: Extract Data never cuts them) and go to the tick-box file, which reads back as written.
 TEST(FormTemplate, TickAndChoiceFieldsGoToTheTickBoxFileAlone) {

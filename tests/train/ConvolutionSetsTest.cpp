@@ -3,6 +3,8 @@
 // files hold them in order.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <random>
 
 #include "ConvolutionSets.h"
@@ -56,6 +58,15 @@ TEST(ConvolutionSets, TheFirstSamplesWrittenAreRecognitionsOwnInputs) {
         EXPECT_EQ(npyData(images).substr(i * 1024, 1024), std::string(samples[i].input.begin(), samples[i].input.end()));
     ASSERT_EQ(npyData(labels).size(), 4u * 8);
     EXPECT_EQ(static_cast<int>(npyData(labels)[8]), samples[1].label);
+
+    const std::vector<ConvolutionSample> readBack = readConvolutionSamples(dir.path() / "set");
+    ASSERT_EQ(readBack.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        EXPECT_EQ(readBack[i].input, samples[i].input) << "sample " << i;
+        EXPECT_EQ(readBack[i].label, samples[i].label) << "sample " << i;
+    }
+    std::ofstream(dir.path() / "set_y.npy", std::ios::binary | std::ios::app) << "x";
+    EXPECT_THROW(readConvolutionSamples(dir.path() / "set"), std::runtime_error) << "labels that do not match the images";
 }
 
 }  // namespace

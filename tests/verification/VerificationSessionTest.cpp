@@ -205,15 +205,19 @@ TEST_F(VerificationSessionTest, AWriteCutShortLeavesThePreviousFileWhole) {
 TEST(FieldRulesTest, ReadsRulesAndNamesEveryLineItCannotUse) {
     test::TempDir dir;
     std::ofstream(dir.path() / FieldRules::kFileName) << "# comment\n\nPin 6 [0-9]{6}\r\nName 2\nSurname 2\nAddress x\n"
-                                                         "Address 1 [A-Z\nPin 1\n";
+                                                         "Address 1 [A-Z\nPin 1\nAddress code\nName code 2\nAddress code\n";
     std::vector<std::string> problems;
     const FieldRules rules = FieldRules::load(dir.path(), {"Name", "Address", "Pin"}, problems);
     const std::string file = (dir.path() / FieldRules::kFileName).string();
-    ASSERT_EQ(problems.size(), 4u);
+    ASSERT_EQ(problems.size(), 6u);
     EXPECT_EQ(problems[0], file + ", line 5: the field Surname is not a box field of roifile.txt");
     EXPECT_NE(problems[1].find(file + ", line 6: \"Address\" is to be followed by how many boxes"), std::string::npos);
     EXPECT_NE(problems[2].find(file + ", line 7: the pattern [A-Z is not a regular expression"), std::string::npos);
     EXPECT_EQ(problems[3], file + ", line 8: the field Pin has a rule already");
+    EXPECT_EQ(problems[4], file + ", line 10: a field of codes is named as \"Name code\", with nothing after it");
+    EXPECT_EQ(problems[5], file + ", line 11: the field Address is said to hold codes twice");
+    EXPECT_TRUE(rules.holdsCodes("Address"));
+    EXPECT_FALSE(rules.holdsCodes("Name"));
 
     const struct {
         const char* field;

@@ -91,6 +91,33 @@ def shifted(images: torch.Tensor, generator: torch.Generator) -> torch.Tensor:
     return moved
 
 
+def reshaped(images: torch.Tensor, generator: torch.Generator) -> torch.Tensor:
+    """Each image turned, scaled, sheared, moved and its strokes thickened or thinned on its own, as
+    hands differ: the sets draw every character a fixed number of times, so passes over them would
+    otherwise see the same drawings again."""
+    n = images.shape[0]
+
+    def uniform(low, high):
+        return low + (high - low) * torch.rand(n, generator=generator)
+
+    angle, shear = uniform(-0.17, 0.17), uniform(-0.25, 0.25)
+    scale_x, scale_y = uniform(0.85, 1.15), uniform(0.85, 1.15)
+    cos, sin = torch.cos(angle), torch.sin(angle)
+    theta = torch.zeros(n, 2, 3)
+    theta[:, 0, 0] = cos / scale_x
+    theta[:, 0, 1] = (-sin + shear * cos) / scale_x
+    theta[:, 1, 0] = sin / scale_y
+    theta[:, 1, 1] = (cos + shear * sin) / scale_y
+    theta[:, 0, 2], theta[:, 1, 2] = uniform(-0.1, 0.1), uniform(-0.1, 0.1)
+    grid = nn.functional.affine_grid(theta, list(images.shape), align_corners=False)
+    out = nn.functional.grid_sample(images, grid, align_corners=False)
+    stroke = torch.rand(n, generator=generator).view(n, 1, 1, 1)
+    thicker = nn.functional.max_pool2d(out, 3, 1, 1)
+    thinner = -nn.functional.max_pool2d(-out, 3, 1, 1)
+    out = torch.where(stroke < 0.2, thicker, torch.where(stroke > 0.92, torch.maximum(thinner, out * 0.6), out))
+    return out
+
+
 def accuracy(net: nn.Module, x: torch.Tensor, y: torch.Tensor) -> float:
     net.eval()
     with torch.no_grad():
@@ -107,6 +134,7 @@ def main() -> int:
     parser.add_argument("--epochs", type=int, default=12)
     parser.add_argument("--seed", type=int, default=20261216)
     parser.add_argument("--architecture", choices=sorted(ARCHITECTURES), default="wide")
+    parser.add_argument("--reshape", action="store_true", help="turn, scale, shear and thicken each training image anew every pass")
     args = parser.parse_args()
 
     torch.manual_seed(args.seed)
@@ -126,7 +154,10 @@ def main() -> int:
         for start in range(0, len(order), 128):
             batch = order[start:start + 128]
             optimiser.zero_grad()
-            loss(net(shifted(train_x[batch], generator)), train_y[batch]).backward()
+            images = shifted(train_x[batch], generator)
+            if args.reshape:
+                images = reshaped(images, generator)
+            loss(net(images), train_y[batch]).backward()
             optimiser.step()
             schedule.step()
         print(f"{args.stem} epoch {epoch + 1}: test {accuracy(net, test_x, test_y):.4f}", flush=True)

@@ -184,6 +184,23 @@ std::string randomPostcode(std::mt19937& random) {
     return code;
 }
 
+// Words of `kind`'s characters, 2 to 7 long and one space apart, filling at most `boxes` boxes:
+// digits in two draws of five where letters may go too.
+std::string randomCodes(std::size_t boxes, FieldKind kind, std::mt19937& random) {
+    std::string text;
+    while (true) {
+        std::string word;
+        const int length = uniformInt(2, 7, random);
+        for (int i = 0; i < length; ++i) {
+            const bool digit = kind == FieldKind::Numerals || (kind == FieldKind::Alphanumeric && uniformInt(0, 4, random) < 2);
+            word += digit ? static_cast<char>('0' + uniformInt(0, 9, random)) : static_cast<char>('A' + uniformInt(0, 25, random));
+        }
+        const std::size_t needed = text.empty() ? word.size() : text.size() + 1 + word.size();
+        if (needed > boxes) return text.empty() ? word.substr(0, boxes) : text;
+        text = text.empty() ? word : text + " " + word;
+    }
+}
+
 }  // namespace
 
 const char* penName(Pen pen) {
@@ -203,7 +220,7 @@ HandwritingSources shippedHandwriting(const std::filesystem::path& dataDir) {
 }
 
 FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources, std::mt19937& random,
-                    Pen pen) {
+                    Pen pen, Content content) {
     FilledForm form{copyOf(blank), RowArray(blank.height(), blank.width()), {}, {}};
     fillRect(form.writing, 0, 0, blank.width(), blank.height(), kWhite);
     Writer writer(sources, random, pen);
@@ -225,7 +242,14 @@ FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const Handw
     int lettersFields = 0;
     for (const BoxField& field : layout.boxFields) {
         std::vector<std::string> characters;
-        if (field.kind == FieldKind::Numerals) {
+        if (content == Content::Codes) {
+            const auto perRow = static_cast<std::size_t>(field.boxesPerRow);
+            for (std::size_t row = 0; row < field.boxes.size(); row += perRow) {
+                const std::size_t boxes = std::min(perRow, field.boxes.size() - row);
+                const std::vector<std::string> line = intoBoxes(randomCodes(boxes, field.kind, random), boxes);
+                characters.insert(characters.end(), line.begin(), line.end());
+            }
+        } else if (field.kind == FieldKind::Numerals) {
             characters = intoBoxes(randomDigits(static_cast<int>(field.boxes.size()), random), field.boxes.size());
         } else if (field.kind == FieldKind::Letters) {
             const std::string given = name.substr(0, name.find(' '));

@@ -51,9 +51,13 @@ struct FilledForm {
     std::string signature;
 };
 
+// What the boxes are filled with: a person's name and address, or codes (references, registrations)
+// of letters and digits in any mix, in words of 2 to 7, and random letters where only letters go.
+enum class Content { People, Codes };
+
 // Fills the blank form as one person would: a name, a two-line address and a pin code in capital
 // letters and digits, left-aligned in their boxes, and a signature on the line.
 FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
-                    std::mt19937& random, Pen pen = Pen::BlackBallPoint);
+                    std::mt19937& random, Pen pen = Pen::BlackBallPoint, Content content = Content::People);
 
 }  // namespace quillon::formkit

@@ -51,7 +51,7 @@ ScannedBlank scanBlankForm(int number, const RowArray& blank, unsigned seed) {
 }
 
 KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
-                    unsigned seed, Pen pen, Feeding feeding, const FormTemplate* ticksOf) {
+                    unsigned seed, Pen pen, Feeding feeding, const FormTemplate* ticksOf, Content content) {
     // The black ball-point's pages keep the seeds they were first made with.
     std::vector<unsigned> seeds{seed, static_cast<unsigned>(number)};
     if (pen != Pen::BlackBallPoint) seeds.push_back(static_cast<unsigned>(pen));
@@ -65,7 +65,7 @@ KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank,
     page.scan = feeding == Feeding::Kit ? scanSettingsFor(number, pen, random) : feederSettings(random);
     page.storage.bigEndian = number % 3 == 2;
     page.storage.rowsPerStrip = number == 3 ? 64 : 0;
-    FilledForm form = fillForm(layout, blank, sources, random, pen);
+    FilledForm form = fillForm(layout, blank, sources, random, pen, content);
     if (ticksOf) page.ticks = markTickFields(form.page, *ticksOf, pen, random);
     page.image = train::scanPage(form.page, page.scan, random);
     page.printed = std::move(form.page);

@@ -43,7 +43,7 @@ enum class Feeding { Kit, Feeder };
 // The tick and choice fields of `ticksOf`, when given, are marked too, after the characters are written.
 KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
                     unsigned seed = kKitSeed, Pen pen = Pen::BlackBallPoint, Feeding feeding = Feeding::Kit,
-                    const FormTemplate* ticksOf = nullptr);
+                    const FormTemplate* ticksOf = nullptr, Content content = Content::People);
 
 // The same page, the same writing, scanned again through a feeder that stretches it by `stretchX`
 // and `stretchY` (one of them 1.025, say) on top of how it was fed: new noise, the same place

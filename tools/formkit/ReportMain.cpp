@@ -30,7 +30,12 @@ int main(int argc, char** argv) {
     app.add_option("--pages", pages, "Pages of the kit to read");
     app.add_option("--pen-pages", penPages, "Pages of each pen to read with both extractions");
     app.add_flag("--verbose", verbose, "Print every field as read against what was written");
+    unsigned seed = kKitSeed;
+    bool codes = false;
+    app.add_option("--seed", seed, "Seed of the pages of each pen (default: the kit's)");
+    app.add_flag("--codes", codes, "Fill each pen's pages with codes of letters and digits in any mix rather than names and addresses");
     CLI11_PARSE(app, argc, argv);
+    const Content content = codes ? Content::Codes : Content::People;
 
     const FormLayout layout = form0420();
     const RowArray blank = printBlankForm(layout);
@@ -107,7 +112,7 @@ int main(int argc, char** argv) {
     for (const Pen pen : kEveryPen) {
         std::map<Reading, BoxTally> tallies;
         for (int number = 1; number <= penPages; ++number) {
-            const KitPage page = makeKitPage(number, layout, blank, sources, kKitSeed, pen);
+            const KitPage page = makeKitPage(number, layout, blank, sources, seed, pen, Feeding::Kit, nullptr, content);
             const std::filesystem::path file = std::filesystem::path(work) / page.fileName;
             writeScanTiff(file, page.image, page.storage);
             for (const ExtractionMode mode : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {

@@ -17,7 +17,9 @@ class Tally {
 public:
     void add(int truth, int answer) {
         ++accuracy_.total;
-        if (answer == truth) ++accuracy_.correct;
+        if (static_cast<std::size_t>(truth) >= accuracy_.byClass.size()) accuracy_.byClass.resize(static_cast<std::size_t>(truth) + 1);
+        ++accuracy_.byClass[static_cast<std::size_t>(truth)].second;
+        if (answer == truth) ++accuracy_.correct, ++accuracy_.byClass[static_cast<std::size_t>(truth)].first;
         else ++counts_[{truth, answer}];
     }
     Accuracy result() && {
@@ -62,9 +64,30 @@ Accuracy measureAccuracy(const ConvolutionalModel& model, const std::vector<Draw
     return std::move(tally).result();
 }
 
-void printAccuracy(std::ostream& out, const Accuracy& accuracy, FieldKind kind, std::size_t worst) {
+Accuracy measureAccuracy(const ConvolutionalModel& model, const std::vector<ConvolutionSample>& samples) {
+    constexpr std::size_t kBatch = 64;
+    Tally tally;
+    for (std::size_t start = 0; start < samples.size(); start += kBatch) {
+        std::vector<ConvolutionInput> inputs;
+        for (std::size_t i = start; i < std::min(samples.size(), start + kBatch); ++i) inputs.push_back(samples[i].input);
+        const auto answers = model.classify(inputs);
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            tally.add(samples[start + i].label, i < answers.size() && answers[i] ? answers[i]->index : kNoAnswer);
+    }
+    return std::move(tally).result();
+}
+
+void printAccuracy(std::ostream& out, const Accuracy& accuracy, FieldKind kind, std::size_t worst, bool classes) {
     out << "accuracy on unseen writing: " << std::fixed << std::setprecision(2) << accuracy.percent() << " % of "
         << accuracy.total << "\n";
+    if (classes) {
+        out << " ";
+        for (std::size_t c = 0; c < accuracy.byClass.size(); ++c)
+            if (accuracy.byClass[c].second > 0)
+                out << " " << classLabel(kind, static_cast<int>(c)) << " " << std::setprecision(1)
+                    << 100.0 * accuracy.byClass[c].first / accuracy.byClass[c].second;
+        out << std::setprecision(2) << "\n";
+    }
     for (std::size_t i = 0; i < std::min(worst, accuracy.confusions.size()); ++i) {
         const Confusion& c = accuracy.confusions[i];
         out << "  " << classLabel(kind, c.truth) << " read as "

@@ -2,7 +2,8 @@
 // side on the same drawn characters: the wavelet networks and the convolutional models. The sets
 // are the held-out handwritten digits kept beside the networks, and characters of the fonts drawn
 // with distortions beyond training's; optionally letters of a font family a model was trained
-// without. Prints the worst confusions of each.
+// without. Prints the worst confusions of each. Or, given written sets, how models read those,
+// class by class.
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -47,7 +48,29 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seed, "Seed of the unseen drawings (the wavelet trainer's)");
     app.add_option("--left-out", leftOutFamily, "A font family (part of its fonts' paths) a letter model was trained without");
     app.add_option("--left-out-model", leftOutModel, "That letter model")->check(CLI::ExistingFile);
+    std::vector<std::string> testSets, models;
+    std::string kindName = "letter";
+    app.add_option("--test-set", testSets, "Instead: a set quillon_convolution_sets wrote (its path up to _x.npy), read by each --model");
+    app.add_option("--model", models, "A model to read the test sets with")->check(CLI::ExistingFile);
+    app.add_option("--kind", kindName, "The test sets' classes: numeral, letter or alphanumeric (English)")
+        ->check(CLI::IsMember({"numeral", "letter", "alphanumeric"}));
     CLI11_PARSE(app, argc, argv);
+    if (!testSets.empty()) {
+        const FieldKind kind = fieldKindNamed(kindName);
+        for (const std::string& model : models) {
+            std::string problem;
+            const auto loaded = ConvolutionalModel::load(model, classCount(kind), problem);
+            if (!loaded) {
+                std::cerr << model << " cannot be read: " << problem << "\n";
+                return 1;
+            }
+            for (const std::string& set : testSets) {
+                std::cout << "== " << model << " on " << set << ": ";
+                printAccuracy(std::cout, measureAccuracy(*loaded, readConvolutionSamples(set)), kind, 12, true);
+            }
+        }
+        return 0;
+    }
     if (leftOutFamily.empty() != leftOutModel.empty()) {
         std::cerr << "--left-out and --left-out-model go together\n";
         return 2;

@@ -1,6 +1,8 @@
 #include "ConvolutionSets.h"
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -28,7 +30,33 @@ void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
+// The payload of an .npy file this tool wrote: what follows its header.
+std::string npyPayload(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 10 || bytes.compare(0, 6, "\x93NUMPY") != 0)
+        throw std::runtime_error("cannot read " + path.string() + " as a NumPy file");
+    const std::size_t header = 10 + static_cast<unsigned char>(bytes[8]) + 256u * static_cast<unsigned char>(bytes[9]);
+    if (header > bytes.size()) throw std::runtime_error(path.string() + " ends within its header");
+    return bytes.substr(header);
+}
+
 }  // namespace
+
+std::vector<ConvolutionSample> readConvolutionSamples(const std::filesystem::path& stem) {
+    const std::string images = npyPayload(stem.string() + "_x.npy"), labels = npyPayload(stem.string() + "_y.npy");
+    const std::size_t count = labels.size() / 8;
+    if (labels.size() % 8 != 0 || images.size() != count * kConvolutionSide * kConvolutionSide)
+        throw std::runtime_error("the images and labels of " + stem.string() + " do not match");
+    std::vector<ConvolutionSample> samples(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        std::copy_n(images.begin() + static_cast<std::ptrdiff_t>(i * samples[i].input.size()), samples[i].input.size(),
+                    reinterpret_cast<char*>(samples[i].input.data()));
+        samples[i].label = static_cast<unsigned char>(labels[i * 8]);
+    }
+    return samples;
+}
 
 std::vector<std::string> convolutionFonts(Script script) {
     const std::string t = "/usr/share/fonts/truetype/", o = "/usr/share/fonts/opentype/";

@@ -34,4 +34,8 @@ std::vector<ConvolutionSample> drawConvolutionSamples(const std::vector<Prototyp
 // Throws with the path when a file cannot be written.
 void writeConvolutionSamples(const std::filesystem::path& stem, const std::vector<ConvolutionSample>& samples);
 
+// The samples writeConvolutionSamples wrote under `stem`. Throws with the path when a file cannot
+// be read or is not such a file.
+std::vector<ConvolutionSample> readConvolutionSamples(const std::filesystem::path& stem);
+
 }  // namespace quillon::train

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace quillon::train {
 
@@ -108,6 +109,20 @@ std::vector<MnistDigit> readIdxDigits(const IdxFiles& files) {
             throw std::runtime_error("the IDX file " + files.images.string() + " or its labels end early");
         std::transform(pixels.begin(), pixels.end(), digit.ink.begin(), readIntensity);
     }
+    return digits;
+}
+
+std::vector<MnistDigit> mnistTrainingSplitWithout(const std::filesystem::path& packageDir, const std::vector<MnistDigit>& heldOut) {
+    const auto stored = [](const MnistDigit& digit) {
+        std::string bytes(digit.ink.size(), '\0');
+        std::transform(digit.ink.begin(), digit.ink.end(), bytes.begin(), [](float ink) { return static_cast<char>(storedIntensity(ink)); });
+        return bytes;
+    };
+    std::unordered_set<std::string> excluded;
+    for (const MnistDigit& digit : heldOut) excluded.insert(stored(digit));
+    std::vector<MnistDigit> digits =
+        readIdxDigits({packageDir / "data" / "train-images-idx3-ubyte", packageDir / "data" / "train-labels-idx1-ubyte"});
+    std::erase_if(digits, [&](const MnistDigit& digit) { return excluded.contains(stored(digit)); });
     return digits;
 }
 

@@ -72,6 +72,56 @@ void stamp(std::vector<float>& ink, int side, float cx, float cy, float radius) 
     }
 }
 
+
+// A stroke as the hand moves along it: points every half unit, so that rounding and running on
+// act alike on long lines and on curves of many short steps.
+std::vector<StrokeGlyph::Point> resampled(const std::vector<StrokeGlyph::Point>& stroke) {
+    constexpr float kStep = 0.5f;
+    std::vector<StrokeGlyph::Point> points{stroke.front()};
+    for (std::size_t i = 1; i < stroke.size(); ++i) {
+        const StrokeGlyph::Point a = stroke[i - 1], b = stroke[i];
+        const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kStep)));
+        for (int s = 1; s <= steps; ++s) {
+            const float t = static_cast<float>(s) / steps;
+            points.push_back({a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)});
+        }
+    }
+    return points;
+}
+
+// A quick hand cuts corners: each point moved to the mean of its neighbours within `reach` points.
+std::vector<StrokeGlyph::Point> rounded(const std::vector<StrokeGlyph::Point>& points, int reach) {
+    if (reach <= 0 || points.size() < 3) return points;
+    std::vector<StrokeGlyph::Point> out(points.size());
+    const int n = static_cast<int>(points.size());
+    for (int i = 0; i < n; ++i) {
+        const int from = std::max(0, i - reach), to = std::min(n - 1, i + reach);
+        const int span = std::min(i - from, to - i);  // symmetric, so the ends stay where they are
+        float x = 0, y = 0;
+        for (int k = i - span; k <= i + span; ++k) x += points[static_cast<std::size_t>(k)].x, y += points[static_cast<std::size_t>(k)].y;
+        out[static_cast<std::size_t>(i)] = {x / (2 * span + 1), y / (2 * span + 1)};
+    }
+    return out;
+}
+
+// The stroke's end run on along its direction by `by` units, or cut back when `by` is negative.
+void runOn(std::vector<StrokeGlyph::Point>& points, bool atStart, float by) {
+    if (points.size() < 3) return;
+    if (by < 0) {
+        // A hand stops short by less than it runs on: a loop left open is a small gap.
+        const std::size_t cut = std::min(points.size() - 2, static_cast<std::size_t>(std::min(-by, 1.0f) / 0.5f));
+        if (atStart) points.erase(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(cut));
+        else points.resize(points.size() - cut);
+        return;
+    }
+    const StrokeGlyph::Point end = atStart ? points.front() : points.back();
+    const StrokeGlyph::Point before = atStart ? points[2] : points[points.size() - 3];
+    const float length = std::hypot(end.x - before.x, end.y - before.y);
+    if (length <= 0) return;
+    const StrokeGlyph::Point past{end.x + (end.x - before.x) / length * by, end.y + (end.y - before.y) / length * by};
+    if (atStart) points.insert(points.begin(), past);
+    else points.push_back(past);
+}
 }  // namespace
 
 std::vector<StrokeGlyph> readHersheyFont(const std::string& path) {
@@ -110,6 +160,9 @@ StrokePen randomStrokePen(std::mt19937& random) {
     pen.jitter = std::uniform_real_distribution<float>(0.0f, 1.2f)(random);
     pen.strokeShift = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
     pen.breakChance = std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < 0.25f ? 0.3f : 0.0f;
+    pen.overshoot = std::uniform_real_distribution<float>(0.0f, 1.5f)(random);
+    pen.rounding = std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < 0.5f ? std::uniform_real_distribution<float>(0.5f, 2.5f)(random) : 0.0f;
+    pen.dragChance = std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < 0.15f ? 0.5f : 0.0f;
     return pen;
 }
 
@@ -122,7 +175,15 @@ std::vector<float> writeStrokeGlyph(const StrokeGlyph& glyph, int side, const St
     // The hand's path in font units: each stroke moved a little, each point displaced smoothly.
     std::vector<std::vector<StrokeGlyph::Point>> paths;
     float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
-    for (const auto& stroke : glyph.strokes) {
+    std::normal_distribution<float> overshoot(0.0f, pen.overshoot);
+    const int roundingReach = static_cast<int>(pen.rounding / 0.5f);
+    for (const auto& fontStroke : glyph.strokes) {
+        std::vector<StrokeGlyph::Point> stroke = fontStroke;
+        if (stroke.size() > 1) {
+            stroke = rounded(resampled(stroke), roundingReach);
+            runOn(stroke, true, overshoot(random));
+            runOn(stroke, false, overshoot(random));
+        }
         const StrokeGlyph::Point moved{shift(random), shift(random)};
         auto& path = paths.emplace_back();
         for (const StrokeGlyph::Point& p : stroke) {
@@ -138,7 +199,18 @@ std::vector<float> writeStrokeGlyph(const StrokeGlyph& glyph, int side, const St
     if (paths.empty()) return ink;
     const float offsetX = side / 2.0f - (left + right) / 2 * scale, offsetY = side / 2.0f - (top + bottom) / 2 * scale;
 
-    for (const auto& path : paths) {
+    for (std::size_t k = 0; k < paths.size(); ++k) {
+        const auto& path = paths[k];
+        // A pen kept down on its way to the next stroke leaves a faint line there.
+        if (k + 1 < paths.size() && unit(random) < pen.dragChance) {
+            const StrokeGlyph::Point a{offsetX + path.back().x * scale, offsetY + path.back().y * scale};
+            const StrokeGlyph::Point b{offsetX + paths[k + 1].front().x * scale, offsetY + paths[k + 1].front().y * scale};
+            const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / kStampStep)));
+            for (int s = 0; s <= steps; ++s) {
+                const float t = static_cast<float>(s) / steps;
+                stamp(ink, side, a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), std::max(0.6f, pen.radius * 0.5f));
+            }
+        }
         float length = 0;
         for (std::size_t i = 1; i < path.size(); ++i) length += std::hypot(path[i].x - path[i - 1].x, path[i].y - path[i - 1].y);
         length *= scale;

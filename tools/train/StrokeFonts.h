@@ -29,9 +29,12 @@ struct StrokePen {
     float jitter = 0.4f;        // how far, in font units, each point of a path strays
     float strokeShift = 0.5f;   // how far, in font units, a whole stroke moves from its neighbours
     float breakChance = 0.0f;   // the chance that a stroke has a gap where the pen skipped
+    float overshoot = 0.0f;     // how far, in font units, a stroke runs on past its end or stops short
+    float rounding = 0.0f;      // how far, in font units, a quick hand rounds a corner
+    float dragChance = 0.0f;    // the chance that the pen stays down from one stroke to the next
 };
 
-// A pen drawn at random from the widths, pressures and jitters that hands write with.
+// A pen drawn at random from the widths, pressures, jitters and speeds that hands write with.
 StrokePen randomStrokePen(std::mt19937& random);
 
 // The glyph written with `pen` into a side x side ink grid (0 paper to 1 ink), its ink centred and

@@ -76,7 +76,7 @@ TEST_F(ExportCommandTest, RefusesWhileUncertainCharactersAreUnverifiedAndWritesO
     ASSERT_EQ(readBatch(), 0) << errors_.str();
     EXPECT_EQ(exportResults(results_), 1);
     EXPECT_EQ(out_.str(), "") << "nothing half-verified goes out";
-    EXPECT_NE(errors_.str().find("4 fields with 31 uncertain characters"), std::string::npos) << errors_.str();
+    EXPECT_NE(errors_.str().find("4 fields with 28 uncertain characters"), std::string::npos) << errors_.str();
     EXPECT_NE(errors_.str().find(kitPageName(1) + " (page 1): Name, Address\n"), std::string::npos) << errors_.str();
     EXPECT_NE(errors_.str().find(kitPageName(2) + " (page 1): Name, Address\n"), std::string::npos) << errors_.str();
 
@@ -84,7 +84,7 @@ TEST_F(ExportCommandTest, RefusesWhileUncertainCharactersAreUnverifiedAndWritesO
     const Json allowed = Json::parse(out_.str().substr(0, out_.str().find('\n')));
     EXPECT_EQ(allowed, (Json{{"file", kitPageName(1)},
                              {"page", 1},
-                             {"fields", {{"Name", "SOFJA WOIG"}, {"Address", "208 QMEEN CLOSE\nMILTIJ 21"}, {"Pin", "613307"}}},
+                             {"fields", {{"Name", "SOFJA WOIG"}, {"Address", "208 QUEEI CLOSE\nMILTON 21"}, {"Pin", "613307"}}},
                              {"unverified", {"Name", "Address"}}}));
     EXPECT_EQ(exportResults(results_, at(0.1)), 0) << "nothing is uncertain below a level of 0.1";
 
@@ -100,7 +100,7 @@ TEST_F(ExportCommandTest, RefusesWhileUncertainCharactersAreUnverifiedAndWritesO
     std::getline(rows, header);
     std::getline(rows, first);
     EXPECT_EQ(header, "file,page,Name,Address,Pin,unverified,error\r");
-    EXPECT_EQ(first, kitPageName(1) + ",1,SOFIA WOIG,208 QMEEN CLOSE / MILTIJ 21,613307,,\r") << "the rows of a field on one line";
+    EXPECT_EQ(first, kitPageName(1) + ",1,SOFIA WOIG,208 QUEEI CLOSE / MILTON 21,613307,,\r") << "the rows of a field on one line";
 }
 
 TEST_F(ExportCommandTest, ResultsThatCannotBeReadAreNamedWithTheirLine) {

@@ -81,18 +81,18 @@ TEST_F(ReadCommandTest, ReadsEveryFieldWithItsOwnNetworkTheSameForAnyNumberOfJob
 }
 
 // Kit page 1's Address, 208 QUEEN CLOSE / MILTON 21: box by box, as each box reads; in context, its
-// words as letters or digits; with a word list of towns, MILTON as listed.
+// words as letters or digits; with a word list, QUEEN as listed.
 TEST_F(ReadCommandTest, AFieldIsReadAsAWholeUnlessContextIsOff) {
     const auto address = [&]() {
         EXPECT_EQ(read({page(1)}), 0) << errors_.str();
         return jsonRecords(withoutTimes(out_.str())).at(0)["fields"]["Address"];
     };
     options_.context = false;
-    EXPECT_EQ(address()["text"], "208 QUEEI CL01E\nR1LT01 21");
+    EXPECT_EQ(address()["text"], "208 QMEEI CL0SE\nMILT0N 21");
 
     options_.context = true;
     const auto inContext = address();
-    EXPECT_EQ(inContext["text"], "208 QMEEN CLOSE\nMILTIJ 21");
+    EXPECT_EQ(inContext["text"], "208 QUEEI CLOSE\nMILTON 21");
     const auto& thirdOfClose = inContext["boxes"][12];
     EXPECT_EQ(thirdOfClose["character"], "O");
     EXPECT_EQ(thirdOfClose["context"], "word");
@@ -101,12 +101,12 @@ TEST_F(ReadCommandTest, AFieldIsReadAsAWholeUnlessContextIsOff) {
     const fs::path data = tmp_.path() / "data";
     fs::create_directory(data);
     test::copyDataFiles(kKit, data);
-    std::ofstream(data / "FieldRules.txt", std::ios::app) << "Address list towns.txt\n";
-    std::ofstream(data / "towns.txt") << "Milton\nRiverton\nSpringfield\n";
+    std::ofstream(data / "FieldRules.txt", std::ios::app) << "Address list streets.txt\n";
+    std::ofstream(data / "streets.txt") << "Queen\nRiverton\nSpringfield\n";
     options_.dataDir = data;
     const auto listed = address();
-    EXPECT_EQ(listed["text"], "208 QMEEN CLOSE\nMILTON 21");
-    EXPECT_EQ(listed["boxes"][26]["context"], "list");
+    EXPECT_EQ(listed["text"], "208 QUEEN CLOSE\nMILTON 21");
+    EXPECT_EQ(listed["boxes"][8]["context"], "list");
 }
 
 // The committed kit pages read end to end, against tests/data/gold/kit-pages.jsonl. After a
@@ -292,11 +292,11 @@ TEST_F(ReadCommandTest, CsvReadsBackCellByCellAsTheRecordsSay) {
         }
         EXPECT_EQ(row.at("needsReview"), pageToReview ? "true" : "false");
     }
-    EXPECT_EQ(rows[0].at("Address"), "208 QMEEN CLOSE / MILTIJ 21") << "a field of two rows on one line";
+    EXPECT_EQ(rows[0].at("Address"), "208 QUEEI CLOSE / MILTON 21") << "a field of two rows on one line";
 
     options_.rowSeparator = "; ";
     ASSERT_EQ(read({page(1)}), 0);
-    EXPECT_EQ(test::csvRowsByColumn(out_.str()).at(0).at("Address"), "208 QMEEN CLOSE; MILTIJ 21");
+    EXPECT_EQ(test::csvRowsByColumn(out_.str()).at(0).at("Address"), "208 QUEEI CLOSE; MILTON 21");
 }
 
 }  // namespace

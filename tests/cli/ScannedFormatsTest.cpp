@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Format{"deflate", "tiffcp -c zip IN OUT", ".tif", 1, 100.0},
                       Format{"sixteen-bit", "convert IN -depth 16 OUT", ".tif", 1, 100.0},
                       Format{"rgb", "convert IN -type TrueColor OUT", ".tif", 1, 100.0},
-                      Format{"palette", "convert IN -type Palette OUT", ".tif", 1, 100.0},
+                      Format{"palette", "convert IN +dither -type Palette OUT", ".tif", 1, 100.0},
                       Format{"tiled", "tiffcp -t -w 256 -l 256 IN OUT", ".tif", 1, 100.0},
                       Format{"group-4", "convert IN -threshold 75% -compress Group4 OUT", ".tif", 1, 75.0},
                       Format{"three-pages", "tiffcp IN IN IN OUT", ".tif", 3, 100.0},

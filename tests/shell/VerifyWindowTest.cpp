@@ -46,7 +46,7 @@ std::vector<Json> recordsOf(const fs::path& file) {
     return records;
 }
 
-// Kit pages filled-01 (SOFIA WONG, read "SOFJA WOIG": J, O, I and G below 0.9) and filled-02,
+// Kit pages filled-01 (SOFIA WONG, read "SOFJA WOIG": S, J, A, O, I and G below 0.9) and filled-02,
 // read once for the suite with their images kept and a confidence floor of 0.9.
 class VerifyWindowTest : public ::testing::Test {
 protected:
@@ -98,31 +98,33 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     const VerificationSession& session = window->session();
     EXPECT_DOUBLE_EQ(window->levelBox()->value(), 0.9) << "the level the batch was read with";
     EXPECT_FALSE(session.resumed());
-    // The first field with uncertain characters, at its least confident box: the J of SOFJA (0.43).
+    // The first field with uncertain characters, at its least confident box: the O of WOIG (0.34).
     EXPECT_EQ(session.field().name, "Name");
     EXPECT_EQ(session.pageIndex(), 0u);
-    EXPECT_EQ(session.box(), 3);
+    EXPECT_EQ(session.box(), 7);
     EXPECT_FALSE(window->strip()->pixmap().isNull()) << "the page around the field is shown";
-    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  31 uncertain characters left in 4 fields"))
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  28 uncertain characters left in 4 fields"))
         << window->progress()->text().toStdString();
 
-    type(*window, 'i');  // one key: the J becomes I, and the next least confident box (the G of WOIG, 0.45) is current
+    key(*window, Qt::Key_Tab);  // past the right O to the right S (0.73)
+    EXPECT_EQ(session.box(), 0);
+    key(*window, Qt::Key_Tab);  // and on to the J of SOFJA (0.76)
+    EXPECT_EQ(session.box(), 3);
+    type(*window, 'i');  // one key: the J becomes I, and the next least confident box (the G of WOIG, 0.78) is current
     EXPECT_EQ(session.box(), 9);
-    key(*window, Qt::Key_Tab);  // past the right G to the right O (0.57)
-    EXPECT_EQ(session.box(), 7);
-    key(*window, Qt::Key_Tab);  // and on to the I of WOIG (0.78)
+    key(*window, Qt::Key_Tab);  // past the right G to the I of WOIG (0.83)
     EXPECT_EQ(session.box(), 8);
     type(*window, 'n');
     EXPECT_EQ(session.field().text(), "SOFIA WONG");
     key(*window, Qt::Key_Return);  // accepted and saved; on to the next field that needs review
     EXPECT_EQ(session.field().name, "Address");
-    EXPECT_EQ(session.box(), 27) << "the N of MILTON, read as J at 0.24";
-    key(*window, Qt::Key_Space);  // the box marked empty
-    EXPECT_EQ(session.field().text(), "208 QMEEN CLOSE\nMILTI  21");
+    EXPECT_EQ(session.box(), 13) << "the S of CLOSE, at 0.42";
+    key(*window, Qt::Key_Space);  // the box marked empty: a slip, kept beside what was read
+    EXPECT_EQ(session.field().text(), "208 QUEEI CLO E\nMILTON 21");
     key(*window, Qt::Key_Enter);
     EXPECT_EQ(session.pageIndex(), 1u);
     EXPECT_EQ(session.field().name, "Name");
-    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  13 uncertain characters left in 2 fields"))
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  8 uncertain characters left in 2 fields"))
         << window->progress()->text().toStdString();
 
     // Saved after every field: the original readings kept beside the corrections.
@@ -135,13 +137,13 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     EXPECT_EQ(name["verified"], true);
     EXPECT_EQ(name["boxes"][3]["character"], "I");
     EXPECT_EQ(name["boxes"][3]["original"]["character"], "J");
-    EXPECT_EQ(name["boxes"][3]["original"]["confidence"], 0.4259);
+    EXPECT_EQ(name["boxes"][3]["original"]["confidence"], 0.7641);
     EXPECT_FALSE(name["boxes"][3].contains("confidence")) << "the reading moved under original";
     EXPECT_FALSE(name["boxes"][7].contains("original")) << "a confirmed character stays as read";
     const Json& address = records[0]["fields"]["Address"];
     EXPECT_EQ(address["verified"], true);
-    EXPECT_EQ(address["boxes"][27]["status"], "empty");
-    EXPECT_EQ(address["boxes"][27]["original"]["status"], "written");
+    EXPECT_EQ(address["boxes"][13]["status"], "empty");
+    EXPECT_EQ(address["boxes"][13]["original"]["status"], "written");
     EXPECT_FALSE(records[0]["fields"]["Pin"].contains("verified")) << "a field with nothing uncertain is not visited";
     EXPECT_FALSE(records[1]["fields"]["Name"].contains("verified"));
     EXPECT_EQ(records[1]["schema"], 3);
@@ -162,11 +164,11 @@ TEST_F(VerifyWindowTest, MovesByBoxFieldAndPageAndMarksUnreadable) {
     ASSERT_TRUE(window);
     const VerificationSession& session = window->session();
     key(*window, Qt::Key_Backtab, {}, Qt::ShiftModifier);  // no uncertain box before the least confident: one box back
-    EXPECT_EQ(session.box(), 2);
+    EXPECT_EQ(session.box(), 6);
     key(*window, Qt::Key_Right);
-    EXPECT_EQ(session.box(), 3);
+    EXPECT_EQ(session.box(), 7);
     key(*window, Qt::Key_Question, "?");
-    EXPECT_EQ(session.field().text(), "SOF?A WOIG");
+    EXPECT_EQ(session.field().text(), "SOFJA W?IG");
     key(*window, Qt::Key_PageDown);
     EXPECT_EQ(session.pageIndex(), 1u);
     EXPECT_EQ(session.field().name, "Name") << "the page's first field that needs review";
@@ -182,7 +184,7 @@ TEST_F(VerifyWindowTest, MovesByBoxFieldAndPageAndMarksUnreadable) {
     EXPECT_GT(session.uncertainLeft(), before);
     window->close();
     const std::vector<Json> records = recordsOf(scratch_.path() / "batch.verified.jsonl");
-    EXPECT_EQ(records[0]["fields"]["Name"]["text"], "SOF?A WOIG");
+    EXPECT_EQ(records[0]["fields"]["Name"]["text"], "SOFJA W?IG");
     EXPECT_FALSE(records[0]["fields"]["Name"].contains("verified"));
 
     if (const char* screenshots = std::getenv("QUILLON_SCREENSHOT_DIR")) {

@@ -45,9 +45,9 @@ constexpr float kSureMixedWord = 0.9f;
 // where that, as probable as its boxes make it, is more probable than the mixed reading weighed by
 // this.
 constexpr double kMixedWordOdds = 0.01;
-// A word read mixed and two hundred times likelier so than of one kind (K6Z2E9 with each digit
-// fairly sure) says the field holds codes: none of its words is then read as of one kind.
-constexpr double kCodeWordOdds = 0.005;
+// A word read mixed and a hundred times likelier so than of one kind (K6Z2E9 with each digit fairly
+// sure) says the field holds codes: none of its words is then read as of one kind.
+constexpr double kCodeWordOdds = 0.01;
 // A text that matches the pattern is taken when it is at least this share as probable as the
 // recogniser's own reading; below, the reading stays and breaks the rule.
 constexpr double kPatternReach = 0.1;

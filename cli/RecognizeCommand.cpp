@@ -7,6 +7,7 @@
 #include "recognition/Recognition.h"
 #include "reading/FieldContextStage.h"
 #include "reading/PageReader.h"
+#include "records/RecordedBox.h"
 
 namespace quillon::cli {
 
@@ -53,7 +54,9 @@ int runRecognize(const std::vector<std::string>& images, Script script, FieldKin
             status = kSomePageFailed;
             continue;
         }
-        out << box.image << "\t" << box.reading->character << "\n";
+        const CharacterReading& reading = *box.reading;
+        out << box.image << "\t" << reading.character << "\t" << recordRounded(reading.confidence) << "\t" << reading.runnerUp
+            << "\t" << (reading.runnerUp.empty() ? 0.0 : recordRounded(reading.runnerUpConfidence)) << "\n";
     }
     return afterFlushing(out, errors, "recognize", status);
 }

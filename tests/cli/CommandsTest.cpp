@@ -98,7 +98,7 @@ TEST(Extract, PrintsTheSavedImagesAndTheMessagesAndLeavesNoEarlierImageOfItsFiel
         EXPECT_FALSE(std::filesystem::exists(form.file(earlier))) << earlier << " of the page before";
 }
 
-TEST(Recognize, PrintsEachImageWithItsCharacter) {
+TEST(Recognize, PrintsEachImageWithItsCharacterConfidenceAndRunnerUp) {
     test::TempDir dir;
     test::writeBiasNetwork(dir, Script::English, FieldKind::Letters, 26, {0, 0, 1.0f});
     RowArray image = test::blankPage(30, 20);
@@ -112,7 +112,7 @@ TEST(Recognize, PrintsEachImageWithItsCharacter) {
     EXPECT_EQ(runRecognize({dir.file("Name_0.tif"), dir.file("Name_1.tif"), dir.file("none.tif")}, Script::English,
                            FieldKind::Letters, dir.path(), RecognizerChoice::Wavelet, true, out, errors),
               1);
-    EXPECT_EQ(out.str(), dir.file("Name_0.tif") + "\tC\n");
+    EXPECT_EQ(out.str(), dir.file("Name_0.tif") + "\tC\t0.7311\tD\t0.5622\n") << "the character, its confidence, the runner-up and its";
     EXPECT_NE(errors.str().find(dir.file("Name_1.tif") + ": no character found"), std::string::npos);
     EXPECT_NE(errors.str().find(dir.file("none.tif") + ": the file does not exist"), std::string::npos);
 

@@ -4,11 +4,31 @@
 
 #include "FieldImageSynth.h"
 #include "LogisticNetwork.h"
+#include "MnistDigits.h"
 #include "TempDir.h"
 #include "recognition/NetworkFiles.h"
 
 namespace quillon::train {
 namespace {
+
+// MNIST's training split without the held-out digits: a digit the held-out ones hold, as the IDX
+// files store it, is left out however it was read; every other digit stays, in order.
+TEST(Trainer, TheTrainingSplitLeavesTheHeldOutDigitsOut) {
+    std::vector<MnistDigit> split(4);
+    for (int i = 0; i < 4; ++i) {
+        split[static_cast<std::size_t>(i)].label = i;
+        split[static_cast<std::size_t>(i)].ink[static_cast<std::size_t>(100 + i)] = 0.5f + 0.1f * static_cast<float>(i);
+    }
+    const test::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "data");
+    writeIdxDigits(split, mnistDataFiles(dir.path(), MnistSplit::Training));
+    std::vector<MnistDigit> heldOut{split[1], split[3]};
+    heldOut[0].ink[101] += 0.0004f;  // read back from the data folder's own IDX files: the same bytes
+    const std::vector<MnistDigit> kept = mnistTrainingSplitWithout(dir.path(), heldOut);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].label, 0);
+    EXPECT_EQ(kept[1].label, 2);
+}
 
 // What the trainer writes, the recogniser reads back and runs to the same outputs.
 TEST(Trainer, WrittenNetworksClassifyAsTrained) {

@@ -34,6 +34,18 @@ private:
     std::map<std::pair<int, int>, int> counts_;
 };
 
+// Classifies the samples a batch at a time, as a field is read, into `tally`.
+void tallyClassified(const ConvolutionalModel& model, const std::vector<ConvolutionSample>& samples, Tally& tally) {
+    constexpr std::size_t kBatch = 64;
+    for (std::size_t start = 0; start < samples.size(); start += kBatch) {
+        std::vector<ConvolutionInput> inputs;
+        for (std::size_t i = start; i < std::min(samples.size(), start + kBatch); ++i) inputs.push_back(samples[i].input);
+        const auto answers = model.classify(inputs);
+        for (std::size_t i = 0; i < inputs.size(); ++i)
+            tally.add(samples[start + i].label, i < answers.size() && answers[i] ? answers[i]->index : kNoAnswer);
+    }
+}
+
 }  // namespace
 
 Accuracy measureAccuracy(const Network& network, const std::vector<Sample>& samples) {
@@ -43,37 +55,23 @@ Accuracy measureAccuracy(const Network& network, const std::vector<Sample>& samp
 }
 
 Accuracy measureAccuracy(const ConvolutionalModel& model, const std::vector<DrawnCharacter>& drawn) {
-    constexpr std::size_t kBatch = 64;
     Notices quiet;
     Tally tally;
-    for (std::size_t start = 0; start < drawn.size(); start += kBatch) {
-        std::vector<ConvolutionInput> inputs;
-        std::vector<int> labels;
-        for (std::size_t i = start; i < std::min(drawn.size(), start + kBatch); ++i) {
-            const RowArray& image = *drawn[i].image;
-            if (const auto input = convolutionInput(image.rows(), image.width(), image.height(), quiet)) {
-                inputs.push_back(*input);
-                labels.push_back(drawn[i].label);
-            } else {
-                tally.add(drawn[i].label, kNoAnswer);
-            }
-        }
-        const auto answers = model.classify(inputs);
-        for (std::size_t i = 0; i < answers.size(); ++i) tally.add(labels[i], answers[i] ? answers[i]->index : kNoAnswer);
+    std::vector<ConvolutionSample> samples;
+    for (const DrawnCharacter& character : drawn) {
+        const RowArray& image = *character.image;
+        if (const auto input = convolutionInput(image.rows(), image.width(), image.height(), quiet))
+            samples.push_back({*input, character.label});
+        else
+            tally.add(character.label, kNoAnswer);
     }
+    tallyClassified(model, samples, tally);
     return std::move(tally).result();
 }
 
 Accuracy measureAccuracy(const ConvolutionalModel& model, const std::vector<ConvolutionSample>& samples) {
-    constexpr std::size_t kBatch = 64;
     Tally tally;
-    for (std::size_t start = 0; start < samples.size(); start += kBatch) {
-        std::vector<ConvolutionInput> inputs;
-        for (std::size_t i = start; i < std::min(samples.size(), start + kBatch); ++i) inputs.push_back(samples[i].input);
-        const auto answers = model.classify(inputs);
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            tally.add(samples[start + i].label, i < answers.size() && answers[i] ? answers[i]->index : kNoAnswer);
-    }
+    tallyClassified(model, samples, tally);
     return std::move(tally).result();
 }
 

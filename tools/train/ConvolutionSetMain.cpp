@@ -64,9 +64,7 @@ int main(int argc, char** argv) {
             training = prototypesOf(splitDigits(loadMnistDigits(characters.mnistDir), characters.heldOutPercent).training);
         }
         if (kind == FieldKind::Numerals)
-            testing = prototypesOf(mnistTest ? readIdxDigits({std::filesystem::path(mnistTraining) / "data" / "t10k-images-idx3-ubyte",
-                                                              std::filesystem::path(mnistTraining) / "data" / "t10k-labels-idx1-ubyte"})
-                                             : readIdxDigits(heldOutDigitFiles(dataDir)));
+            testing = prototypesOf(readIdxDigits(mnistTest ? mnistDataFiles(mnistTraining, MnistSplit::Test) : heldOutDigitFiles(dataDir)));
     }
     if (kind != FieldKind::Numerals || script != Script::English) {
         std::vector<std::string> trainFonts, testFonts;

@@ -112,6 +112,11 @@ std::vector<MnistDigit> readIdxDigits(const IdxFiles& files) {
     return digits;
 }
 
+IdxFiles mnistDataFiles(const std::filesystem::path& packageDir, MnistSplit split) {
+    const std::string stem = split == MnistSplit::Training ? "train" : "t10k";
+    return {packageDir / "data" / (stem + "-images-idx3-ubyte"), packageDir / "data" / (stem + "-labels-idx1-ubyte")};
+}
+
 std::vector<MnistDigit> mnistTrainingSplitWithout(const std::filesystem::path& packageDir, const std::vector<MnistDigit>& heldOut) {
     const auto stored = [](const MnistDigit& digit) {
         std::string bytes(digit.ink.size(), '\0');
@@ -120,8 +125,7 @@ std::vector<MnistDigit> mnistTrainingSplitWithout(const std::filesystem::path& p
     };
     std::unordered_set<std::string> excluded;
     for (const MnistDigit& digit : heldOut) excluded.insert(stored(digit));
-    std::vector<MnistDigit> digits =
-        readIdxDigits({packageDir / "data" / "train-images-idx3-ubyte", packageDir / "data" / "train-labels-idx1-ubyte"});
+    std::vector<MnistDigit> digits = readIdxDigits(mnistDataFiles(packageDir, MnistSplit::Training));
     std::erase_if(digits, [&](const MnistDigit& digit) { return excluded.contains(stored(digit)); });
     return digits;
 }

@@ -107,6 +107,10 @@ TEST_F(ReadCommandTest, AFieldIsReadAsAWholeUnlessContextIsOff) {
     const auto listed = address();
     EXPECT_EQ(listed["text"], "208 QUEEN CLOSE\nMILTON 21");
     EXPECT_EQ(listed["boxes"][8]["context"], "list");
+
+    fs::copy_file(kKit / "FieldRules.txt", data / "FieldRules.txt", fs::copy_options::overwrite_existing);
+    std::ofstream(data / "FieldRules.txt", std::ios::app) << "Address code\n";
+    EXPECT_EQ(address()["text"], "208 QMEEI CL0SE\nMILT0N 21") << "a field of codes reads no word as of one kind";
 }
 
 // The committed kit pages read end to end, against tests/data/gold/kit-pages.jsonl. After a

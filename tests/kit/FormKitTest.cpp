@@ -89,6 +89,39 @@ TEST_F(FormKit, TheCommittedKitIsWhatTheGeneratorWrites) {
 
 // Floors a little below what the kit reaches today (1060 characters on 28 pages: 54 boxes
 // missed, none saved empty, 828 read right); a change that loses boxes or characters fails here.
+// Pages of codes: each row's words of 2 to 7 characters one space apart, letters and digits mixed
+// where letters and digits both go, only digits in the Pin, only letters in the Name.
+TEST_F(FormKit, PagesOfCodesHoldWordsOfTheFieldsKind) {
+    std::mt19937 random(11);
+    bool mixed = false;
+    for (int page = 0; page < 4; ++page) {
+        const FilledForm form = fillForm(*layout_, *blank_, *sources_, random, Pen::BlackBallPoint, Content::Codes);
+        for (std::size_t f = 0; f < form.fields.size(); ++f) {
+            const BoxField& field = layout_->boxFields[f];
+            const auto perRow = static_cast<std::size_t>(field.boxesPerRow);
+            for (std::size_t row = 0; row < field.boxes.size(); row += perRow) {
+                std::string text;
+                for (std::size_t i = row; i < std::min(row + perRow, field.boxes.size()); ++i)
+                    text += form.fields[f].characters[i].empty() ? " " : form.fields[f].characters[i];
+                std::istringstream words(text);
+                for (std::string word; words >> word;) {
+                    EXPECT_GE(word.size(), 2u) << field.name << ": " << text;
+                    EXPECT_LE(word.size(), 7u) << field.name << ": " << text;
+                    const bool digits = word.find_first_of("0123456789") != std::string::npos;
+                    const bool letters = word.find_first_not_of("0123456789") != std::string::npos;
+                    if (field.kind == FieldKind::Numerals) EXPECT_FALSE(letters) << word;
+                    if (field.kind == FieldKind::Letters) EXPECT_FALSE(digits) << word;
+                    mixed = mixed || (digits && letters);
+                }
+                const std::string used = text.substr(0, text.find_last_not_of(' ') + 1);
+                EXPECT_EQ(used.find("  "), std::string::npos) << "one space between words: " << text;
+                EXPECT_FALSE(used.empty() || used.front() == ' ') << "left-aligned: " << text;
+            }
+        }
+    }
+    EXPECT_TRUE(mixed) << "letters and digits mix in the Address";
+}
+
 TEST_F(FormKit, EveryPageReadsEndToEnd) {
     const KitReader reader(*layout_, kData / "networks");
     test::TempDir dir;

@@ -43,5 +43,19 @@ TEST(Allographs, EveryCharacterHasShapesAndKeepsTwoWhenOneIsLeftOut) {
     }
 }
 
+// Each character is written as often as any other, shared among its shapes; the left-out shapes
+// are written alone, or not at all.
+TEST(Allographs, EveryCharacterIsWrittenAlikeAndTheLeftOutShapesApart) {
+    const std::vector<char32_t> classes{U'I', U'R', U'7'};  // two, four and four shapes
+    std::mt19937 random(9);
+    std::map<int, int> all, leftOut, kept;
+    for (const Prototype& p : allographPrototypesOf(classes, 4, AllographSelection::All, random)) ++all[p.label];
+    for (const Prototype& p : allographPrototypesOf(classes, 4, AllographSelection::LeftOutOnly, random)) ++leftOut[p.label];
+    for (const Prototype& p : allographPrototypesOf(classes, 4, AllographSelection::AllButLeftOut, random)) ++kept[p.label];
+    EXPECT_EQ(all, (std::map<int, int>{{0, 12}, {1, 12}, {2, 12}}));
+    EXPECT_EQ(leftOut, (std::map<int, int>{{1, 3}, {2, 3}})) << "I has too few shapes to lose one";
+    EXPECT_EQ(kept, (std::map<int, int>{{0, 12}, {1, 9}, {2, 9}}));
+}
+
 }  // namespace
 }  // namespace quillon::train

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "StrokeFonts.h"
@@ -66,6 +67,47 @@ TEST(StrokeFonts, APenWritesAlongTheStrokesCentred) {
     float thinTotal = 0, broadTotal = 0;
     for (std::size_t i = 0; i < thin.size(); ++i) thinTotal += thin[i], broadTotal += broad[i];
     EXPECT_GT(broadTotal, 2 * thinTotal);
+}
+
+// A quick hand cuts the corner of an L and keeps its ends; a stroke runs on past its end along
+// its direction, and stops short by a unit at most.
+TEST(StrokeFonts, AHandRoundsCornersAndRunsOnOrStopsShort) {
+    const std::vector<StrokeGlyph::Point> l{{0, 0}, {0, 10}, {10, 10}};
+    const auto nearest = [](const std::vector<StrokeGlyph::Point>& path, StrokeGlyph::Point to) {
+        float best = 1e9f;
+        for (const auto& p : path) best = std::min(best, std::hypot(p.x - to.x, p.y - to.y));
+        return best;
+    };
+    const auto careful = handPath(l, 0, 0, 0), quick = handPath(l, 2, 0, 0);
+    EXPECT_LT(nearest(careful, {0, 10}), 1e-4f) << "a careful hand passes the corner";
+    EXPECT_GT(nearest(quick, {0, 10}), 0.5f) << "a quick one cuts it";
+    for (const auto& path : {careful, quick}) {
+        EXPECT_NEAR(path.front().y, 0, 1e-4f);
+        EXPECT_NEAR(path.back().x, 10, 1e-4f) << "the ends stay where they are";
+    }
+    const auto on = handPath(l, 0, 0, 2);
+    EXPECT_NEAR(on.back().x, 12, 1e-4f);
+    EXPECT_NEAR(on.back().y, 10, 1e-4f);
+    const auto onAtStart = handPath(l, 0, 1.5f, 0);
+    EXPECT_NEAR(onAtStart.front().y, -1.5f, 1e-4f) << "back along the first stroke's direction";
+    const auto shortOf = handPath(l, 0, 0, -5);
+    EXPECT_NEAR(shortOf.back().x, 9, 1e-4f) << "stopping short by a unit, not five";
+    EXPECT_EQ(handPath({{3, 4}}, 2, 1, 1).size(), 1u) << "a dot stays a dot";
+}
+
+// A pen kept down between two strokes leaves a line from the end of one to the start of the next.
+TEST(StrokeFonts, APenKeptDownDragsALineBetweenStrokes) {
+    const StrokeGlyph bars{{{{-8, -10}, {-8, 10}}, {{8, -10}, {8, 10}}}};
+    constexpr int kSide = 64;
+    const auto inkOf = [&](float dragChance) {
+        std::mt19937 random(3);
+        StrokePen pen;
+        pen.pressure = 0, pen.jitter = 0, pen.strokeShift = 0, pen.dragChance = dragChance;
+        return writeStrokeGlyph(bars, kSide, pen, random);
+    };
+    // from the first bar's foot (x 20, y 47) to the second's head (x 44, y 17): its middle at 32, 32
+    EXPECT_EQ(inkOf(0.0f)[32 * kSide + 32], 0.0f);
+    EXPECT_GT(inkOf(1.0f)[32 * kSide + 32], 0.5f);
 }
 
 }  // namespace

@@ -124,6 +124,15 @@ void runOn(std::vector<StrokeGlyph::Point>& points, bool atStart, float by) {
 }
 }  // namespace
 
+std::vector<StrokeGlyph::Point> handPath(const std::vector<StrokeGlyph::Point>& stroke, float rounding, float startRunOn,
+                                         float endRunOn) {
+    if (stroke.size() < 2) return stroke;
+    std::vector<StrokeGlyph::Point> path = rounded(resampled(stroke), static_cast<int>(rounding / 0.5f));
+    runOn(path, true, startRunOn);
+    runOn(path, false, endRunOn);
+    return path;
+}
+
 std::vector<StrokeGlyph> readHersheyFont(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot read " + path);
@@ -175,15 +184,12 @@ std::vector<float> writeStrokeGlyph(const StrokeGlyph& glyph, int side, const St
     // The hand's path in font units: each stroke moved a little, each point displaced smoothly.
     std::vector<std::vector<StrokeGlyph::Point>> paths;
     float left = 1e9f, right = -1e9f, top = 1e9f, bottom = -1e9f;
-    std::normal_distribution<float> overshoot(0.0f, pen.overshoot);
-    const int roundingReach = static_cast<int>(pen.rounding / 0.5f);
+    std::normal_distribution<float> overshoot(0.0f, pen.overshoot > 0 ? pen.overshoot : 1.0f);
     for (const auto& fontStroke : glyph.strokes) {
-        std::vector<StrokeGlyph::Point> stroke = fontStroke;
-        if (stroke.size() > 1) {
-            stroke = rounded(resampled(stroke), roundingReach);
-            runOn(stroke, true, overshoot(random));
-            runOn(stroke, false, overshoot(random));
-        }
+        const bool runsOn = fontStroke.size() > 1 && pen.overshoot > 0;
+        const float startRunOn = runsOn ? overshoot(random) : 0.0f;
+        const float endRunOn = runsOn ? overshoot(random) : 0.0f;
+        const std::vector<StrokeGlyph::Point> stroke = handPath(fontStroke, pen.rounding, startRunOn, endRunOn);
         const StrokeGlyph::Point moved{shift(random), shift(random)};
         auto& path = paths.emplace_back();
         for (const StrokeGlyph::Point& p : stroke) {

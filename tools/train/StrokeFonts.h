@@ -34,6 +34,12 @@ struct StrokePen {
     float dragChance = 0.0f;    // the chance that the pen stays down from one stroke to the next
 };
 
+// The path a hand takes along a font's stroke: points every half unit, corners cut over `rounding`
+// units as a quick hand cuts them, the start and the end run on along the stroke by `startRunOn`
+// and `endRunOn` units (stopping short, by a unit at most, where negative).
+std::vector<StrokeGlyph::Point> handPath(const std::vector<StrokeGlyph::Point>& stroke, float rounding, float startRunOn,
+                                         float endRunOn);
+
 // A pen drawn at random from the widths, pressures, jitters and speeds that hands write with.
 StrokePen randomStrokePen(std::mt19937& random);
 

@@ -56,12 +56,24 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         }
     }
 
+    // What no reviewer accepted, flagged or not: an office may want to check some of it by hand.
+    std::vector<std::vector<std::string>> unreviewed(results->pages().size());
+    std::size_t unreviewedFields = 0;
+    for (const ReviewField& field : results->fields())
+        if (!field.verified) unreviewed[field.page].push_back(field.name), ++unreviewedFields;
+    for (std::size_t i = 0; i < results->pages().size(); ++i)
+        for (const ReviewTick& tick : results->pages()[i].ticks)
+            if (!tick.verified) unreviewed[i].push_back(tick.name), ++unreviewedFields;
+    if (unreviewedFields > 0)
+        errors << "quillon export: " << unreviewedFields << " fields were exported as read, no one having reviewed them; each record names them"
+               << (options.csv ? " in its unreviewed column" : " under \"unreviewed\"") << "\n";
+
     const std::vector<std::string> names = results->fieldNames(), tickNames = results->tickFieldNames();
     if (options.csv) {
         out << "file,page";
         for (const std::string& name : names) out << "," << csvField(name);
         for (const std::string& name : tickNames) out << "," << csvField(name);
-        out << ",unverified,error\r\n";
+        out << ",unverified,unreviewed,error\r\n";
     }
     for (std::size_t i = 0; i < results->pages().size(); ++i) {
         const ReviewPage& page = results->pages()[i];
@@ -73,12 +85,13 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
             out << csvField(page.file) << "," << page.pageOfFile;
             for (const std::string& name : names) out << "," << csvField(joinedRows(fields.value(name, ""), options.rowSeparator));
             for (const std::string& name : tickNames) out << "," << csvField(fields.value(name, ""));
-            out << "," << csvField(joined(unverified[i], " ")) << "," << csvField(page.error) << "\r\n";
+            out << "," << csvField(joined(unverified[i], " ")) << "," << csvField(joined(unreviewed[i], " ")) << "," << csvField(page.error) << "\r\n";
             continue;
         }
         Json record{{"file", page.file}, {"page", page.pageOfFile}};
         record["fields"] = std::move(fields);
         if (!unverified[i].empty()) record["unverified"] = unverified[i];
+        if (!unreviewed[i].empty()) record["unreviewed"] = unreviewed[i];
         if (!page.error.empty()) record["error"] = page.error;
         out << record.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
     }

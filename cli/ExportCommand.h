@@ -16,7 +16,8 @@ struct ExportOptions {
 
 // Writes the final values of a batch's results (reviewed or not): one record a page with each
 // box field's text. Refuses, naming the pages, while a field that needs review has not been
-// verified, unless allowed. Returns the exit status: 0 when written, 1 when refused, 2 when the
+// verified, unless allowed. Each record lists the fields no one reviewed ("unreviewed"), flagged
+// or not, and `errors` counts them. Returns the exit status: 0 when written, 1 when refused, 2 when the
 // results cannot be read.
 int runExport(const std::filesystem::path& results, const ExportOptions& options, std::ostream& out, std::ostream& errors);
 

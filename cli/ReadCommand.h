@@ -15,10 +15,10 @@ namespace quillon::cli {
 constexpr ExtractionMode kDefaultExtraction = ExtractionMode::Adaptive;
 constexpr RecognizerChoice kDefaultRecognizer = RecognizerChoice::Convolutional;
 
-// Below it a character is uncertain and is checked when the batch is verified: the level at which
-// every character the kit's pages read wrong lies in a field sent for review but one in a hundred
-// pages (docs/accuracy.md), where 0.8 leaves two.
-constexpr float kDefaultMinConfidence = 0.9f;
+// Below it a character is uncertain and is checked when the batch is verified. A model's
+// confidence is calibrated, the probability that the character is right: on kit pages no
+// calibration saw, 0.99 flags every misread name and address character (docs/accuracy.md).
+constexpr float kDefaultMinConfidence = 0.99f;
 
 struct ReadCommandOptions {
     std::filesystem::path dataDir;

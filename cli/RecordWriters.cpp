@@ -71,6 +71,8 @@ Json tickAnswerRecord(const TickFieldReading& field) {
                        {"status", tickStatusName(box.mark.status)},
                        {"fill", rounded(box.mark.fill)},
                        {"label", box.label}};
+        // Of the fill, what the box shows unmarked (its print, a photo's blur around the frame).
+        if (rounded(box.mark.blank) > 0) record["blank"] = rounded(box.mark.blank);
         if (field.choice) record["value"] = box.value;
         if (box.shape == TickShape::Circle) record["shape"] = "circle";
         boxes.push_back(std::move(record));

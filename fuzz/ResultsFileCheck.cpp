@@ -24,7 +24,7 @@ std::string checkResultsFile(std::string_view bytes) {
         session->type(session->onTick() ? "1" : "Z");
         if (!session->onTick()) session->markEmpty();
         if (!session->onTick()) texts[session->fieldIndex()] = session->field().text();
-        if (const std::string saved = session->acceptField(); !saved.empty()) return "not saved: " + saved;
+        if (const std::string saved = session->acceptField(true); !saved.empty()) return "not saved: " + saved;
         if (session->fieldsLeft() == 0) break;
     }
     std::optional<ReviewResults> saved = ReviewResults::read(session->savedTo(), {}, problem);

@@ -54,7 +54,7 @@ std::string checkReviewedCopy(std::string_view bytes) {
             case 2:
                 if (window && window->hasFields()) {
                     const std::string file = window->page().file;
-                    if (const std::string problem = window->acceptField(); !problem.empty()) return "not saved: " + problem;
+                    if (const std::string problem = window->acceptField(true); !problem.empty()) return "not saved: " + problem;
                     accepted.insert(file);
                 }
                 break;

@@ -91,6 +91,7 @@ std::unique_ptr<VerifyWindow> VerifyWindow::open(const fs::path& results, const 
         platform.messageBox("The results cannot be verified: " + problem);
         return nullptr;
     }
+    session->checkFieldsBy(fieldChecksOf(dataDir));
     return std::make_unique<VerifyWindow>(std::move(*session), platform, owner);
 }
 
@@ -127,6 +128,7 @@ VerifyWindow::VerifyWindow(VerificationSession session, Platform& platform, QWid
     button("Unreadable (?)", [this] { session_.markUnreadable(); });
     button("Next Field", [this] { session_.nextField(); });
     button("Next Page", [this] { session_.nextPage(); });
+    button("Next Unreviewed (Ctrl+Down)", [this] { session_.nextUnreviewedField(); });
     auto* acceptButton = new QPushButton("Accept Field (Enter)", this);
     acceptButton->setFocusPolicy(Qt::NoFocus);
     connect(acceptButton, &QPushButton::clicked, this, [this] { accept(); });
@@ -165,28 +167,45 @@ VerifyWindow::VerifyWindow(VerificationSession session, Platform& platform, QWid
 }
 
 void VerifyWindow::act(const std::function<void()>& action) {
+    statusBar()->clearMessage();
     action();
     refresh();
 }
 
-void VerifyWindow::accept() {
-    if (const std::string problem = session_.acceptField(); !problem.empty()) platform_.messageBox(problem);
+void VerifyWindow::accept(bool insist) {
+    statusBar()->clearMessage();
+    // A field that breaks its rule waits for a second, deliberate key: Enter alone may be a slip.
+    if (session_.breaksRule() && !insist) {
+        statusBar()->showMessage(QString::fromStdString(session_.field().name + " still breaks its rule (" +
+                                                        session_.field().brokenRule->description() +
+                                                        "): correct it, or press Ctrl+Enter to accept it as it stands"));
+        return;
+    }
+    if (const std::string problem = session_.acceptField(insist); !problem.empty()) platform_.messageBox(problem);
     refresh();
+}
+
+void VerifyWindow::type(const std::string& character) {
+    statusBar()->clearMessage();
+    const std::string refused = session_.type(character);
+    refresh();
+    if (!refused.empty()) statusBar()->showMessage(QString::fromStdString(refused));
 }
 
 void VerifyWindow::keyPressEvent(QKeyEvent* event) { handleKey(event); }
 
 void VerifyWindow::handleKey(QKeyEvent* event) {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: return accept();
+        case Qt::Key_Enter: return accept(control);
         case Qt::Key_Tab: return act([this, shift] { shift ? session_.previousUncertainBox() : session_.nextUncertainBox(); });
         case Qt::Key_Backtab: return act([this] { session_.previousUncertainBox(); });
         case Qt::Key_Left:
         case Qt::Key_Backspace: return act([this] { session_.previousBox(); });
         case Qt::Key_Right: return act([this] { session_.nextBox(); });
-        case Qt::Key_Down: return act([this] { session_.nextField(); });
+        case Qt::Key_Down: return act([this, control] { control ? session_.nextUnreviewedField() : session_.nextField(); });
         case Qt::Key_Up: return act([this] { session_.previousField(); });
         case Qt::Key_PageDown: return act([this] { session_.nextPage(); });
         case Qt::Key_PageUp: return act([this] { session_.previousPage(); });
@@ -198,7 +217,7 @@ void VerifyWindow::handleKey(QKeyEvent* event) {
     if (text == "?") return act([this] { session_.markUnreadable(); });
     // A character is typed as one key: capitals without Shift, since the forms are printed in them.
     if (text.size() == 1 && text[0].isPrint() && !text[0].isSpace() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        return act([this, text] { session_.type(text.toUpper().toStdString()); });
+        return type(text.toUpper().toStdString());
     QMainWindow::keyPressEvent(event);
 }
 
@@ -285,7 +304,7 @@ void VerifyWindow::refresh() {
                         .arg(page.pageOfFile)
                         .arg(QString::fromStdString(field.name));
     if (field.verified) title += "  (verified)";
-    if (!field.brokenRule.empty()) title += "  - breaks its rule: " + QString::fromStdString(field.brokenRule);
+    if (field.brokenRule) title += "  - breaks its rule: " + QString::fromStdString(field.brokenRule->description());
     title_->setText(title);
 
     std::vector<QImage> pictures;
@@ -315,6 +334,10 @@ void VerifyWindow::showProgress() {
     status += QString("  |  %1 uncertain characters left").arg(uncertain);
     if (fields > 0) status += QString(" in %1 fields").arg(fields);
     else status += "  |  every field that needed review is verified";
+    if (const int unflagged = session_.unflaggedLeft(); unflagged > 0)
+        status += QString("  |  %1 fields no flag points at not accepted, %2 never looked at (Ctrl+Down)")
+                      .arg(unflagged)
+                      .arg(session_.neverLookedAt());
     progress_->setText(status);
 }
 

@@ -21,7 +21,10 @@ class Platform;
 // Keyboard first: a character replaces the current box's and moves on to the next uncertain one;
 // Space or Delete marks the box empty, ? unreadable; Tab and Shift+Tab move to the next and
 // previous uncertain box (else box), the arrows box by box and field by field, Page Down and Page
-// Up by page; Enter accepts the field, saves, and goes to the next field that needs review.
+// Up by page; Enter accepts the field, saves, and goes to the next field that needs review (once
+// none does, the next that no one has accepted; Ctrl+Down goes there at any time). A character the
+// field's kind does not take is refused in the status bar; a field that still breaks its rule is
+// accepted only with Ctrl+Enter.
 // A tick or choice field shows its boxes and their options; the option's number or letter gives
 // the answer (a tick: Y or N), 0 or Space takes it back, a click on a box takes its option.
 class VerifyWindow : public QMainWindow {
@@ -51,7 +54,8 @@ protected:
 private:
     void handleKey(QKeyEvent* event);
     void act(const std::function<void()>& action);
-    void accept();
+    void accept(bool insist = false);
+    void type(const std::string& character);
     void refresh();
     void showProgress();
     void showTick(const ReviewPage& page, const SharedRows& rows, const std::string& problem);

@@ -44,6 +44,13 @@ TickStatus statusOf(float fill, bool filledIn, bool cancelling, const TickLevels
     return TickStatus::Marked;
 }
 
+// The inside's middle quarter: the 2 x 2 cells at the centre of the grid.
+float centreShare(const std::array<std::int64_t, kCells * kCells>& ink, const std::array<std::int64_t, kCells * kCells>& area) {
+    std::int64_t dark = 0, all = 0;
+    for (const std::size_t cell : {5u, 6u, 9u, 10u}) dark += ink[cell], all += area[cell];
+    return all > 0 ? static_cast<float>(static_cast<double>(dark) / static_cast<double>(all)) : 0.0f;
+}
+
 // A ring is looked for this share of the bubble around where the mapping put it, along this many
 // points of its circle.
 constexpr float kRingSearchShare = 0.2f;
@@ -100,8 +107,9 @@ TickReading readTickCircle(const RowArray& page, Point corner, Size size, const 
         darkCells += cellInk[cell] >= kDarkCell * static_cast<float>(cellArea[cell]);
     }
     // The cells the round inside reaches, each dark: as many of them as a filled square's.
-    const bool filledIn = reading.fill >= at.cancelledFrom && darkCells * kCells * kCells >= at.darkCellsFilled * cells;
-    reading.status = statusOf(reading.fill, filledIn, cancelling, at);
+    reading.filledIn = reading.fill >= at.cancelledFrom && darkCells * kCells * kCells >= at.darkCellsFilled * cells;
+    reading.centreFill = centreShare(cellInk, cellArea);
+    reading.status = statusOf(reading.fill, reading.filledIn, cancelling, at);
     return reading;
 }
 
@@ -137,9 +145,16 @@ TickReading readTickBox(const RowArray& page, Point corner, Size size, const Pag
     reading.fill = static_cast<float>(static_cast<double>(ink) / (static_cast<double>(width) * height));
     int darkCells = 0;
     for (std::size_t cell = 0; cell < cellInk.size(); ++cell) darkCells += cellInk[cell] >= kDarkCell * static_cast<float>(cellArea[cell]);
-    const bool filledIn = reading.fill >= at.cancelledFrom && darkCells >= at.darkCellsFilled;
-    reading.status = statusOf(reading.fill, filledIn, cancelling, at);
+    reading.filledIn = reading.fill >= at.cancelledFrom && darkCells >= at.darkCellsFilled;
+    reading.centreFill = centreShare(cellInk, cellArea);
+    reading.status = statusOf(reading.fill, reading.filledIn, cancelling, at);
     return reading;
+}
+
+void judgeAgainstBlank(TickReading& reading, float blank, bool cancelling, const TickLevels& at) {
+    if (reading.status == TickStatus::NotJudged) return;
+    reading.blank = std::clamp(blank, 0.0f, reading.fill);
+    reading.status = statusOf(reading.fill - reading.blank, reading.filledIn, cancelling, at);
 }
 
 }  // namespace quillon

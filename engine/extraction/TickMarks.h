@@ -35,8 +35,16 @@ struct TickLevels {
 struct TickReading {
     TickStatus status = TickStatus::NotJudged;
     float fill = 0.0f;  // the share of the box's inside that is ink, its printed frame left out
+    float centreFill = 0.0f;  // the same of the middle quarter of the inside, which blur around the frame never reaches
+    bool filledIn = false;    // dark all over, as a box filled in is
+    float blank = 0.0f;       // of `fill`, what the box shows unmarked: left out when judging it
     Point frameCorner;  // the frame's outer top-left corner as found on the page
 };
+
+// Judges a box read again, `blank` of its fill being what the box shows when nobody marked it (its
+// print on the form's reference page, the blur and JPEG of a photo around its frame): only the
+// ink beyond is the mark. A box not judged stays so.
+void judgeAgainstBlank(TickReading& reading, float blank, bool cancelling, const TickLevels& at = {});
 
 // Reads the tick box the mapping put at `corner` on `page`, `size` large: its printed frame found
 // where it lies (as the adaptive clean-up finds a character box's), then the ink inside it judged

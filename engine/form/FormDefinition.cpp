@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "common/WholeFile.h"
+#include "extraction/AdaptiveCleanup.h"
+#include "extraction/PageLevels.h"
 #include "image/Tiff.h"
 
 namespace quillon {
@@ -100,6 +102,33 @@ const ReferencePrint* FormDefinition::referencePrint() const {
     return print_->print.get();
 }
 
+struct FormDefinition::BlankTickSlot {
+    std::once_flag made;
+    std::vector<std::vector<float>> fills;
+};
+
+const std::vector<std::vector<float>>& FormDefinition::blankTickFills() const {
+    std::call_once(blankTicks_->made, [&] {
+        for (const TickField& field : tickFields_) blankTicks_->fills.emplace_back(field.boxes.size(), 0.0f);
+        if (tickFields_.empty()) return;
+        Tiff reader;
+        reader.SetInputName(pathOf(kReferencePageFile).string());
+        if (!reader.Read()) return;  // no reference page: nothing printed inside a box is known
+        const RowArray& page = *reader.GetRows();
+        const PageLevels levels = measurePageLevels(page);
+        for (std::size_t f = 0; f < tickFields_.size(); ++f)
+            for (std::size_t b = 0; b < tickFields_[f].boxes.size(); ++b) {
+                const TickBox& box = tickFields_[f].boxes[b];
+                const float lineShare = frameLineShare(geometry_.frameLine, box.place.size);
+                const TickReading blank = box.shape == TickShape::Circle
+                                              ? readTickCircle(page, box.place.corner, box.place.size, levels, lineShare)
+                                              : readTickBox(page, box.place.corner, box.place.size, levels, lineShare);
+                blankTicks_->fills[f][b] = blank.fill;
+            }
+    });
+    return blankTicks_->fills;
+}
+
 std::string FormDefinition::referencePrintProblem() const {
     referencePrint();
     return print_->problem;
@@ -151,6 +180,7 @@ FormDefinition FormDefinition::load(const std::filesystem::path& dataDir, const 
     form.code_ = kFormType;
     form.geometry_ = kForm0420;
     form.print_ = std::make_shared<PrintSlot>();
+    form.blankTicks_ = std::make_shared<BlankTickSlot>();
     const auto read = [&](std::string_view file) { return readWholeFile(form.pathOf(file).string(), kLargestDefinitionFile); };
     std::error_code error;
     if (std::filesystem::exists(std::filesystem::symlink_status(form.pathOf(kFormFile), error))) {

@@ -53,6 +53,10 @@ public:
     // directory's reference page cannot be read, and then `referencePrintProblem` says why.
     const ReferencePrint* referencePrint() const;
     std::string referencePrintProblem() const;
+    // Each tick and choice box's ink on the reference page, by field and box in the tick-box file's
+    // order (a letter printed in it, a blank scan's specks): what the box shows unmarked. Made on
+    // the first call and kept; all zero when the form has no reference page to measure on.
+    const std::vector<std::vector<float>>& blankTickFills() const;
     // Where the form's boxes show their corners best, on the reference page: each row of a box group's
     // first, middle and last box (top-left corners, the last's top-right), every tick box's top-left,
     // the mark's corner, and the anchors the form file names (a corner square's, say).
@@ -89,6 +93,7 @@ public:
 private:
     FormDefinition() = default;
     struct PrintSlot;
+    struct BlankTickSlot;
 
     std::filesystem::path dataDir_;
     std::string code_;
@@ -98,6 +103,7 @@ private:
     Registration registration_ = Registration::Mark;
     std::vector<Point> ownAnchors_;  // the form file's "anchor" lines
     std::shared_ptr<PrintSlot> print_;
+    std::shared_ptr<BlankTickSlot> blankTicks_;
     std::optional<std::string> typeList_, regionList_, boxFile_, imageNames_, lineRegionFile_;
     bool typeAccepted_ = false;
     LineRegionDefinitions lineRegions_;

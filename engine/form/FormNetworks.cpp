@@ -75,20 +75,29 @@ const FormNetworks::Field& FormNetworks::addField(std::string name, FieldKind ki
         field.model = model->second.get();
         if (!field.model && field.problem.empty())
             field.problem = "the model " + ConvolutionalModel::fileName(script, kind) + " cannot be read from " + networksDir.string();
+        std::string ignored;  // without it the model's confidence stands alone
+        if (field.model) field.secondOpinion = waveletNetwork(script, kind, networksDir, ignored);
         return field;
     }
+    std::string problem;
+    field.recognizer = waveletNetwork(script, kind, networksDir, problem);
+    if (!field.recognizer)
+        field.problem = problem == kCannotOpenNetworkFile
+                            ? "the network " + networkName(script, kind) + " cannot be read from " + networksDir.string()
+                            : problem;
+    return field;
+}
+
+const CharacterRecognizer* FormNetworks::waveletNetwork(Script script, FieldKind kind, const std::filesystem::path& networksDir,
+                                                    std::string& problem) {
+    const auto key = std::make_pair(script, kind);
     auto loaded = recognizers_.find(key);
     if (loaded == recognizers_.end()) {
-        std::string problem;
-        if (std::optional<Network> network = loadNetwork(networksDir, script, kind, problem))
-            loaded = recognizers_.emplace(key, CharacterRecognizer(std::move(*network))).first;
-        else
-            field.problem = problem == kCannotOpenNetworkFile
-                                ? "the network " + networkName(script, kind) + " cannot be read from " + networksDir.string()
-                                : problem;
+        std::optional<Network> network = loadNetwork(networksDir, script, kind, problem);
+        if (!network) return nullptr;
+        loaded = recognizers_.emplace(key, CharacterRecognizer(std::move(*network))).first;
     }
-    if (loaded != recognizers_.end()) field.recognizer = &loaded->second;
-    return field;
+    return &loaded->second;
 }
 
 const ConvolutionalModel* FormNetworks::model(Script script, FieldKind kind) const {

@@ -24,6 +24,9 @@ public:
         Script script = Script::English;
         const CharacterRecognizer* recognizer = nullptr;  // the wavelet network, when chosen and read
         const ConvolutionalModel* model = nullptr;        // the convolutional model, when chosen and read
+        // Beside a model, the wavelet network of the same kind where the directory has it: a second
+        // recogniser whose agreement tells how far the model's reading can be trusted.
+        const CharacterRecognizer* secondOpinion = nullptr;
         std::string problem;                              // why neither could be read, in the operator's words
         bool convolutional = false;                       // read with a model: one that cannot be read fails this field only
         bool modelInvalid = false;                        // its model file failed validation: a set-up fault of the whole form
@@ -63,6 +66,9 @@ private:
         bool invalid = false;
     };
     std::map<std::pair<Script, FieldKind>, ModelProblem> modelProblems_;  // of models read ahead, not yet told
+
+    // The wavelet network of `script` and `kind`, read once; none, with `problem` saying why, when it cannot be.
+    const CharacterRecognizer* waveletNetwork(Script script, FieldKind kind, const std::filesystem::path& networksDir, std::string& problem);
 };
 
 // The layout dialog's numbering: field type 0 numeric, 1 alphabetic, anything else alphanumeric;

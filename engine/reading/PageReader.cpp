@@ -158,6 +158,7 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
         if (!reading.error()) readTickFields(*page, *form, reading);
         if (options.recognize && !reading.error()) recognizeBoxes(reading, form->networks());
         if (options.recognize && options.context && !reading.error()) readFieldsInContext(reading, form->networks(), form->rules());
+        if (options.recognize && options.calibrate && !reading.error()) calibrateConfidence(reading, form->networks());
     }
     reading.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return reading;

@@ -7,6 +7,7 @@
 
 #include "form/FormDefinition.h"
 #include "reading/FieldImageSink.h"
+#include "reading/ConfidenceStage.h"
 #include "reading/MarkSearch.h"
 #include "reading/PageReading.h"
 #include "registration/PrintRegistration.h"
@@ -73,6 +74,7 @@ struct ReadOptions {
     ExtractionMode extraction = ExtractionMode::Classic;
     bool recognize = false;                  // the written boxes with the networks or models loaded with their form
     bool context = false;                    // and each field's text chosen as a whole (the form's rules loaded)
+    bool calibrate = true;                   // a model's confidence made the probability that its character is right
 };
 
 // Reads page `index` (from 0) of a file (TIFF, PNG, JPEG, HEIF or PDF) through the four stages. Never

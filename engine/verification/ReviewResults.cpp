@@ -100,11 +100,6 @@ ReviewBox boxOf(const Json& record, const std::string& where, std::size_t positi
     return box;
 }
 
-std::string brokenRuleOf(const Json& field) {
-    const std::optional<BrokenRule> rule = recordedBrokenRule(field);
-    return rule ? rule->description() : "";
-}
-
 std::string listed(const std::vector<std::string>& names) { return names.empty() ? "none" : joined(names, ", "); }
 
 }  // namespace
@@ -121,10 +116,16 @@ std::string ReviewField::text() const {
     return composeFieldText(cells);
 }
 
+int ReviewField::writtenBoxes() const {
+    return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [](const ReviewBox& box) {
+        return box.value == BoxValue::Character || box.value == BoxValue::Unreadable;
+    }));
+}
+
 bool ReviewField::isUncertain(const ReviewBox& box, double level) const {
     if (box.confirmed) return false;
     const bool written = box.readValue == BoxValue::Character || box.readValue == BoxValue::Unreadable;
-    if (!brokenRule.empty()) return written;
+    if (brokenRule) return written;
     return box.readValue == BoxValue::Unreadable || (box.readValue == BoxValue::Character && box.confidence < level);
 }
 
@@ -164,7 +165,7 @@ int ReviewField::previousUncertain(int from, double level) const {
 }
 
 bool ReviewField::needsReview(double level) const {
-    return !verified && (!brokenRule.empty() || uncertainBoxes(level) > 0);
+    return !verified && (brokenRule || uncertainBoxes(level) > 0);
 }
 
 struct ReviewResults::Records {
@@ -236,7 +237,7 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
                 field.page = results.pages_.size();
                 field.name = name;
                 field.verified = fieldRecord.value(record_key::kVerified, false);
-                field.brokenRule = brokenRuleOf(fieldRecord);
+                field.brokenRule = recordedBrokenRule(fieldRecord);
                 for (const Json& boxRecord : member(fieldRecord, record_key::kBoxes, Kind::List, where)) {
                     const std::string boxWhere = where + "box " + std::to_string(field.boxes.size()) + ": ";
                     ReviewBox box = boxOf(boxRecord, boxWhere, field.boxes.size());
@@ -283,6 +284,8 @@ void ReviewResults::fieldChanged(std::size_t index) {
     field[record_key::kText] = changed.text();
     if (changed.verified) field[record_key::kVerified] = true;
     else field.erase(record_key::kVerified);
+    if (changed.brokenRule) field[record_key::kBrokenRule] = brokenRuleRecord(*changed.brokenRule);
+    else field.erase(record_key::kBrokenRule);
     Json& boxes = field[record_key::kBoxes];
     for (std::size_t i = 0; i < changed.boxes.size() && i < boxes.size(); ++i) {
         const ReviewBox& box = changed.boxes[i];

@@ -9,6 +9,7 @@
 
 #include "common/Angle.h"
 #include "common/Geometry.h"
+#include "records/BrokenRule.h"
 #include "verification/ReviewTicks.h"
 
 namespace quillon {
@@ -46,10 +47,11 @@ struct ReviewField {
     std::size_t page = 0;  // of the results, from 0
     std::string name;
     std::vector<ReviewBox> boxes;
-    std::string brokenRule;  // how the reading broke the field's rule, in the reviewer's words; empty when it did not
+    std::optional<BrokenRule> brokenRule;  // how its text breaks the field's rule, as read or as corrected; none when it does not
     bool verified = false;
 
     std::string text() const;
+    int writtenBoxes() const;  // holding a character or unreadable
     // A box that the reviewer is to look at under a confidence level: a character read below it,
     // a written box the recogniser could not read, or any written box of a field that breaks its
     // rule; never one the reviewer has typed or marked.

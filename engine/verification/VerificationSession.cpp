@@ -20,11 +20,25 @@ VerificationSession::VerificationSession(ReviewResults results, fs::path savedTo
         for (std::size_t tick = 0; tick < pages[page].ticks.size(); ++tick) stops_.push_back({page, true, tick});
     }
     pageStops_.push_back(stops_.size());
+    shown_.assign(stops_.size(), false);
 }
 
 bool VerificationSession::needsReview(const Stop& stop) const {
     return stop.tick ? results_.pages()[stop.page].ticks[stop.index].needsReview()
                      : results_.fields()[stop.index].needsReview(level_);
+}
+
+bool VerificationSession::verified(const Stop& stop) const {
+    return stop.tick ? results_.pages()[stop.page].ticks[stop.index].verified : results_.fields()[stop.index].verified;
+}
+
+std::ptrdiff_t VerificationSession::nextStopWhere(const std::function<bool(const Stop&)>& wanted) const {
+    const std::size_t count = stops_.size();
+    for (std::size_t step = 1; step < count; ++step) {
+        const std::size_t next = (stop_ + step) % count;
+        if (wanted(stops_[next])) return static_cast<std::ptrdiff_t>(next);
+    }
+    return -1;
 }
 
 std::optional<VerificationSession> VerificationSession::open(const fs::path& results, const ResultsCheck& check,
@@ -74,9 +88,21 @@ int VerificationSession::fieldsLeft() const {
     return static_cast<int>(std::count_if(stops_.begin(), stops_.end(), [&](const Stop& stop) { return needsReview(stop); }));
 }
 
+int VerificationSession::unflaggedLeft() const {
+    return static_cast<int>(
+        std::count_if(stops_.begin(), stops_.end(), [&](const Stop& stop) { return !verified(stop) && !needsReview(stop); }));
+}
+
+int VerificationSession::neverLookedAt() const {
+    int count = 0;
+    for (std::size_t i = 0; i < stops_.size(); ++i) count += !shown_[i] && !verified(stops_[i]) && !needsReview(stops_[i]);
+    return count;
+}
+
 void VerificationSession::goToStop(std::size_t index) {
     if (!hasFields()) return;
     stop_ = std::min(index, stops_.size() - 1);
+    shown_[stop_] = true;
     box_ = onTick() ? 0 : std::max(field().nextUncertain(-1, level_), 0);
 }
 
@@ -100,14 +126,25 @@ void VerificationSession::setCurrentBox(BoxValue value, const std::string& chara
     box.value = value;
     box.character = value == BoxValue::Character ? character : std::string();
     box.confirmed = true;
+    if (checks_) {
+        ReviewField& changed = editable();
+        changed.brokenRule = checks_->rules.check(changed.name, changed.text(), changed.writtenBoxes());
+    }
     unsaved_ = true;
     results_.fieldChanged(fieldIndex());
     moveOnFrom(box_);
 }
 
-void VerificationSession::type(const std::string& character) {
-    if (!onTick()) return setCurrentBox(BoxValue::Character, character);
+std::string VerificationSession::type(const std::string& character) {
+    if (!hasFields()) return {};
+    if (!onTick()) {
+        if (checks_)
+            if (std::string refused = checks_->refusal(field().name, character); !refused.empty()) return refused;
+        setCurrentBox(BoxValue::Character, character);
+        return {};
+    }
     if (results_.tick(pageIndex(), fieldIndex()).answerByKey(character)) tickChanged();
+    return {};
 }
 
 void VerificationSession::markEmpty() {
@@ -134,8 +171,11 @@ void VerificationSession::previousUncertainBox() {
     previous >= 0 ? selectBox(previous) : previousBox();
 }
 
-std::string VerificationSession::acceptField() {
+std::string VerificationSession::acceptField(bool insist) {
     if (!hasFields()) return {};
+    if (breaksRule() && !insist)
+        return field().name + " still breaks its rule (" + field().brokenRule->description() +
+               "): correct it, or accept it as it stands deliberately";
     if (onTick()) {
         results_.tick(pageIndex(), fieldIndex()).verified = true;
         tickChanged();
@@ -145,15 +185,16 @@ std::string VerificationSession::acceptField() {
         unsaved_ = true;
     }
     if (std::string problem = save(); !problem.empty()) return problem;
-    const std::size_t count = stops_.size();
-    for (std::size_t step = 1; step < count; ++step) {
-        const std::size_t next = (stop_ + step) % count;
-        if (needsReview(stops_[next])) {
-            goToStop(next);
-            return {};
-        }
-    }
+    std::ptrdiff_t next = nextStopWhere([&](const Stop& stop) { return needsReview(stop); });
+    if (next < 0) next = nextStopWhere([&](const Stop& stop) { return !verified(stop); });
+    if (next >= 0) goToStop(static_cast<std::size_t>(next));
     return {};
+}
+
+void VerificationSession::nextUnreviewedField() {
+    if (!hasFields()) return;
+    if (const std::ptrdiff_t next = nextStopWhere([&](const Stop& stop) { return !verified(stop); }); next >= 0)
+        goToStop(static_cast<std::size_t>(next));
 }
 
 void VerificationSession::nextField() {

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "common/FileLock.h"
+#include "verification/FieldChecks.h"
 #include "verification/ReviewResults.h"
 
 namespace quillon {
@@ -25,6 +27,10 @@ public:
     // session, in this process or another, holds its lock.
     static std::optional<VerificationSession> open(const std::filesystem::path& results, const ResultsCheck& check,
                                                    std::string& problem);
+
+    // What is typed is checked against the kind of its field, and each field's rule checked again
+    // after every correction; without checks, any character is taken and a rule stays as read.
+    void checkFieldsBy(FieldChecks checks) { checks_ = std::move(checks); }
 
     const ReviewResults& results() const { return results_; }
     const std::filesystem::path& savedTo() const { return savedTo_; }
@@ -45,12 +51,17 @@ public:
     int box() const { return box_; }
     int uncertainLeft() const;  // characters
     int fieldsLeft() const;     // fields that still need review, tick and choice fields among them
+    // Fields no flag points at that no one has accepted, and of them those not shown since the
+    // results were opened.
+    int unflaggedLeft() const;
+    int neverLookedAt() const;
 
     // The current box takes a character, or is marked empty or unreadable, and the next uncertain
     // box of the field in the visiting order (least confident first; else the next box) becomes
-    // current. On a tick or choice field, the character is a key for its answer (see
-    // ReviewTick::answerByKey) and marking empty takes the answer back.
-    void type(const std::string& character);
+    // current. A character the field's kind does not take is refused: the box stays as it was and
+    // the reason comes back (empty when taken). On a tick or choice field, the character is a key
+    // for its answer (see ReviewTick::answerByKey) and marking empty takes the answer back.
+    std::string type(const std::string& character);
     void markEmpty();
     void markUnreadable();
     void selectBox(int box);
@@ -60,9 +71,15 @@ public:
     // (previous) box.
     void nextUncertainBox();
     void previousUncertainBox();
-    // The field is verified and saved, and the next field that needs review becomes current (the
-    // field stays current when none does). Empty when saved, else why not.
-    std::string acceptField();
+    // Whether the current box field's text, as it now stands, breaks its rule: it is accepted only
+    // when the reviewer insists.
+    bool breaksRule() const { return hasFields() && !onTick() && field().brokenRule.has_value(); }
+    // The field is verified and saved, and the next field that needs review becomes current; when
+    // none does, the next field no one has accepted (the field stays current when there is none).
+    // Empty when saved, else why not: a field that breaks its rule is refused unless `insist`.
+    std::string acceptField(bool insist = false);
+    // The next field, after the current one, that no one has accepted, flagged or not.
+    void nextUnreviewedField();
     void nextField();
     void previousField();
     // The first field of the next or previous page, its uncertain ones first.
@@ -86,6 +103,9 @@ private:
 
     VerificationSession(ReviewResults results, std::filesystem::path savedTo);
     bool needsReview(const Stop& stop) const;
+    bool verified(const Stop& stop) const;
+    // The first stop after the current one, wrapping round, that `wanted` holds for; none: -1.
+    std::ptrdiff_t nextStopWhere(const std::function<bool(const Stop&)>& wanted) const;
     void goToStop(std::size_t stop);
     void goToPage(std::size_t page);
     void setCurrentBox(BoxValue value, const std::string& character);
@@ -98,11 +118,13 @@ private:
     bool resumed_ = false;
     double level_ = 0.0;
     std::vector<Stop> stops_;
+    std::vector<bool> shown_;  // each stop: current at some time since the results were opened
     std::vector<std::size_t> pageStops_;  // each page's first stop; its stops run to the next page's
     std::size_t stop_ = 0;
     int box_ = 0;
     bool unsaved_ = false;
     std::optional<FileLock> lock_;
+    std::optional<FieldChecks> checks_;
 };
 
 }  // namespace quillon

@@ -76,7 +76,7 @@ TEST_F(ExportCommandTest, RefusesWhileUncertainCharactersAreUnverifiedAndWritesO
     ASSERT_EQ(readBatch(), 0) << errors_.str();
     EXPECT_EQ(exportResults(results_), 1);
     EXPECT_EQ(out_.str(), "") << "nothing half-verified goes out";
-    EXPECT_NE(errors_.str().find("4 fields with 28 uncertain characters"), std::string::npos) << errors_.str();
+    EXPECT_NE(errors_.str().find("4 fields with 15 uncertain characters"), std::string::npos) << errors_.str();
     EXPECT_NE(errors_.str().find(kitPageName(1) + " (page 1): Name, Address\n"), std::string::npos) << errors_.str();
     EXPECT_NE(errors_.str().find(kitPageName(2) + " (page 1): Name, Address\n"), std::string::npos) << errors_.str();
 
@@ -85,7 +85,8 @@ TEST_F(ExportCommandTest, RefusesWhileUncertainCharactersAreUnverifiedAndWritesO
     EXPECT_EQ(allowed, (Json{{"file", kitPageName(1)},
                              {"page", 1},
                              {"fields", {{"Name", "SOFJA WOIG"}, {"Address", "208 QUEEI CLOSE\nMILTON 21"}, {"Pin", "613307"}}},
-                             {"unverified", {"Name", "Address"}}}));
+                             {"unverified", {"Name", "Address"}},
+                             {"unreviewed", {"Name", "Address", "Pin"}}}));
     EXPECT_EQ(exportResults(results_, at(0.1)), 0) << "nothing is uncertain below a level of 0.1";
 
     std::string problem;
@@ -99,8 +100,9 @@ TEST_F(ExportCommandTest, RefusesWhileUncertainCharactersAreUnverifiedAndWritesO
     std::string header, first;
     std::getline(rows, header);
     std::getline(rows, first);
-    EXPECT_EQ(header, "file,page,Name,Address,Pin,unverified,error\r");
-    EXPECT_EQ(first, kitPageName(1) + ",1,SOFIA WOIG,208 QUEEI CLOSE / MILTON 21,613307,,\r") << "the rows of a field on one line";
+    EXPECT_EQ(header, "file,page,Name,Address,Pin,unverified,unreviewed,error\r");
+    EXPECT_EQ(first, kitPageName(1) + ",1,SOFIA WOIG,208 QUEEI CLOSE / MILTON 21,613307,,Pin,\r")
+        << "the rows of a field on one line; the Pin, which no flag pointed at, named as no one reviewed it";
 }
 
 TEST_F(ExportCommandTest, ResultsThatCannotBeReadAreNamedWithTheirLine) {
@@ -137,7 +139,8 @@ TEST_F(ExportCommandTest, CsvHasAColumnForEveryFieldOfEveryRecord) {
     };
     std::ofstream(results_) << page("a.tif", "Name", "A") << page("b.tif", "Surname", "R");
     ASSERT_EQ(exportResults(results_, asCsv()), 0) << errors_.str();
-    EXPECT_EQ(out_.str(), "file,page,Name,Surname,unverified,error\r\na.tif,1,A,,,\r\nb.tif,1,,R,,\r\n");
+    EXPECT_EQ(out_.str(), "file,page,Name,Surname,unverified,unreviewed,error\r\na.tif,1,A,,,Name,\r\nb.tif,1,,R,,Surname,\r\n");
+    EXPECT_EQ(errors_.str(), "quillon export: 2 fields were exported as read, no one having reviewed them; each record names them in its unreviewed column\n");
 }
 
 TEST_F(ExportCommandTest, RecordsNameThePageAndImagesAndTheRulesFieldsBreak) {

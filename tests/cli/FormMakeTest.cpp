@@ -234,9 +234,9 @@ TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBo
     std::istringstream lines(csv.str());
     std::string header, oneChoice, twoChoices;
     std::getline(lines, header), std::getline(lines, oneChoice), std::getline(lines, twoChoices);
-    EXPECT_EQ(header, "file,page,Surname,Member,Visits,unverified,error\r");
-    EXPECT_NE(oneChoice.find(",false,1,,\r"), std::string::npos) << oneChoice;
-    EXPECT_NE(twoChoices.find(",false,,Visits,\r"), std::string::npos) << twoChoices;
+    EXPECT_EQ(header, "file,page,Surname,Member,Visits,unverified,unreviewed,error\r");
+    EXPECT_NE(oneChoice.find(",false,1,,Surname Member Visits,\r"), std::string::npos) << oneChoice;
+    EXPECT_NE(twoChoices.find(",false,,Visits,Surname Member Visits,\r"), std::string::npos) << twoChoices;
 }
 
 // The QR code says which form a page is, on the page as printed and as scanned askew.

@@ -114,5 +114,38 @@ TEST(TickMarks, ABubbleIsJudgedInsideItsRingWhereItLies) {
     }
 }
 
+// A phone's lens and its JPEG darken a band inside every frame: empty boxes alike read as a touch
+// of ink, or as a mark. Judged against what the page's empty boxes show (their middle bare), the
+// empty box is empty again and a tick stays marked.
+TEST(TickMarks, BlurAroundTheFrameIsNoMarkAgainstWhatTheEmptyBoxesShow) {
+    const auto blurred = [](RowArray page) {
+        for (std::int32_t y = 0; y < page.height(); ++y)
+            for (std::int32_t x = 0; x < page.width(); ++x) {
+                const std::int32_t bx = x - kTickCorner.x, by = y - kTickCorner.y;
+                const std::int32_t edge = std::min({bx, by, kTickBox.width - 1 - bx, kTickBox.height - 1 - by});
+                if (edge >= kTickLine && edge < kTickLine + 5) page[y][x] = std::min<Pixel>(page[y][x], 110);
+            }
+        return page;
+    };
+    const PageLevels levels{228, 20, 3.0f};
+    const float lineShare = float(kTickLine) / kTickBox.height;
+    TickReading empty = readTickBox(blurred(drawnTickBox(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty})),
+                                    kTickCorner, kTickBox, levels, lineShare);
+    TickReading tick = readTickBox(blurred(drawnTickBox(TickCase{"tick", {kTickStrokes[0], kTickStrokes[1]}, 3.0f, 30, false, true, TickStatus::Marked})),
+                                   kTickCorner, kTickBox, levels, lineShare);
+    ASSERT_NE(empty.status, TickStatus::Empty) << "the blur alone reads as ink, fill " << empty.fill;
+    EXPECT_LT(empty.centreFill, 0.01f) << "but leaves the middle bare";
+    const float shownEmpty = empty.fill;
+    judgeAgainstBlank(empty, shownEmpty, true);
+    judgeAgainstBlank(tick, shownEmpty, true);
+    EXPECT_EQ(empty.status, TickStatus::Empty);
+    EXPECT_EQ(tick.status, TickStatus::Marked) << "fill " << tick.fill << ", blank " << tick.blank;
+
+    TickReading offPage = readTickBox(drawnTickBox(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty}), {kTickPageSide - 30, 60},
+                                      kTickBox, levels, lineShare);
+    judgeAgainstBlank(offPage, 0.0f, true);
+    EXPECT_EQ(offPage.status, TickStatus::NotJudged) << "a box not judged stays so";
+}
+
 }  // namespace
 }  // namespace quillon

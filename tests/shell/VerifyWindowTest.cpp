@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStatusBar>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -46,7 +47,7 @@ std::vector<Json> recordsOf(const fs::path& file) {
     return records;
 }
 
-// Kit pages filled-01 (SOFIA WONG, read "SOFJA WOIG": S, J, A, O, I and G below 0.9) and filled-02,
+// Kit pages filled-01 (SOFIA WONG, read "SOFJA WOIG": J, O and G below 0.9) and filled-02,
 // read once for the suite with their images kept and a confidence floor of 0.9.
 class VerifyWindowTest : public ::testing::Test {
 protected:
@@ -98,33 +99,31 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     const VerificationSession& session = window->session();
     EXPECT_DOUBLE_EQ(window->levelBox()->value(), 0.9) << "the level the batch was read with";
     EXPECT_FALSE(session.resumed());
-    // The first field with uncertain characters, at its least confident box: the O of WOIG (0.34).
+    // The first field with uncertain characters, at its least confident box: the O of WOIG (0.43).
     EXPECT_EQ(session.field().name, "Name");
     EXPECT_EQ(session.pageIndex(), 0u);
     EXPECT_EQ(session.box(), 7);
     EXPECT_FALSE(window->strip()->pixmap().isNull()) << "the page around the field is shown";
-    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  28 uncertain characters left in 4 fields"))
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  15 uncertain characters left in 4 fields"))
         << window->progress()->text().toStdString();
 
-    key(*window, Qt::Key_Tab);  // past the right O to the right S (0.73)
-    EXPECT_EQ(session.box(), 0);
-    key(*window, Qt::Key_Tab);  // and on to the J of SOFJA (0.76)
+    key(*window, Qt::Key_Tab);  // past the right O to the J of SOFJA (0.88)
     EXPECT_EQ(session.box(), 3);
-    type(*window, 'i');  // one key: the J becomes I, and the next least confident box (the G of WOIG, 0.78) is current
+    type(*window, 'i');  // one key: the J becomes I, and the next least confident box (the right G of WOIG, 0.89) is current
     EXPECT_EQ(session.box(), 9);
-    key(*window, Qt::Key_Tab);  // past the right G to the I of WOIG (0.83)
+    key(*window, Qt::Key_Left);  // to the I of WOIG, read at 0.9 or more
     EXPECT_EQ(session.box(), 8);
     type(*window, 'n');
     EXPECT_EQ(session.field().text(), "SOFIA WONG");
     key(*window, Qt::Key_Return);  // accepted and saved; on to the next field that needs review
     EXPECT_EQ(session.field().name, "Address");
-    EXPECT_EQ(session.box(), 13) << "the S of CLOSE, at 0.42";
+    EXPECT_EQ(session.box(), 26) << "the O of MILTON, at 0.58";
     key(*window, Qt::Key_Space);  // the box marked empty: a slip, kept beside what was read
-    EXPECT_EQ(session.field().text(), "208 QUEEI CLO E\nMILTON 21");
+    EXPECT_EQ(session.field().text(), "208 QUEEI CLOSE\nMILT N 21");
     key(*window, Qt::Key_Enter);
     EXPECT_EQ(session.pageIndex(), 1u);
     EXPECT_EQ(session.field().name, "Name");
-    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  8 uncertain characters left in 2 fields"))
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  3 uncertain characters left in 2 fields"))
         << window->progress()->text().toStdString();
 
     // Saved after every field: the original readings kept beside the corrections.
@@ -137,13 +136,13 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     EXPECT_EQ(name["verified"], true);
     EXPECT_EQ(name["boxes"][3]["character"], "I");
     EXPECT_EQ(name["boxes"][3]["original"]["character"], "J");
-    EXPECT_EQ(name["boxes"][3]["original"]["confidence"], 0.7641);
+    EXPECT_EQ(name["boxes"][3]["original"]["confidence"], 0.8795);
     EXPECT_FALSE(name["boxes"][3].contains("confidence")) << "the reading moved under original";
     EXPECT_FALSE(name["boxes"][7].contains("original")) << "a confirmed character stays as read";
     const Json& address = records[0]["fields"]["Address"];
     EXPECT_EQ(address["verified"], true);
-    EXPECT_EQ(address["boxes"][13]["status"], "empty");
-    EXPECT_EQ(address["boxes"][13]["original"]["status"], "written");
+    EXPECT_EQ(address["boxes"][26]["status"], "empty");
+    EXPECT_EQ(address["boxes"][26]["original"]["status"], "written");
     EXPECT_FALSE(records[0]["fields"]["Pin"].contains("verified")) << "a field with nothing uncertain is not visited";
     EXPECT_FALSE(records[1]["fields"]["Name"].contains("verified"));
     EXPECT_EQ(records[1]["schema"], 3);
@@ -157,6 +156,40 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     EXPECT_EQ(window->session().field().name, "Name");
     EXPECT_EQ(window->session().box(), 9);
     EXPECT_EQ(window->session().results().fields()[0].text(), "SOFIA WONG");
+}
+
+// What the reviewer types is checked as the reading was, each refusal in the status bar: a letter
+// in the Pin's digits, Enter on a Pin that no longer keeps its rule (Ctrl+Enter insists), and the
+// fields no flag points at reached with Ctrl+Down and counted until someone accepts them.
+TEST_F(VerifyWindowTest, ChecksEachCorrectionAndStepsThroughTheFieldsNoFlagPointsAt) {
+    std::unique_ptr<VerifyWindow> window = openWindow();
+    ASSERT_TRUE(window);
+    const VerificationSession& session = window->session();
+    EXPECT_NE(window->progress()->text().indexOf("2 fields no flag points at not accepted, 2 never looked at (Ctrl+Down)"), -1)
+        << window->progress()->text().toStdString();
+    key(*window, Qt::Key_Down, {}, Qt::ControlModifier);
+    key(*window, Qt::Key_Down, {}, Qt::ControlModifier);
+    ASSERT_EQ(session.field().name, "Pin") << "the first field no one has accepted after the current, flagged or not";
+    EXPECT_EQ(session.pageIndex(), 0u);
+    EXPECT_NE(window->progress()->text().indexOf("2 fields no flag points at not accepted, 1 never looked at"), -1)
+        << window->progress()->text().toStdString();
+
+    key(*window, Qt::Key_O, "o");
+    EXPECT_EQ(window->statusBar()->currentMessage(), "O is not a digit: Pin takes digits only");
+    EXPECT_EQ(session.field().text(), "613307") << "the box keeps its reading";
+    key(*window, Qt::Key_Space);  // the first box emptied: five written boxes, six expected
+    EXPECT_EQ(window->statusBar()->currentMessage(), "") << "the next key clears the refusal";
+    ASSERT_TRUE(session.field().brokenRule);
+    EXPECT_NE(window->fieldTitle()->text().indexOf("breaks its rule: 5 written boxes, at least 6 expected"), -1)
+        << window->fieldTitle()->text().toStdString();
+    key(*window, Qt::Key_Return);
+    EXPECT_FALSE(session.field().verified) << "Enter alone may be a slip";
+    EXPECT_NE(window->statusBar()->currentMessage().indexOf("press Ctrl+Enter to accept it as it stands"), -1)
+        << window->statusBar()->currentMessage().toStdString();
+    key(*window, Qt::Key_Return, {}, Qt::ControlModifier);
+    const std::vector<Json> records = recordsOf(scratch_.path() / "batch.verified.jsonl");
+    EXPECT_EQ(records[0]["fields"]["Pin"]["verified"], true);
+    EXPECT_EQ(records[0]["fields"]["Pin"]["brokenRule"], (Json{{"rule", "written-boxes"}, {"atLeast", 6}, {"written", 5}}));
 }
 
 TEST_F(VerifyWindowTest, MovesByBoxFieldAndPageAndMarksUnreadable) {
@@ -310,7 +343,7 @@ TEST(VerifyWindowOwnForm, AMadeFormsBatchIsReviewedAndExported) {
     std::ostringstream csv, errors;
     ASSERT_EQ(cli::runExport(dir.path() / "results.verified.jsonl", {true, true, {}}, csv, errors), 0) << errors.str();
     EXPECT_EQ(csv.str().substr(0, csv.str().find("\r\n")),
-              "file,page,Surname,Given,Born,Phone,Address,Postcode,Member,Visits,unverified,error");
+              "file,page,Surname,Given,Born,Phone,Address,Postcode,Member,Visits,unverified,unreviewed,error");
 }
 
 // A second option marked in the choice of one (filled-01 chose None): the window shows the boxes

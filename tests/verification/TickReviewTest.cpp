@@ -147,9 +147,9 @@ TEST_F(TickReviewTest, UncertainMarksAreAnsweredByKeyAndKeptBesideTheReading) {
     EXPECT_EQ(errors.str().find("Visits"), std::string::npos) << errors.str();
     exporting.allowUnverified = true;
     ASSERT_EQ(cli::runExport(dir_.path() / "batch.verified.jsonl", exporting, csv, errors), 0) << errors.str();
-    EXPECT_EQ(csv.str(), "file,page,Member,Visits,Extras,unverified,error\r\n"
-                         "a.tif,1,false,3,p+l,,\r\n"
-                         "b.tif,1,false,,p,Extras,\r\n");
+    EXPECT_EQ(csv.str(), "file,page,Member,Visits,Extras,unverified,unreviewed,error\r\n"
+                         "a.tif,1,false,3,p+l,,Member,\r\n"
+                         "b.tif,1,false,,p,Extras,Member Extras,\r\n");
 }
 
 TEST_F(TickReviewTest, ATickFieldNotInTheShapeAReadingWritesIsRefusedByName) {

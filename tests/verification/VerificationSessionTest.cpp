@@ -80,11 +80,77 @@ TEST_F(VerificationSessionTest, VisitsUncertainCharactersAndBrokenRulesOnly) {
     EXPECT_EQ(session.fieldsLeft(), 2);
     EXPECT_EQ(session.acceptField(), "");
     EXPECT_EQ(session.pageIndex(), 2u) << "the page with nothing uncertain is passed over";
-    EXPECT_EQ(session.acceptField(), "");
+    EXPECT_NE(session.acceptField().find("Pin still breaks its rule (does not match [0-9]{6})"), std::string::npos)
+        << "a field breaking its rule waits for the reviewer to insist";
+    EXPECT_FALSE(session.field().verified);
+    EXPECT_EQ(session.acceptField(true), "");
     EXPECT_EQ(session.uncertainLeft(), 0);
     EXPECT_EQ(session.fieldsLeft(), 0);
     session.setLevel(1.0);
     EXPECT_EQ(session.fieldsLeft(), 0) << "verified fields stay verified at any level";
+}
+
+// Once every flagged field is accepted, Enter goes on through the fields no flag pointed at, and
+// the session counts those that no one has accepted or seen.
+TEST_F(VerificationSessionTest, StepsOnThroughTheFieldsNoFlagPointsAt) {
+    VerificationSession session = open();
+    EXPECT_EQ(session.unflaggedLeft(), 1);
+    EXPECT_EQ(session.neverLookedAt(), 1) << "b.tif's Pin";
+    ASSERT_EQ(session.acceptField(), "");
+    ASSERT_EQ(session.acceptField(true), "");
+    EXPECT_EQ(session.pageIndex(), 1u) << "on to the field no flag points at";
+    EXPECT_EQ(session.neverLookedAt(), 0);
+    EXPECT_EQ(session.unflaggedLeft(), 1) << "seen, but not accepted";
+    ASSERT_EQ(session.acceptField(), "");
+    EXPECT_EQ(session.unflaggedLeft(), 0);
+    EXPECT_EQ(session.pageIndex(), 1u) << "nothing left: the field stays";
+    session.endReview();
+    VerificationSession again = open();
+    again.nextUnreviewedField();
+    EXPECT_EQ(again.pageIndex(), 0u) << "every field is accepted: nothing to step to";
+}
+
+// What the reviewer types is checked as the reading was: a character of another kind is refused
+// with the reason, and the field's rule is checked again after every correction, a correction
+// that mends it lifting its flag and one that breaks it raising it.
+TEST_F(VerificationSessionTest, CorrectionsAreCheckedAgainstTheFieldsKindAndRule) {
+    std::ofstream(results_, std::ios::trunc) << record("d.tif", "12345O", {1, 1, 1, 1, 1, 0.5}, true) << record("e.tif", "123456", {1, 1, 1, 1, 1, 0.5});
+    std::ofstream(dir_.path() / FieldRules::kFileName) << "Pin 6 [0-9]{6}\n";
+    std::vector<std::string> problems;
+    FieldChecks checks{{{"Pin", FieldKind::Numerals}}, FieldRules::load(dir_.path(), {"Pin"}, problems)};
+    ASSERT_TRUE(problems.empty());
+    VerificationSession session = open();
+    session.checkFieldsBy(checks);
+    ASSERT_EQ(session.box(), 5);
+    EXPECT_EQ(session.type("Q"), "Q is not a digit: Pin takes digits only");
+    EXPECT_EQ(session.field().boxes[5].character, "O") << "the box keeps its reading";
+    EXPECT_EQ(session.box(), 5) << "and stays current, to be typed again";
+    EXPECT_EQ(session.type("0"), "");
+    EXPECT_FALSE(session.field().brokenRule) << "the corrected text keeps the rule";
+    EXPECT_EQ(session.acceptField(), "");
+    EXPECT_FALSE(Json::parse(saved().substr(0, saved().find('\n')))["fields"]["Pin"].contains("brokenRule"));
+
+    ASSERT_EQ(session.pageIndex(), 1u);
+    session.selectBox(5);
+    session.markEmpty();
+    ASSERT_TRUE(session.field().brokenRule);
+    EXPECT_EQ(session.field().brokenRule->description(), "5 written boxes, at least 6 expected");
+    EXPECT_NE(session.acceptField(), "");
+    EXPECT_EQ(session.acceptField(true), "");
+    EXPECT_EQ(Json::parse(saved().substr(saved().find('\n') + 1))["fields"]["Pin"]["brokenRule"],
+              (Json{{"rule", "written-boxes"}, {"atLeast", 6}, {"written", 5}}));
+
+    const struct {
+        FieldKind kind;
+        const char* typed;
+        bool taken;
+    } kinds[] = {{FieldKind::Letters, "A", true}, {FieldKind::Letters, "7", false}, {FieldKind::Alphanumeric, "7", true},
+                 {FieldKind::Alphanumeric, "-", false}, {FieldKind::Numerals, "9", true}};
+    for (const auto& each : kinds) {
+        const FieldChecks one{{{"Pin", each.kind}}, {}};
+        EXPECT_EQ(one.refusal("Pin", each.typed).empty(), each.taken) << each.typed;
+        EXPECT_EQ(one.refusal("Name", each.typed), "") << "a field the form does not name takes anything";
+    }
 }
 
 TEST_F(VerificationSessionTest, ACorrectionKeepsTheReadingAndUndoingItRestoresTheRecord) {
@@ -171,7 +237,7 @@ TEST_F(VerificationSessionTest, AReadOnlyReviewedCopyStaysReadOnly) {
     ASSERT_EQ(session.acceptField(), "");
     const fs::path copy = dir_.path() / "batch.verified.jsonl";
     fs::permissions(copy, fs::perms::owner_read);
-    ASSERT_EQ(session.acceptField(), "");
+    ASSERT_EQ(session.acceptField(true), "");
     EXPECT_EQ(fs::status(copy).permissions(), fs::perms::owner_read);
 }
 
@@ -189,7 +255,7 @@ TEST_F(VerificationSessionTest, AWriteCutShortLeavesThePreviousFileWhole) {
             const rlimit limit{before.size() / 2, before.size() / 2};
             setrlimit(RLIMIT_FSIZE, &limit);
             session.type("0");
-            session.acceptField();
+            session.acceptField(true);
             _exit(0);
         }
         int status = 0;

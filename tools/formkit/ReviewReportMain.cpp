@@ -121,10 +121,12 @@ Tally review(const fs::path& results, double level, const std::map<std::string, 
             if (target < 0) break;
             moveTo(*session, target, tally);
             const std::string& right = truth[static_cast<std::size_t>(target)];
-            right.empty() ? session->markEmpty() : session->type(right);
+            if (right.empty()) session->markEmpty();
+            else session->type(right);
             ++tally.corrections;
         }
-        if (const std::string saved = session->acceptField(); !saved.empty()) throw std::runtime_error(saved);
+        // The truth itself may break a rule: the operator insists.
+        if (const std::string saved = session->acceptField(true); !saved.empty()) throw std::runtime_error(saved);
         ++tally.enters;
     }
     tally.wrongAfter = wrongCharacters(session->results(), truths);

@@ -2,7 +2,8 @@
 // survey-form.json unless told) made and printed, marked in every kit pen with ticks, crosses,
 // dots, filled boxes, marks taken back and stray strokes, fed as a feeder holds a page and read;
 // per pen, the boxes read right, unsure, and marked but read empty; the choices of one with two
-// marks sent for review; what reading the marks costs beside reading the characters.
+// marks sent for review; what reading the marks costs beside reading the characters. With --photos,
+// each marked page is photographed by a phone instead (see PhotoSimulation.h) and read from its JPEG.
 #include <CLI/CLI.hpp>
 
 #include <chrono>
@@ -12,6 +13,7 @@
 #include "FilledForm.h"
 #include "KitPages.h"
 #include "MadeForm.h"
+#include "PhotoSimulation.h"
 #include "TickMarking.h"
 #include "reading/PageReader.h"
 #include "reading/TickFieldStage.h"
@@ -26,13 +28,13 @@ constexpr unsigned kReportSeed = 20261218;
 
 struct TickTally {
     int boxes = 0, right = 0, unsure = 0, markedReadEmpty = 0, notJudged = 0;
-    int twoMarkChoices = 0, twoMarkChoicesReviewed = 0, fields = 0, fieldsUncertain = 0;
+    int twoMarkChoices = 0, twoMarkChoicesReviewed = 0, fields = 0, fieldsUncertain = 0, fieldsRight = 0, fieldsWrongUnflagged = 0;
     double tickSeconds = 0, characterSeconds = 0;
     int characterBoxes = 0;
     TickTally& operator+=(const TickTally& o) {
         boxes += o.boxes, right += o.right, unsure += o.unsure, markedReadEmpty += o.markedReadEmpty, notJudged += o.notJudged;
         twoMarkChoices += o.twoMarkChoices, twoMarkChoicesReviewed += o.twoMarkChoicesReviewed;
-        fields += o.fields, fieldsUncertain += o.fieldsUncertain;
+        fields += o.fields, fieldsUncertain += o.fieldsUncertain, fieldsRight += o.fieldsRight, fieldsWrongUnflagged += o.fieldsWrongUnflagged;
         tickSeconds += o.tickSeconds, characterSeconds += o.characterSeconds, characterBoxes += o.characterBoxes;
         return *this;
     }
@@ -45,7 +47,8 @@ void row(const std::string& pen, const TickTally& t) {
               << std::setprecision(2) << percent(t.right, t.boxes) << "%" << std::setw(8) << percent(t.unsure, t.boxes) << "%"
               << std::setw(14) << t.markedReadEmpty << std::setw(10) << t.twoMarkChoicesReviewed << " of " << t.twoMarkChoices
               << std::setw(10) << percent(t.fieldsUncertain, t.fields) << "%" << std::setw(10)
-              << (t.characterSeconds > 0 ? 100.0 * t.tickSeconds / t.characterSeconds : 0.0) << "%\n";
+              << (t.characterSeconds > 0 ? 100.0 * t.tickSeconds / t.characterSeconds : 0.0) << "%" << std::setw(11)
+              << percent(t.fieldsRight, t.fields) << "%" << std::setw(16) << t.fieldsWrongUnflagged << "\n";
 }
 
 }  // namespace
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
     CLI::App app{"Tick and choice fields read in every pen"};
     std::string templateFile = "tools/formkit/survey-form.json", data = "data", work = "build/tick-report";
     int pages = 8;
-    bool verbose = false, foreign = false;
+    bool verbose = false, foreign = false, photos = false;
     app.add_option("--template", templateFile, "A form with tick and choice fields")->check(CLI::ExistingFile);
     app.add_option("--data", data, "Folder with models/ and form-0420/ (default: data)")->check(CLI::ExistingDirectory);
     app.add_option("--work", work, "Folder for the made form");
@@ -63,6 +66,7 @@ int main(int argc, char** argv) {
     app.add_flag("--foreign", foreign,
                  "Draw the form as other software does, without a mark, and learn it from a blank scan (form learn, "
                  "then form make --reference) rather than make it");
+    app.add_flag("--photos", photos, "Photograph each marked page with a phone rather than scan it");
     CLI11_PARSE(app, argc, argv);
 
     const std::filesystem::path workDir = work, formDir = workDir / "form";
@@ -73,8 +77,9 @@ int main(int argc, char** argv) {
     const HandwritingSources sources = shippedHandwriting(data);
     const FormDefinition form =
         FormDefinition::load(formDir, {RecognizerChoice::Convolutional, std::filesystem::path(data) / "models", false});
-    std::cout << "Adaptive extraction; " << pages << " pages a pen, fed with shift, scale 0.96-1 and tilt up to 0.6 degrees\n"
-              << "pen                 boxes    right  unsure  marked empty  two marks reviewed  uncertain  marks' cost\n";
+    std::cout << "Adaptive extraction; " << pages << " pages a pen, "
+              << (photos ? "photographed by a phone" : "fed with shift, scale 0.96-1 and tilt up to 0.6 degrees") << "\n"
+              << "pen                 boxes    right  unsure  marked empty  two marks reviewed  uncertain  marks' cost  fields right  wrong, not flagged\n";
     TickTally all;
     for (const Pen pen : kEveryPen) {
         TickTally tally;
@@ -84,9 +89,13 @@ int main(int argc, char** argv) {
             // Written as people write the form's characters, then its boxes marked.
             RowArray marked = std::move(fillForm(made->layout, *made->printed, sources, random, pen).page);
             const std::vector<TickTruth> truths = markTickFields(marked, made->designed, pen, random);
-            const ScannedBlank scan = scanBlankForm(number, marked, kReportSeed + static_cast<unsigned>(pen));
-            const std::filesystem::path file = workDir / "page.tif";
-            writeScanTiff(file, scan.image, {});
+            const std::filesystem::path file = workDir / (photos ? "page.jpg" : "page.tif");
+            if (photos) {
+                const PhotoSettings settings = drawPhotoSettings(random);
+                writeBytes(file, phoneJpeg(photographPage(marked, settings, random), 85, 1));
+            } else {
+                writeScanTiff(file, scanBlankForm(number, marked, kReportSeed + static_cast<unsigned>(pen)).image, {});
+            }
 
             // The stages one by one, to weigh the marks against the characters.
             std::string problem;
@@ -113,11 +122,13 @@ int main(int argc, char** argv) {
                 const TickFieldReading& read = reading.tickFields[f];
                 const TickField& defined = form.tickFields()[f];  // a grid's rows each a field of their own
                 int marks = 0;
+                bool right = true;
                 for (std::size_t b = 0; b < truth.boxes.size(); ++b) {
                     const TickStatus expected = expectedStatus(truth.boxes[b], defined.cancelling);
                     const TickStatus got = read.boxes[b].mark.status;
                     ++tally.boxes;
                     tally.right += got == expected;
+                    right = right && got == expected;
                     tally.unsure += got == TickStatus::Unsure;
                     tally.notJudged += got == TickStatus::NotJudged;
                     tally.markedReadEmpty += expected == TickStatus::Marked && got == TickStatus::Empty;
@@ -129,6 +140,8 @@ int main(int argc, char** argv) {
                 }
                 ++tally.fields;
                 tally.fieldsUncertain += read.uncertain();
+                tally.fieldsRight += right;
+                tally.fieldsWrongUnflagged += !right && !read.uncertain();
                 if (truth.choice && !truth.selectMany && marks >= 2) {
                     ++tally.twoMarkChoices;
                     tally.twoMarkChoicesReviewed += read.uncertain();

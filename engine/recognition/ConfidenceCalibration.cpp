@@ -1,0 +1,40 @@
+#include "recognition/ConfidenceCalibration.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillon {
+
+namespace {
+
+// A network's output is not worth more than four decimals, nor its log-odds more than these.
+double logOdds(double p) {
+    p = std::clamp(p, 1e-4, 1.0 - 1e-4);
+    return std::log(p / (1.0 - p));
+}
+
+}  // namespace
+
+std::array<double, kCalibrationTerms> calibrationTerms(const ReadingEvidence& evidence) {
+    const double lead = static_cast<double>(evidence.confidence) - evidence.runnerUpConfidence;
+    const bool agrees = evidence.second && evidence.second->agrees;
+    return {1.0, logOdds(evidence.confidence), logOdds(lead), agrees ? 1.0 : 0.0, agrees ? logOdds(evidence.second->confidence) : 0.0};
+}
+
+const Calibration& shippedCalibration() {
+    // Fitted by `quillon_kit_flag_accuracy --pages 16 --both --seed 1001 --fit` (logistic regression
+    // of right or wrong on the terms) on 80 kit pages in every pen, half names and addresses, half
+    // codes: 3678 characters, 261 read wrong. Refit when a model is retrained.
+    static const Calibration calibration{{0.8089, 0.8054, 0.2649, 1.192, 0.1765}, {1.138, 1.071, 0.2081, 0, 0}};
+    return calibration;
+}
+
+float calibratedConfidence(const ReadingEvidence& evidence, const Calibration& calibration) {
+    const std::array<double, kCalibrationTerms> terms = calibrationTerms(evidence);
+    const std::array<double, kCalibrationTerms>& weights = evidence.second ? calibration.withSecondOpinion : calibration.alone;
+    double sum = 0;
+    for (std::size_t i = 0; i < terms.size(); ++i) sum += weights[i] * terms[i];
+    return static_cast<float>(1.0 / (1.0 + std::exp(-std::clamp(sum, -30.0, 30.0))));
+}
+
+}  // namespace quillon

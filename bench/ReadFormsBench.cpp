@@ -65,6 +65,15 @@ void BM_ReadFormsSideBySide(benchmark::State& state) {
     chooseModelRuntime(chosen);
 }
 
+// The defaults with and without the calibration of the models' confidences, one job.
+void BM_ReadFormsCalibrated(benchmark::State& state) {
+    cli::ReadCommandOptions options;
+    options.calibrate = state.range(0) != 0;
+    readKitPages(state, options);
+}
+
+BENCHMARK(BM_ReadFormsCalibrated)->ArgNames({"calibrated"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
 BENCHMARK(BM_ReadFormsSideBySide)
     ->ArgNames({"jobs", "recognizer", "classic"})
     ->ArgsProduct({{1, 2}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

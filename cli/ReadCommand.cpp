@@ -220,6 +220,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
             pageOptions.extraction = options.extraction;
             pageOptions.recognize = true;
             pageOptions.context = options.context;
+            pageOptions.calibrate = options.calibrate;
             std::string folderProblem;
             if (options.keepImages) {
                 folderProblem = prepareImageFolder(imageFolders[i]);

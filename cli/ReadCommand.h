@@ -16,9 +16,11 @@ constexpr ExtractionMode kDefaultExtraction = ExtractionMode::Adaptive;
 constexpr RecognizerChoice kDefaultRecognizer = RecognizerChoice::Convolutional;
 
 // Below it a character is uncertain and is checked when the batch is verified. A model's
-// confidence is calibrated, the probability that the character is right: on kit pages no
-// calibration saw, 0.99 flags every misread name and address character (docs/accuracy.md).
-constexpr float kDefaultMinConfidence = 0.99f;
+// confidence is calibrated, the probability that the character is right: on kit pages that neither
+// the calibration nor the recognisers saw the writing of, 0.98 flags 99.5 % of the misread name
+// and address characters, and on pages in the shipped models' own fonts all of them
+// (docs/accuracy.md).
+constexpr float kDefaultMinConfidence = 0.98f;
 
 struct ReadCommandOptions {
     std::filesystem::path dataDir;
@@ -32,6 +34,7 @@ struct ReadCommandOptions {
     RecognizerChoice recognizer = kDefaultRecognizer;
     float minConfidence = kDefaultMinConfidence;
     bool context = true;    // each field's text chosen as a whole; false: box by box
+    bool calibrate = true;  // a model's confidence made the probability that its character is right
     std::optional<std::filesystem::path> keepImages;
     bool progress = false;  // draw a progress bar on `errors`
     bool quiet = false;     // no summary at the end

@@ -74,3 +74,6 @@ build/release/tools/train/quillon_accuracy --kind numeral --model "$data/models/
 for stem in English_Abh_without_fifthhorseman_humor-sans_breip_femkeklaver_comic-neue_kristi English_Abh_without_allographs; do
   build/release/tools/train/quillon_accuracy --kind letter --model "$sets/$stem.onnx" --test-set "$sets/${stem}_test"
 done
+
+echo "== The calibration of the models' confidences (to put in engine/recognition/ConfidenceCalibration.cpp)"
+scripts/fit-calibration.sh "$data"

@@ -52,10 +52,16 @@ std::string PageReading::fieldText(const std::string& field) const {
 }
 
 float PageReading::fieldConfidence(const std::string& field) const {
-    std::optional<float> lowest;
+    // Each character's confidence is the probability that it is right: the field is right when all
+    // of them are. A written box that could not be read is not.
+    float all = 1.0f;
+    bool any = false;
     for (const BoxReading& box : boxes)
-        if (box.field == field && box.reading) lowest = std::min(lowest.value_or(1.0f), box.reading->confidence);
-    return lowest.value_or(0.0f);
+        if (box.field == field && box.status == BoxStatus::Written) {
+            all *= box.reading ? box.reading->confidence : 0.0f;
+            any = true;
+        }
+    return any ? all : 0.0f;
 }
 
 }  // namespace quillon

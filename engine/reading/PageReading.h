@@ -103,7 +103,8 @@ struct PageReading {
     std::string fieldText(const std::string& field) const;
     // The row of its field each of the field's boxes lies in, from 0, in box-file order.
     std::vector<int> fieldRows(const std::string& field) const;
-    // The lowest confidence among a field's recognised characters; 0 when it has none.
+    // The probability that a field's text is right: its written characters' confidences
+    // multiplied (0 for one not read); 0 when nothing is written.
     float fieldConfidence(const std::string& field) const;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "FormMakeCommand.h"
@@ -12,6 +13,7 @@
 #include "LearntForm.h"
 #include "MadeForm.h"
 #include "PenReport.h"
+#include "PhotoSimulation.h"
 #include "ScanTiff.h"
 #include "TempDir.h"
 #include "common/WholeFile.h"
@@ -97,6 +99,34 @@ TEST_F(MadeFormKit, EveryMarkReadsAsDrawn) {
             for (std::size_t b = 0; b < read.boxes.size(); ++b)
                 EXPECT_EQ(read.boxes[b].mark.status, expectedStatus(page.ticks[f].boxes[b], cancelling))
                     << page.fileName << " " << read.name << " box " << b << ": " << markDrawnName(page.ticks[f].boxes[b]);
+        }
+    }
+}
+
+// On a phone's photo the lens's blur and the JPEG darken a band inside every frame; judged against
+// what the page's empty boxes show, the empty boxes are still empty and every mark as drawn.
+TEST_F(MadeFormKit, EveryMarkReadsAsDrawnOnAPhonesPhoto) {
+    const FormDefinition form = FormDefinition::load(kForm);
+    ReadOptions options;
+    options.form = &form;
+    options.extraction = ExtractionMode::Adaptive;
+    std::mt19937 random(20270103);
+    const test::TempDir photos;
+    const std::vector<KitPage> pages = committedPages(**made_);
+    for (const std::size_t which : {0u, 2u, 4u}) {
+        const KitPage& page = pages[which];
+        const std::filesystem::path file = photos.path() / (page.fileName + ".jpg");
+        writeBytes(file, phoneJpeg(photographPage(page.printed, drawPhotoSettings(random), random), 85, 1));
+        const PageReading reading = readPage(file.string(), options);
+        ASSERT_EQ(reading.error(), nullptr) << page.fileName << ": " << reading.error()->message;
+        ASSERT_EQ(reading.tickFields.size(), page.ticks.size()) << page.fileName;
+        for (std::size_t f = 0; f < page.ticks.size(); ++f) {
+            const TickFieldReading& read = reading.tickFields[f];
+            for (std::size_t b = 0; b < read.boxes.size(); ++b)
+                EXPECT_EQ(tickStatusName(read.boxes[b].mark.status),
+                          std::string(tickStatusName(expectedStatus(page.ticks[f].boxes[b], form.tickFields()[f].cancelling))))
+                    << page.fileName << " " << read.name << " box " << b << ": " << markDrawnName(page.ticks[f].boxes[b]) << ", fill "
+                    << read.boxes[b].mark.fill << ", blank " << read.boxes[b].mark.blank;
         }
     }
 }

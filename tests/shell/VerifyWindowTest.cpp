@@ -47,7 +47,7 @@ std::vector<Json> recordsOf(const fs::path& file) {
     return records;
 }
 
-// Kit pages filled-01 (SOFIA WONG, read "SOFJA WOIG": J, O and G below 0.9) and filled-02,
+// Kit pages filled-01 (SOFIA WONG, read "SOFJA WOIG": S, J, O and G below 0.9) and filled-02,
 // read once for the suite with their images kept and a confidence floor of 0.9.
 class VerifyWindowTest : public ::testing::Test {
 protected:
@@ -99,17 +99,17 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     const VerificationSession& session = window->session();
     EXPECT_DOUBLE_EQ(window->levelBox()->value(), 0.9) << "the level the batch was read with";
     EXPECT_FALSE(session.resumed());
-    // The first field with uncertain characters, at its least confident box: the O of WOIG (0.43).
+    // The first field with uncertain characters, at its least confident box: the O of WOIG (0.34).
     EXPECT_EQ(session.field().name, "Name");
     EXPECT_EQ(session.pageIndex(), 0u);
     EXPECT_EQ(session.box(), 7);
     EXPECT_FALSE(window->strip()->pixmap().isNull()) << "the page around the field is shown";
-    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  15 uncertain characters left in 4 fields"))
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  19 uncertain characters left in 4 fields"))
         << window->progress()->text().toStdString();
 
-    key(*window, Qt::Key_Tab);  // past the right O to the J of SOFJA (0.88)
+    key(*window, Qt::Key_Tab);  // past the right O to the J of SOFJA (0.82)
     EXPECT_EQ(session.box(), 3);
-    type(*window, 'i');  // one key: the J becomes I, and the next least confident box (the right G of WOIG, 0.89) is current
+    type(*window, 'i');  // one key: the J becomes I, and the next least confident box (the right G of WOIG, 0.84) is current
     EXPECT_EQ(session.box(), 9);
     key(*window, Qt::Key_Left);  // to the I of WOIG, read at 0.9 or more
     EXPECT_EQ(session.box(), 8);
@@ -117,13 +117,13 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     EXPECT_EQ(session.field().text(), "SOFIA WONG");
     key(*window, Qt::Key_Return);  // accepted and saved; on to the next field that needs review
     EXPECT_EQ(session.field().name, "Address");
-    EXPECT_EQ(session.box(), 26) << "the O of MILTON, at 0.58";
+    EXPECT_EQ(session.box(), 26) << "the O of MILTON, at 0.50";
     key(*window, Qt::Key_Space);  // the box marked empty: a slip, kept beside what was read
     EXPECT_EQ(session.field().text(), "208 QUEEI CLOSE\nMILT N 21");
     key(*window, Qt::Key_Enter);
     EXPECT_EQ(session.pageIndex(), 1u);
     EXPECT_EQ(session.field().name, "Name");
-    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  3 uncertain characters left in 2 fields"))
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  5 uncertain characters left in 2 fields"))
         << window->progress()->text().toStdString();
 
     // Saved after every field: the original readings kept beside the corrections.
@@ -136,7 +136,7 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     EXPECT_EQ(name["verified"], true);
     EXPECT_EQ(name["boxes"][3]["character"], "I");
     EXPECT_EQ(name["boxes"][3]["original"]["character"], "J");
-    EXPECT_EQ(name["boxes"][3]["original"]["confidence"], 0.8795);
+    EXPECT_EQ(name["boxes"][3]["original"]["confidence"], 0.8165);
     EXPECT_FALSE(name["boxes"][3].contains("confidence")) << "the reading moved under original";
     EXPECT_FALSE(name["boxes"][7].contains("original")) << "a confirmed character stays as read";
     const Json& address = records[0]["fields"]["Address"];

@@ -90,12 +90,16 @@ double percent(long part, long whole) { return whole ? 100.0 * static_cast<doubl
 
 int main(int argc, char** argv) {
     CLI::App app{"Review flags against the errors they should find, by confidence level"};
-    std::string data = "data", work = "build/flag-report", dump;
+    std::string data = "data", work = "build/flag-report", dump, formDir;
     int pages = 8;
     unsigned seed = kReportSeed;
     bool codes = false, both = false, fit = false, uncalibrated = false;
     app.add_option("--data", data, "Folder with form-0420/ and handwriting/ (default: data)")->check(CLI::ExistingDirectory);
     app.add_option("--work", work, "Folder for the page being read");
+    app.add_option("--form", formDir,
+                   "The data directory the pages are read with (default: DATA/form-0420); one whose models never saw the kit's "
+                   "handwriting fonts reads them as unseen writing")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--pages", pages, "Pages of each pen");
     app.add_option("--seed", seed, "Seed of the pages");
     app.add_flag("--codes", codes, "Fill the pages with codes of letters and digits rather than names and addresses");
@@ -108,7 +112,7 @@ int main(int argc, char** argv) {
     const FormLayout layout = form0420();
     const RowArray blank = printBlankForm(layout);
     const HandwritingSources sources = shippedHandwriting(data);
-    const FormDefinition form = FormDefinition::load(std::filesystem::path(data) / "form-0420",
+    const FormDefinition form = FormDefinition::load(formDir.empty() ? std::filesystem::path(data) / "form-0420" : std::filesystem::path(formDir),
                                                      {RecognizerChoice::Convolutional, {}, true});
     ReadOptions options;
     options.form = &form;

@@ -5,6 +5,7 @@
 #include "ExitStatus.h"
 #include "image/Tiff.h"
 #include "recognition/Recognition.h"
+#include "reading/ConfidenceStage.h"
 #include "reading/FieldContextStage.h"
 #include "reading/PageReader.h"
 #include "records/RecordedBox.h"
@@ -47,6 +48,7 @@ int runRecognize(const std::vector<std::string>& images, Script script, FieldKin
         field.kind = kind;
         readFieldInContext(boxes, std::vector<int>(boxes.size(), 0), field);
     }
+    calibrateConfidence(page, reader);  // as quillon read records them
     for (const Problem& problem : page.problems) errors << problem.diagnostic << "message: " << problem.message << "\n";
     for (const BoxReading& box : page.boxes) {
         if (!box.reading) {

@@ -22,10 +22,10 @@ std::array<double, kCalibrationTerms> calibrationTerms(const ReadingEvidence& ev
 }
 
 const Calibration& shippedCalibration() {
-    // Fitted by `quillon_kit_flag_accuracy --form FORM --pages 16 --seed 1001 --fit` (logistic
-    // regression of right or wrong on the terms) on 80 kit pages of names and addresses in every pen,
-    // 3014 characters, read by models and wavelet networks that never saw the kit's handwriting
-    // fonts: fitted where the writing is new to the recognisers, as a person's is.
+    // Fitted by scripts/fit-calibration.sh (logistic regression of right or wrong on the terms) on
+    // 80 kit pages of names and addresses in every pen, 3014 characters, read by models and wavelet
+    // networks that never saw the kit's handwriting fonts: fitted where the writing is new to the
+    // recognisers, as a person's is.
     static const Calibration calibration{{0.009717, 1.337, -0.1008, 0.4892, 0.1201}, {0.109, 1.495, -0.1298, 0, 0}};
     return calibration;
 }

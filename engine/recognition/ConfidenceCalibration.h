@@ -30,7 +30,8 @@ struct Calibration {
     std::array<double, kCalibrationTerms> alone{};  // the second recogniser's terms weigh nothing
 };
 
-// The calibration of the shipped models, fitted on kit pages in every pen (see docs/accuracy.md).
+// The calibration of the shipped models and networks, fitted where the writing is new to them
+// (docs/accuracy.md, "Calibrated confidence and the default level").
 const Calibration& shippedCalibration();
 
 // The probability that the reading is right.

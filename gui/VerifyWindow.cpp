@@ -332,7 +332,7 @@ void VerifyWindow::showProgress() {
     const int fields = session_.fieldsLeft();
     QString status = QString("Page %1 of %2").arg(session_.pageIndex() + 1).arg(session_.results().pages().size());
     status += QString("  |  %1 uncertain characters left").arg(uncertain);
-    if (fields > 0) status += QString(" in %1 fields").arg(fields);
+    if (fields > 0) status += fields == 1 ? QString(" in 1 field") : QString(" in %1 fields").arg(fields);
     else status += "  |  every field that needed review is verified";
     if (const int unflagged = session_.unflaggedLeft(); unflagged > 0)
         status += QString("  |  %1 fields no flag points at not accepted, %2 never looked at (Ctrl+Down)")

@@ -75,8 +75,14 @@ const FormNetworks::Field& FormNetworks::addField(std::string name, FieldKind ki
         field.model = model->second.get();
         if (!field.model && field.problem.empty())
             field.problem = "the model " + ConvolutionalModel::fileName(script, kind) + " cannot be read from " + networksDir.string();
-        std::string ignored;  // without it the model's confidence stands alone
+        // Without them the model's confidence stands alone.
+        std::string ignored;
         if (field.model) field.secondOpinion = waveletNetwork(script, kind, networksDir, ignored);
+        const std::vector<FieldKind> others = kind == FieldKind::Alphanumeric ? std::vector{FieldKind::Letters, FieldKind::Numerals}
+                                                                             : std::vector{FieldKind::Alphanumeric};
+        if (field.model)
+            for (const FieldKind other : others)
+                if (const ConvolutionalModel* sibling = siblingModel(script, other, networksDir)) field.siblings.emplace_back(other, sibling);
         return field;
     }
     std::string problem;
@@ -86,6 +92,17 @@ const FormNetworks::Field& FormNetworks::addField(std::string name, FieldKind ki
                             ? "the network " + networkName(script, kind) + " cannot be read from " + networksDir.string()
                             : problem;
     return field;
+}
+
+const ConvolutionalModel* FormNetworks::siblingModel(Script script, FieldKind kind, const std::filesystem::path& networksDir) {
+    const auto key = std::make_pair(script, kind);
+    if (const auto own = models_.find(key); own != models_.end()) return own->second.get();
+    auto sibling = siblings_.find(key);
+    if (sibling == siblings_.end()) {
+        std::string ignored;
+        sibling = siblings_.emplace(key, ConvolutionalModel::load(networksDir / ConvolutionalModel::fileName(script, kind), classCount(kind), ignored)).first;
+    }
+    return sibling->second.get();
 }
 
 const CharacterRecognizer* FormNetworks::waveletNetwork(Script script, FieldKind kind, const std::filesystem::path& networksDir,

@@ -27,6 +27,10 @@ public:
         // Beside a model, the wavelet network of the same kind where the directory has it: a second
         // recogniser whose agreement tells how far the model's reading can be trusted.
         const CharacterRecognizer* secondOpinion = nullptr;
+        // Beside a model, the models of other kinds that read the same characters, where the
+        // directory has them: the letter and the numeral model beside an alphanumeric one, the
+        // alphanumeric model beside a letter or numeral one.
+        std::vector<std::pair<FieldKind, const ConvolutionalModel*>> siblings;
         std::string problem;                              // why neither could be read, in the operator's words
         bool convolutional = false;                       // read with a model: one that cannot be read fails this field only
         bool modelInvalid = false;                        // its model file failed validation: a set-up fault of the whole form
@@ -67,6 +71,11 @@ private:
     };
     std::map<std::pair<Script, FieldKind>, ModelProblem> modelProblems_;  // of models read ahead, not yet told
 
+    std::map<std::pair<Script, FieldKind>, std::unique_ptr<ConvolutionalModel>> siblings_;  // read for no field of their own
+
+    // A model of `script` and `kind` to check another's readings with: a field's, else read once
+    // for the purpose; none when it cannot be read.
+    const ConvolutionalModel* siblingModel(Script script, FieldKind kind, const std::filesystem::path& networksDir);
     // The wavelet network of `script` and `kind`, read once; none, with `problem` saying why, when it cannot be.
     const CharacterRecognizer* waveletNetwork(Script script, FieldKind kind, const std::filesystem::path& networksDir, std::string& problem);
 };

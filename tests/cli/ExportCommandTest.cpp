@@ -76,9 +76,9 @@ TEST_F(ExportCommandTest, RefusesWhileUncertainCharactersAreUnverifiedAndWritesO
     ASSERT_EQ(readBatch(), 0) << errors_.str();
     EXPECT_EQ(exportResults(results_), 1);
     EXPECT_EQ(out_.str(), "") << "nothing half-verified goes out";
-    EXPECT_NE(errors_.str().find("4 fields with 19 uncertain characters"), std::string::npos) << errors_.str();
+    EXPECT_NE(errors_.str().find("3 fields with 14 uncertain characters"), std::string::npos) << errors_.str();
     EXPECT_NE(errors_.str().find(kitPageName(1) + " (page 1): Name, Address\n"), std::string::npos) << errors_.str();
-    EXPECT_NE(errors_.str().find(kitPageName(2) + " (page 1): Name, Address\n"), std::string::npos) << errors_.str();
+    EXPECT_NE(errors_.str().find(kitPageName(2) + " (page 1): Address\n"), std::string::npos) << errors_.str();
 
     EXPECT_EQ(exportResults(results_, allowingUnverified()), 0);
     const Json allowed = Json::parse(out_.str().substr(0, out_.str().find('\n')));

@@ -8,16 +8,19 @@
 namespace quillon {
 namespace {
 
-TEST(Confidence, ASecondRecogniserThatAgreesRaisesItAndOneThatDisagreesLowersIt) {
-    const ReadingEvidence alone{0.9f, 0.05f, std::nullopt};
-    ReadingEvidence agreeing = alone, disagreeing = alone;
-    agreeing.second = ReadingEvidence::SecondOpinion{true, 0.9f};
-    disagreeing.second = ReadingEvidence::SecondOpinion{false, 0.9f};
-    EXPECT_GT(calibratedConfidence(agreeing), calibratedConfidence(disagreeing));
-    EXPECT_LT(calibratedConfidence(ReadingEvidence{0.6f, 0.3f, std::nullopt}), calibratedConfidence(alone))
+TEST(Confidence, OtherRecognisersThatAgreeRaiseItAndOnesThatDisagreeLowerIt) {
+    const ReadingEvidence alone{0.9f, 0.05f, std::nullopt, std::nullopt};
+    ReadingEvidence agreeing = alone;
+    agreeing.wavelet = agreeing.sibling = ReadingEvidence::Opinion{true, 0.9f};
+    ReadingEvidence waveletDisagrees = agreeing, siblingDisagrees = agreeing;
+    waveletDisagrees.wavelet->agrees = false;
+    siblingDisagrees.sibling->agrees = false;
+    EXPECT_GT(calibratedConfidence(agreeing), calibratedConfidence(waveletDisagrees));
+    EXPECT_GT(calibratedConfidence(agreeing), calibratedConfidence(siblingDisagrees));
+    EXPECT_LT(calibratedConfidence(ReadingEvidence{0.6f, 0.3f, std::nullopt, std::nullopt}), calibratedConfidence(alone))
         << "a less sure model, a smaller lead: less likely right";
     for (const float p : {0.0f, 0.5f, 1.0f}) {
-        const float calibrated = calibratedConfidence(ReadingEvidence{p, 0.0f, std::nullopt});
+        const float calibrated = calibratedConfidence(ReadingEvidence{p, 0.0f, std::nullopt, std::nullopt});
         EXPECT_GT(calibrated, 0.0f) << p;
         EXPECT_LT(calibrated, 1.0f) << p << ": no reading is certain";
     }
@@ -31,6 +34,7 @@ TEST(Confidence, OnlyAModelsReadingIsCalibratedAndAFieldIsRightWhenAllItsCharact
     networks.addField("Name", FieldKind::Letters, Script::English, test::kKit, RecognizerChoice::Wavelet);
     ASSERT_TRUE(networks.find("Pin")->model);
     EXPECT_TRUE(networks.find("Pin")->secondOpinion) << "the kit's data directory holds the wavelet network beside the model";
+    ASSERT_EQ(networks.find("Pin")->siblings.size(), 1u) << "and the alphanumeric model";
     const auto box = [](const char* field, const char* character, float confidence) {
         BoxReading read;
         read.field = field;
@@ -41,7 +45,7 @@ TEST(Confidence, OnlyAModelsReadingIsCalibratedAndAFieldIsRightWhenAllItsCharact
     PageReading reading;
     reading.boxes = {box("Pin", "5", 0.9f), box("Pin", "1", 0.99f), box("Name", "A", 0.5f)};
     calibrateConfidence(reading, networks);
-    EXPECT_FLOAT_EQ(reading.boxes[0].reading->confidence, calibratedConfidence({0.9f, 0.05f, std::nullopt}))
+    EXPECT_FLOAT_EQ(reading.boxes[0].reading->confidence, calibratedConfidence({0.9f, 0.05f, std::nullopt, std::nullopt}))
         << "without its image, the model's reading alone";
     EXPECT_FLOAT_EQ(reading.boxes[2].reading->confidence, 0.5f) << "the wavelet network's own";
     EXPECT_FLOAT_EQ(reading.fieldConfidence("Pin"), reading.boxes[0].reading->confidence * reading.boxes[1].reading->confidence);

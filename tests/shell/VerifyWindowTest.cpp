@@ -47,8 +47,9 @@ std::vector<Json> recordsOf(const fs::path& file) {
     return records;
 }
 
-// Kit pages filled-01 (SOFIA WONG, read "SOFJA WOIG": S, J, O and G below 0.9) and filled-02,
-// read once for the suite with their images kept and a confidence floor of 0.9.
+// Kit pages filled-01 (SOFIA WONG, read "SOFJA WOIG": S, J, O and G below 0.9) and filled-02 (its
+// Address alone uncertain), read once for the suite with their images kept and a confidence floor
+// of 0.9.
 class VerifyWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -99,17 +100,21 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     const VerificationSession& session = window->session();
     EXPECT_DOUBLE_EQ(window->levelBox()->value(), 0.9) << "the level the batch was read with";
     EXPECT_FALSE(session.resumed());
-    // The first field with uncertain characters, at its least confident box: the O of WOIG (0.34).
+    // The first field with uncertain characters, at its least confident box: the O of WOIG (0.21).
     EXPECT_EQ(session.field().name, "Name");
     EXPECT_EQ(session.pageIndex(), 0u);
     EXPECT_EQ(session.box(), 7);
     EXPECT_FALSE(window->strip()->pixmap().isNull()) << "the page around the field is shown";
-    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  19 uncertain characters left in 4 fields"))
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 1 of 2  |  14 uncertain characters left in 3 fields"))
         << window->progress()->text().toStdString();
 
-    key(*window, Qt::Key_Tab);  // past the right O to the J of SOFJA (0.82)
+    key(*window, Qt::Key_Tab);  // past the right O to the right G of WOIG (0.67)
+    EXPECT_EQ(session.box(), 9);
+    key(*window, Qt::Key_Tab);  // and on to the J of SOFJA (0.78)
     EXPECT_EQ(session.box(), 3);
-    type(*window, 'i');  // one key: the J becomes I, and the next least confident box (the right G of WOIG, 0.84) is current
+    type(*window, 'i');  // one key: the J becomes I, and the next least confident box (the right S, 0.83) is current
+    EXPECT_EQ(session.box(), 0);
+    key(*window, Qt::Key_Backtab, {}, Qt::ShiftModifier);  // back to the G, the corrected J no longer uncertain
     EXPECT_EQ(session.box(), 9);
     key(*window, Qt::Key_Left);  // to the I of WOIG, read at 0.9 or more
     EXPECT_EQ(session.box(), 8);
@@ -117,13 +122,13 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     EXPECT_EQ(session.field().text(), "SOFIA WONG");
     key(*window, Qt::Key_Return);  // accepted and saved; on to the next field that needs review
     EXPECT_EQ(session.field().name, "Address");
-    EXPECT_EQ(session.box(), 26) << "the O of MILTON, at 0.50";
+    EXPECT_EQ(session.box(), 26) << "the O of MILTON, at 0.45";
     key(*window, Qt::Key_Space);  // the box marked empty: a slip, kept beside what was read
     EXPECT_EQ(session.field().text(), "208 QUEEI CLOSE\nMILT N 21");
     key(*window, Qt::Key_Enter);
     EXPECT_EQ(session.pageIndex(), 1u);
-    EXPECT_EQ(session.field().name, "Name");
-    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  5 uncertain characters left in 2 fields"))
+    EXPECT_EQ(session.field().name, "Address") << "page 2's Name holds nothing uncertain";
+    EXPECT_TRUE(window->progress()->text().startsWith("Page 2 of 2  |  2 uncertain characters left in 1 field  |"))
         << window->progress()->text().toStdString();
 
     // Saved after every field: the original readings kept beside the corrections.
@@ -136,7 +141,7 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     EXPECT_EQ(name["verified"], true);
     EXPECT_EQ(name["boxes"][3]["character"], "I");
     EXPECT_EQ(name["boxes"][3]["original"]["character"], "J");
-    EXPECT_EQ(name["boxes"][3]["original"]["confidence"], 0.8165);
+    EXPECT_EQ(name["boxes"][3]["original"]["confidence"], 0.7806);
     EXPECT_FALSE(name["boxes"][3].contains("confidence")) << "the reading moved under original";
     EXPECT_FALSE(name["boxes"][7].contains("original")) << "a confirmed character stays as read";
     const Json& address = records[0]["fields"]["Address"];
@@ -153,8 +158,8 @@ TEST_F(VerifyWindowTest, CorrectsByKeysSavesEachFieldAndResumesWhereItStopped) {
     ASSERT_TRUE(window) << platform_.messages.front();
     EXPECT_TRUE(window->session().resumed());
     EXPECT_EQ(window->session().pageIndex(), 1u);
-    EXPECT_EQ(window->session().field().name, "Name");
-    EXPECT_EQ(window->session().box(), 9);
+    EXPECT_EQ(window->session().field().name, "Address");
+    EXPECT_EQ(window->session().box(), 5) << "the I of HIGH, at 0.77";
     EXPECT_EQ(window->session().results().fields()[0].text(), "SOFIA WONG");
 }
 
@@ -165,13 +170,13 @@ TEST_F(VerifyWindowTest, ChecksEachCorrectionAndStepsThroughTheFieldsNoFlagPoint
     std::unique_ptr<VerifyWindow> window = openWindow();
     ASSERT_TRUE(window);
     const VerificationSession& session = window->session();
-    EXPECT_NE(window->progress()->text().indexOf("2 fields no flag points at not accepted, 2 never looked at (Ctrl+Down)"), -1)
+    EXPECT_NE(window->progress()->text().indexOf("3 fields no flag points at not accepted, 3 never looked at (Ctrl+Down)"), -1)
         << window->progress()->text().toStdString();
     key(*window, Qt::Key_Down, {}, Qt::ControlModifier);
     key(*window, Qt::Key_Down, {}, Qt::ControlModifier);
     ASSERT_EQ(session.field().name, "Pin") << "the first field no one has accepted after the current, flagged or not";
     EXPECT_EQ(session.pageIndex(), 0u);
-    EXPECT_NE(window->progress()->text().indexOf("2 fields no flag points at not accepted, 1 never looked at"), -1)
+    EXPECT_NE(window->progress()->text().indexOf("3 fields no flag points at not accepted, 2 never looked at"), -1)
         << window->progress()->text().toStdString();
 
     key(*window, Qt::Key_O, "o");
@@ -204,7 +209,7 @@ TEST_F(VerifyWindowTest, MovesByBoxFieldAndPageAndMarksUnreadable) {
     EXPECT_EQ(session.field().text(), "SOFJA W?IG");
     key(*window, Qt::Key_PageDown);
     EXPECT_EQ(session.pageIndex(), 1u);
-    EXPECT_EQ(session.field().name, "Name") << "the page's first field that needs review";
+    EXPECT_EQ(session.field().name, "Address") << "the page's first field that needs review";
     key(*window, Qt::Key_PageUp);
     key(*window, Qt::Key_Down);
     EXPECT_EQ(session.field().name, "Address");

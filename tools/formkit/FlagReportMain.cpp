@@ -11,11 +11,13 @@
 #include <fstream>
 #include <iomanip>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <cmath>
 
 #include "FormPrinter.h"
 #include "KitPages.h"
+#include "PhotoSimulation.h"
 #include "reading/PageReader.h"
 
 using namespace quillon;
@@ -93,7 +95,7 @@ int main(int argc, char** argv) {
     std::string data = "data", work = "build/flag-report", dump, formDir;
     int pages = 8;
     unsigned seed = kReportSeed;
-    bool codes = false, both = false, fit = false, uncalibrated = false;
+    bool codes = false, both = false, fit = false, uncalibrated = false, photos = false;
     app.add_option("--data", data, "Folder with form-0420/ and handwriting/ (default: data)")->check(CLI::ExistingDirectory);
     app.add_option("--work", work, "Folder for the page being read");
     app.add_option("--form", formDir,
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
     app.add_option("--seed", seed, "Seed of the pages");
     app.add_flag("--codes", codes, "Fill the pages with codes of letters and digits rather than names and addresses");
     app.add_flag("--both", both, "Fill every other page with codes");
+    app.add_flag("--photos", photos, "Photograph each page with a phone (PhotoSimulation.h) rather than scan it");
     app.add_flag("--uncalibrated", uncalibrated, "Flag by the models' own confidences, as read before calibration");
     app.add_flag("--fit", fit, "Read with the models' own confidences, fit the calibration and print its weights");
     app.add_option("--dump", dump, "Write every written box's reading, tab-separated, to this file");
@@ -125,41 +128,50 @@ int main(int argc, char** argv) {
     if (!dump.empty()) {
         out.open(dump);
         out << "pen\tpage\tfield\tbox\ttruth\tread\tconfidence\trunnerUp\trunnerUpConfidence\tcontext\trecognized\trecognizedConfidence\tbrokenRule"
-               "\tsecondAgrees\tsecondConfidence\n";
+               "\twaveletAgrees\twaveletConfidence\tsiblingAgrees\tsiblingConfidence\n";
     }
 
     std::vector<FieldSeen> fields;
     for (const Pen pen : kEveryPen)
         for (int number = 1; number <= pages; ++number) {
             const KitPage page = makeKitPage(number, layout, blank, sources, seed, pen, Feeding::Kit, nullptr, codes || (both && number % 2 == 0) ? Content::Codes : Content::People);
-            const std::filesystem::path file = std::filesystem::path(work) / "page.tif";
-            writeScanTiff(file, page.image, page.storage);
+            const std::filesystem::path file = std::filesystem::path(work) / (photos ? "page.jpg" : "page.tif");
+            if (photos) {
+                std::mt19937 random(seed + static_cast<unsigned>(number) * 31u + static_cast<unsigned>(pen));
+                writeBytes(file, phoneJpeg(photographPage(page.printed, drawPhotoSettings(random), random), 85, 1));
+            } else {
+                writeScanTiff(file, page.image, page.storage);
+            }
             const PageReading reading = readPage(file.string(), options);
             if (reading.error()) {
                 std::cout << penName(pen) << " page " << number << ": not read: " << reading.error()->message << "\n";
                 continue;
             }
+            const std::vector<std::optional<ReadingEvidence>> evidence = readingEvidence(reading, form.networks());
             for (const FieldTruth& truth : page.fields) {
                 FieldSeen seen;
                 int written = 0;
                 for (const BoxReading& box : reading.boxes) written += box.field == truth.name && box.status == BoxStatus::Written;
                 const bool broken = form.rules().check(truth.name, reading.fieldText(truth.name), written).has_value();
-                for (const BoxReading& box : reading.boxes) {
+                for (std::size_t n = 0; n < reading.boxes.size(); ++n) {
+                    const BoxReading& box = reading.boxes[n];
                     if (box.field != truth.name || static_cast<std::size_t>(box.index) >= truth.characters.size()) continue;
                     BoxSeen b{truth.characters[static_cast<std::size_t>(box.index)], "", 0.0f, broken, std::nullopt};
                     if (box.status == BoxStatus::Written) b.read = box.reading ? box.reading->character : "?";
                     if (box.reading) b.confidence = box.reading->confidence;
                     seen.wrong = seen.wrong || b.read != b.truth;
-                    b.evidence = readingEvidence(box, *form.networks().find(truth.name));
+                    b.evidence = evidence[n];
                     if (out.is_open() && box.status == BoxStatus::Written) {
                         const CharacterReading r = box.reading.value_or(CharacterReading{});
                         out << penName(pen) << "\t" << number << "\t" << truth.name << "\t" << box.index << "\t" << b.truth << "\t" << b.read
                             << "\t" << r.confidence << "\t" << r.runnerUp << "\t" << r.runnerUpConfidence << "\t" << r.context << "\t"
                             << r.recognized << "\t" << r.recognizedConfidence << "\t" << broken;
-                        const std::optional<ReadingEvidence>& evidence = b.evidence;
-                        const bool second = evidence && evidence->second;
-                        out << "\t" << (second ? std::to_string(evidence->second->agrees) : "") << "\t"
-                            << (second ? evidence->second->confidence : 0.0f) << "\n";
+                        const auto opinion = [&](const std::optional<ReadingEvidence::Opinion>& o) {
+                            out << "\t" << (o ? std::to_string(o->agrees) : "") << "\t" << (o ? o->confidence : 0.0f);
+                        };
+                        opinion(b.evidence ? b.evidence->wavelet : std::nullopt);
+                        opinion(b.evidence ? b.evidence->sibling : std::nullopt);
+                        out << "\n";
 
                     }
                     seen.boxes.push_back(std::move(b));
@@ -167,21 +179,22 @@ int main(int argc, char** argv) {
                 fields.push_back(std::move(seen));
             }
         }
-    std::filesystem::remove(std::filesystem::path(work) / "page.tif");
+    std::filesystem::remove(std::filesystem::path(work) / (photos ? "page.jpg" : "page.tif"));
 
     if (fit) {
-        std::vector<std::pair<Terms, bool>> withSecond, alone;
+        std::vector<std::pair<Terms, bool>> withOpinions, alone;
         for (const FieldSeen& field : fields)
             for (const BoxSeen& box : field.boxes) {
                 if (!box.evidence) continue;
-                if (box.evidence->second) withSecond.emplace_back(calibrationTerms(*box.evidence), box.read == box.truth);
+                if (box.evidence->bothOpinions()) withOpinions.emplace_back(calibrationTerms(*box.evidence), box.read == box.truth);
                 ReadingEvidence without = *box.evidence;
-                without.second.reset();
+                without.wavelet.reset();
+                without.sibling.reset();
                 alone.emplace_back(calibrationTerms(without), box.read == box.truth);
             }
-        Calibration fitted{fitLogistic(withSecond), fitLogistic(alone)};
-        std::cout << "Fitted on " << withSecond.size() << " characters with a second opinion, " << alone.size() << " in all:\n"
-                  << "    static const Calibration calibration{" << listed(fitted.withSecondOpinion) << ", " << listed(fitted.alone) << "};\n"
+        Calibration fitted{fitLogistic(withOpinions), fitLogistic(alone)};
+        std::cout << "Fitted on " << withOpinions.size() << " characters with both opinions, " << alone.size() << " in all:\n"
+                  << "    static const Calibration calibration{" << listed(fitted.withOpinions) << ", " << listed(fitted.alone) << "};\n"
                   << "The flags below are those of the fitted calibration on the pages it was fitted on.\n\n";
         for (FieldSeen& field : fields)
             for (BoxSeen& box : field.boxes)
@@ -196,7 +209,7 @@ int main(int argc, char** argv) {
             wrong += box.truth != box.read;
         }
     }
-    std::cout << pages << " pages a pen, seed " << seed << (both ? ", names and addresses, and codes" : codes ? ", codes" : ", names and addresses") << ": " << characters
+    std::cout << pages << " pages a pen, seed " << seed << (both ? ", names and addresses, and codes" : codes ? ", codes" : ", names and addresses") << (photos ? ", photographed" : "") << ": " << characters
               << " characters, " << wrong << " read wrong; " << fields.size() << " fields, " << wrongFields << " wrong\n\n"
               << "| level | characters flagged | misread characters flagged | wrong fields flagged | fields flagged |\n|---|---|---|---|---|\n";
     for (const double level : {0.5, 0.8, 0.9, 0.95, 0.98, 0.99, 0.995}) {

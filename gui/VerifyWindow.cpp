@@ -69,6 +69,7 @@ QString optionLines(const ReviewTick& tick) {
         QString line = QString("%1   %2   %3, %4 % ink").arg(key, QString::fromStdString(box.label.empty() ? tick.name : box.label),
                                                           QString::fromStdString(box.status))
                            .arg(qRound(box.fill * 100));
+        if (box.blank > 0) line += QString(" (%1 % of it the empty box's)").arg(qRound(box.blank * 100));
         if (tick.chosen[i]) line += "   ← " + QString(tick.kind == TickFieldKind::Tick ? "ticked" : "chosen");
         lines << line;
     }

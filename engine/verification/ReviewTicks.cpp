@@ -64,6 +64,7 @@ ReviewTickBox tickBoxOf(const Json& record, bool choice, const std::string& wher
     const auto fill = record.find("fill");
     if (fill == record.end() || !fill->is_number()) throw RecordProblem{where + "\"fill\" is missing or not a number"};
     box.fill = fill->get<double>();
+    box.blank = record.value("blank", 0.0);
     box.label = record.value("label", std::string());
     if (choice) box.value = stringMember(record, "value", where).get<std::string>();
     box.round = record.value("shape", std::string()) == "circle";

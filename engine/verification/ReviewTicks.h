@@ -14,6 +14,7 @@ struct ReviewTickBox {
     int x = 0, y = 0, width = 0, height = 0;  // on the page as read
     std::string status;                       // the reading's: marked, empty, cancelled, unsure, not-judged
     double fill = 0.0;                        // how much of its inside was ink
+    double blank = 0.0;                       // of that, what the box shows unmarked (its print, a photo's blur)
     std::string label;
     std::string value;  // a choice's option
     bool round = false; // a bubble rather than a square box

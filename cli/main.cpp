@@ -29,13 +29,18 @@ using quillon::cli::kDefaultExtraction;
 using quillon::cli::kDefaultRecognizer;
 using quillon::cli::kUsageError;
 
-// An option choosing one of `values` by the name `nameOf` gives it, in any case.
+// An option choosing one of `values` by the name `nameOf` gives it, in any case; by its name only,
+// never by the number the value happens to be.
 template <typename Value>
 void addChoiceOption(CLI::App* command, const char* option, Value& choice, std::initializer_list<Value> values,
                      const char* (*nameOf)(Value), const std::string& help) {
-    std::map<std::string, Value> names;
-    for (const Value each : values) names[nameOf(each)] = each;
-    command->add_option(option, choice, help)->transform(CLI::CheckedTransformer(names, CLI::ignore_case))->default_str(nameOf(choice));
+    std::map<std::string, Value> byName;
+    std::vector<std::string> names;
+    for (const Value each : values) byName[nameOf(each)] = each, names.push_back(nameOf(each));
+    command->add_option_function<std::string>(option, [&choice, byName](const std::string& name) { choice = byName.at(name); }, help)
+        ->transform(CLI::IsMember(names, CLI::ignore_case))  // the name as listed, whatever its case
+        ->type_name("NAME")
+        ->default_str(nameOf(choice));
 }
 
 // --recognizer cnn|wavelet.

@@ -82,6 +82,8 @@ const std::vector<Mistake> kMistakes{
      "quillon read: unknown option --min-confidance: did you mean --min-confidence? (quillon read --help lists its options)"},
     {"an option like none", formOf, kQuillon + " read --data form --colour {page}", 2, false,
      "quillon read: unknown option --colour (quillon read --help lists its options)"},
+    {"a choice given by a number rather than its name", formOf, kQuillon + " read --data form --extraction 0 {page}", 2, false,
+     "--extraction: 0 not in {adaptive,classic}"},
     {"a program option misspelt", nullptr, kQuillon + " --verison", 2, false,
      "quillon: unknown option --verison: did you mean --version? (quillon --help lists the commands)"},
     {"ImageFile.txt without two of its lines", formWith("ImageFile.txt", "Name 1 0\n"), kQuillon + " read --data form {page}", 2, false,

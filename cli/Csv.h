@@ -12,6 +12,9 @@ inline std::string csvField(const std::string& text) {
     return quoted + "\"";
 }
 
+// What joins a field's rows in a CSV cell unless told (--row-separator), so that a page stays one line.
+inline constexpr char kDefaultRowSeparator[] = " / ";
+
 // A field's rows on one line, joined by `separator`.
 inline std::string joinedRows(const std::string& text, const std::string& separator) {
     std::string line;

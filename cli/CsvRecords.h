@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "Csv.h"
 #include "RecordWriters.h"
 
 namespace quillon::cli {
@@ -12,12 +13,12 @@ namespace quillon::cli {
 struct CsvColumns {
     std::vector<std::string> boxFields;   // in the order of the region list
     std::vector<std::string> tickFields;  // tick and choice fields, after the box fields
-    std::string rowSeparator = " / ";     // joins the rows of a field's text, so that a page stays one line
+    std::string rowSeparator = kDefaultRowSeparator;  // joins the rows of a field's text
 };
 
 // The page: schema, version, file, page, size, form type and mark; the confidence floor and whether
 // any field needs review.
-// Each box field: its text, its lowest confidence, whether it needs review (a character below the
+// Each box field: its text, the probability that it is right, whether it needs review (a character below the
 // confidence floor, or its rule broken) and the rule it breaks. Each tick or choice field: its
 // answer as text (true or false, a value, values joined by the field's separator) and whether it
 // is uncertain. Then the messages, the error's kind and message, and the seconds.

@@ -5,13 +5,15 @@
 #include <optional>
 #include <string>
 
+#include "Csv.h"
+
 namespace quillon::cli {
 
 struct ExportOptions {
     bool csv = false;
     bool allowUnverified = false;           // export even while uncertain characters remain unverified
     std::optional<double> minConfidence;    // nothing: each page's own, as it was read
-    std::string rowSeparator = " / ";      // joins a field's rows in a CSV cell
+    std::string rowSeparator = kDefaultRowSeparator;  // joins a field's rows in a CSV cell
 };
 
 // Writes the final values of a batch's results (reviewed or not): one record a page with each

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Csv.h"
 #include "form/FormNetworks.h"
 #include "reading/PageReading.h"
 
@@ -27,7 +28,7 @@ struct ReadCommandOptions {
     bool dataDirNamed = true;  // false: the working directory, for want of --data
     std::vector<std::filesystem::path> otherDataDirs;  // forms a page's QR code may name instead
     bool csv = false;
-    std::string rowSeparator = " / ";  // joins a field's rows in a CSV cell
+    std::string rowSeparator = kDefaultRowSeparator;  // joins a field's rows in a CSV cell
     unsigned jobs = 1;
     bool deskew = false;
     ExtractionMode extraction = kDefaultExtraction;

@@ -197,7 +197,7 @@ int run(int argc, char** argv) {
         ->allow_extra_args(false)  // one folder each time it is given: the pages follow
         ->check(CLI::ExistingDirectory);
     read->add_option("--format", readFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
-    std::string readRowSeparator = " / ";
+    std::string readRowSeparator = quillon::cli::kDefaultRowSeparator;
     read->add_option("--row-separator", readRowSeparator, "In a CSV cell, what joins the rows of a field's text (default \" / \")");
     read->add_option("--jobs", readJobs, "Pages read at once, each on a thread of its own (default: the cores this process is given)")->check(CLI::Range(1u, 1024u));
     read->add_flag("--deskew", readDeskew, "Straighten each page by its registration mark before extracting (adaptive extraction always does)");
@@ -237,7 +237,7 @@ int run(int argc, char** argv) {
     CLI::App* exportCommand = app.add_subcommand("export", "Write the final values of read (and verified) results");
     exportCommand->add_option("RESULTS", exportResults, "Results of quillon read, or their verified copy (JSON Lines)")->required();
     exportCommand->add_option("--format", exportFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
-    std::string exportRowSeparator = " / ";
+    std::string exportRowSeparator = quillon::cli::kDefaultRowSeparator;
     exportCommand->add_option("--row-separator", exportRowSeparator, "In a CSV cell, what joins the rows of a field's text (default \" / \")");
     exportCommand->add_flag("--allow-unverified", allowUnverified, "Export even while uncertain characters are not verified");
     exportCommand

@@ -53,7 +53,8 @@ private:
 std::vector<std::string> boxFieldNames(std::string regionList);
 
 // One record of the box file: the top-left corner of a box on the reference page, and a second
-// point that the file carries and nothing uses.
+// point: its bottom-right corner, which gives the box its own size where the form file says boxes
+// have their own (FormDefinition::referenceBox); form 0420's boxes all take the form's box size.
 struct BoxRecord {
     std::int32_t x = 0;
     std::int32_t y = 0;

@@ -39,7 +39,8 @@ struct WindowPaint {
 };
 
 // What the form reader needs from the windowing system. The engine talks to the operator only
-// through this interface, so every command can run headless under test or in the batch tool.
+// through this interface, so every command of the window can run headless under test (the
+// headless platform records what it would have shown).
 class Platform {
 public:
     virtual ~Platform() = default;

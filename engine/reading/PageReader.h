@@ -21,8 +21,10 @@ namespace quillon {
 //   identify   the form its QR code names, among those given
 //   register   on its mark (its shape and place checked), or on the form's print; placed by a transform
 //   extract    every box and line region by the form's definition: statuses, images in memory,
-//              and saved to a sink when one is given
-//   recognise  the written boxes read with their fields' networks or models
+//              and saved to a sink when one is given; every tick and choice box weighed
+//   recognise  the written boxes read with their fields' networks or models, each field's text
+//              chosen as a whole (FieldContextStage.h), a model's confidences calibrated
+//              (ConfidenceStage.h)
 //
 // A stage that finds the page cannot go on adds the problem why and returns nothing (false).
 
@@ -77,7 +79,7 @@ struct ReadOptions {
     bool calibrate = true;                   // a model's confidence made the probability that its character is right
 };
 
-// Reads page `index` (from 0) of a file (TIFF, PNG, JPEG, HEIF or PDF) through the four stages. Never
+// Reads page `index` (from 0) of a file (TIFF, PNG, JPEG, HEIF or PDF) through the five stages. Never
 // throws for a bad page or definition: the reading's problems say what went wrong. Safe to run
 // for several pages at once with one form, each with a field-image folder of its own.
 PageReading readPage(const std::string& file, const ReadOptions& options, int index = 0);

@@ -15,7 +15,6 @@
 #include "extraction/InkPage.h"
 #include "image/InkBox.h"
 #include "image/Tiff.h"
-#include "layout/FileNameDlg.h"
 #include "platform/Platform.h"
 #include "scan/PageSource.h"
 #include "reading/FormExtraction.h"
@@ -188,8 +187,6 @@ private:
     SharedRows m_pageBitmap;
     SharedRows m_deskewBitmap;
     SharedRows m_zoomBitmap;
-    // The layout dialog, which nothing shows.
-    FileNameDlg m_layoutDlg;
 
     // Form-definition files.
     std::filesystem::path m_dataDir;
@@ -200,7 +197,6 @@ private:
     std::string m_formType;
     std::string m_fieldName;
     std::int32_t m_nBoxCount = 0;
-    std::string m_nameToken;
     FieldImageCounts& m_fieldImageCounts;
 
     // Registration mark and what the last extraction cut.

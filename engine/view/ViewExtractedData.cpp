@@ -24,7 +24,6 @@ void CQuillonView::OnViewExtractedData() {
         return;
     }
 
-    m_nameToken.clear();
     auto browser = std::make_unique<ViewImage>(m_platform);
     browser->useRecognizer(m_recognizer);
     browser->useFieldContents(ownFieldContents());

@@ -9,6 +9,7 @@
 #include "FormFixture.h"
 #include "TempDir.h"
 #include "image/Tiff.h"
+#include "layout/FileNameDlg.h"
 #include "platform/HeadlessPlatform.h"
 #include "view/QuillonView.h"
 

@@ -147,7 +147,9 @@ int main(int argc, char** argv) {
                 std::cout << penName(pen) << " page " << number << ": not read: " << reading.error()->message << "\n";
                 continue;
             }
-            const std::vector<std::optional<ReadingEvidence>> evidence = readingEvidence(reading, form.networks());
+            // What the calibration weighs, asked again only where it is fitted or written out.
+            const std::vector<std::optional<ReadingEvidence>> evidence =
+                fit || out.is_open() ? readingEvidence(reading, form.networks()) : std::vector<std::optional<ReadingEvidence>>(reading.boxes.size());
             for (const FieldTruth& truth : page.fields) {
                 FieldSeen seen;
                 int written = 0;
@@ -172,7 +174,6 @@ int main(int argc, char** argv) {
                         opinion(b.evidence ? b.evidence->wavelet : std::nullopt);
                         opinion(b.evidence ? b.evidence->sibling : std::nullopt);
                         out << "\n";
-
                     }
                     seen.boxes.push_back(std::move(b));
                 }

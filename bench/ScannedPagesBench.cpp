@@ -4,7 +4,8 @@
 #include <png.h>
 #include <tiffio.h>
 
-#include <cstdio>  // jpeglib.h needs FILE first
+#include <cstdio>  // jpeglib.h needs FILE first: a block of its own, kept above
+
 #include <jpeglib.h>
 #include <poppler-document.h>
 #include <poppler-page-renderer.h>

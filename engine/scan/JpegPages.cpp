@@ -1,6 +1,7 @@
-#include <cstdio>  // jpeglib.h needs FILE and size_t first
-#include <jpeglib.h>
+#include <cstdio>  // jpeglib.h needs FILE and size_t first: a block of its own, kept above
+
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include <csetjmp>
 

@@ -1,6 +1,7 @@
 #include "PhotoSimulation.h"
 
-#include <cstdio>  // jpeglib.h needs FILE and size_t first
+#include <cstdio>  // jpeglib.h needs FILE and size_t first: a block of its own, kept above
+
 #include <jpeglib.h>
 #include <libheif/heif.h>
 

@@ -40,9 +40,9 @@ std::string libtiffPageFile(std::int32_t height, std::int32_t width) {
     const auto key = std::make_pair(height, width);
     if (auto it = written.find(key); it != written.end()) return it->second;
 
-    const std::string path = (std::filesystem::temp_directory_path() /
-                              ("quillon-bench-" + std::to_string(width) + "x" + std::to_string(height) + ".tif"))
-                                 .string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quillon-bench-" + std::to_string(width) + "x" + std::to_string(height) + ".tif"))
+            .string();
     const RowArray page = makeScannedPage(height, width);
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     if (!tif) throw std::runtime_error("cannot write " + path);
@@ -54,8 +54,7 @@ std::string libtiffPageFile(std::int32_t height, std::int32_t width) {
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
-    for (std::int32_t y = 0; y < height; ++y)
-        TIFFWriteScanline(tif, const_cast<Pixel*>(page[y]), static_cast<std::uint32_t>(y), 0);
+    for (std::int32_t y = 0; y < height; ++y) TIFFWriteScanline(tif, const_cast<Pixel*>(page[y]), static_cast<std::uint32_t>(y), 0);
     TIFFClose(tif);
     written[key] = path;
     return path;

@@ -65,8 +65,7 @@ void BM_ModelValidation_OpenCvReads(benchmark::State& state) {
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
     const Shipped& model = kShipped[state.range(0)];
     const std::vector<unsigned char> bytes = modelBytes(model.name);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    for (auto _ : state) benchmark::DoNotOptimize(cv::dnn::readNetFromONNX(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     state.SetLabel(model.name);
 }
 BENCHMARK(BM_ModelValidation_OpenCvReads)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);

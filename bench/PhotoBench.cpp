@@ -25,11 +25,12 @@ std::string photoFile() {
     const fs::path folder = fs::temp_directory_path() / "quillon-bench-photo";
     fs::create_directories(folder);
     const std::string in = (kKit / "pages" / "filled-01.tif").string(), out = (folder / "photo.jpg").string();
-    const std::string command =
-        "convert '" + in + "' -background 'gray(70)' -virtual-pixel background -define distort:viewport=3024x4032+0+0 "
-        "+distort Perspective '0,0 330,260 2480,0 2790,330 2480,3508 2640,3800 0,3508 250,3700' "
-        "\\( -size 3024x4032 gradient:'gray(100%)-gray(70%)' \\) -compose multiply -composite "
-        "-quality 85 -density 72 -units PixelsPerInch '" + out + "' > /dev/null 2>&1";
+    const std::string command = "convert '" + in +
+                                "' -background 'gray(70)' -virtual-pixel background -define distort:viewport=3024x4032+0+0 "
+                                "+distort Perspective '0,0 330,260 2480,0 2790,330 2480,3508 2640,3800 0,3508 250,3700' "
+                                "\\( -size 3024x4032 gradient:'gray(100%)-gray(70%)' \\) -compose multiply -composite "
+                                "-quality 85 -density 72 -units PixelsPerInch '" +
+                                out + "' > /dev/null 2>&1";
     if (std::system(command.c_str()) != 0) return {};
     return made = out;
 }
@@ -44,8 +45,10 @@ void BM_DecodePhotoJpeg(benchmark::State& state) {
     for (auto _ : state) {
         std::string problem;
         const auto page = decoded(file, problem);
-        if (!page) state.SkipWithError(problem.c_str());
-        else benchmark::DoNotOptimize(page->rows->data());
+        if (!page)
+            state.SkipWithError(problem.c_str());
+        else
+            benchmark::DoNotOptimize(page->rows->data());
     }
 }
 BENCHMARK(BM_DecodePhotoJpeg)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -49,7 +49,10 @@ void BM_ReadForms(benchmark::State& state) {
 
 BENCHMARK(BM_ReadForms)
     ->ArgNames({"jobs", "cnn", "context"})
-    ->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+    ->ArgsProduct({{1, 2}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 // The defaults beside the other runtime, the wavelet networks and classic extraction, in one run.
 // Arguments: jobs; the recogniser (0 the wavelet networks, 1 the models on XNNPACK, 2 the models
@@ -76,7 +79,10 @@ BENCHMARK(BM_ReadFormsCalibrated)->ArgNames({"calibrated"})->Arg(0)->Arg(1)->Uni
 
 BENCHMARK(BM_ReadFormsSideBySide)
     ->ArgNames({"jobs", "recognizer", "classic"})
-    ->ArgsProduct({{1, 2}, {0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+    ->ArgsProduct({{1, 2}, {0, 1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 }  // namespace
 }  // namespace quillon::bench

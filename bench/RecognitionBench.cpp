@@ -45,8 +45,8 @@ void BM_RecognizeReadingNetworkAfresh(benchmark::State& state) {
     Notices notices;
     const RowArray& image = benchCharacterImage();
     for (auto _ : state) {
-        const auto result = recognizeCharacter(image.rows(), image.width(), image.height(), networkDir().path(),
-                                               Script::English, FieldKind::Numerals, notices);
+        const auto result = recognizeCharacter(image.rows(), image.width(), image.height(), networkDir().path(), Script::English,
+                                               FieldKind::Numerals, notices);
         benchmark::DoNotOptimize(result);
     }
 }
@@ -76,7 +76,8 @@ void BM_FloorReadParseForward(benchmark::State& state) {
     std::string problem;
     std::vector<float> values;
     for (auto _ : state) {
-        const auto descriptionText = readWholeFile(networkDescriptionPath(networkDir().path(), Script::English, FieldKind::Numerals).string());
+        const auto descriptionText =
+            readWholeFile(networkDescriptionPath(networkDir().path(), Script::English, FieldKind::Numerals).string());
         const auto weightText = readWholeFile(networkWeightsPath(networkDir().path(), Script::English, FieldKind::Numerals).string());
         parseNetworkDescription(*descriptionText, description, problem);
         Network network = buildNetwork(description);
@@ -94,8 +95,8 @@ void BM_FscanfParseBothFiles(benchmark::State& state) {
         int ints[6];
         float reals[3];
         int layers[3];
-        std::fscanf(description, "%d %d %d %f %f %d %d %f %d %d %d", &ints[0], &ints[1], &ints[2], &reals[0], &reals[1],
-                    &ints[3], &ints[4], &reals[2], &layers[0], &layers[1], &layers[2]);
+        std::fscanf(description, "%d %d %d %f %f %d %d %f %d %d %d", &ints[0], &ints[1], &ints[2], &reals[0], &reals[1], &ints[3], &ints[4],
+                    &reals[2], &layers[0], &layers[1], &layers[2]);
         std::fclose(description);
         std::FILE* weights = std::fopen(networkWeightsPath(networkDir().path(), Script::English, FieldKind::Numerals).c_str(), "r");
         float value = 0;

@@ -62,8 +62,10 @@ void BM_DecodeScannedPage(benchmark::State& state) {
         std::string problem;
         const auto source = openPageSource(file, problem);
         const auto page = source ? source->readPage(0, problem) : std::nullopt;
-        if (!page) state.SkipWithError(problem.c_str());
-        else benchmark::DoNotOptimize(page->rows->data());
+        if (!page)
+            state.SkipWithError(problem.c_str());
+        else
+            benchmark::DoNotOptimize(page->rows->data());
     }
 }
 

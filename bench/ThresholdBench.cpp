@@ -24,8 +24,7 @@ void BM_OpenCvOtsu(benchmark::State& state) {
     RowArray& page = const_cast<RowArray&>(a4Page());
     const cv::Mat source(page.height(), page.width(), CV_8UC1, page.data());
     cv::Mat binary(page.height(), page.width(), CV_8UC1);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(cv::threshold(source, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU));
+    for (auto _ : state) benchmark::DoNotOptimize(cv::threshold(source, binary, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU));
     state.SetBytesProcessed(state.iterations() * std::int64_t{page.height()} * page.width());
 }
 

@@ -81,13 +81,15 @@ void BM_OneBox(benchmark::State& state) {
     state.SetLabel(tick ? "tick box" : "character box");
     PageReading extracted = registered->reading;
     extractFields(registered->page, form, ExtractionMode::Adaptive, nullptr, extracted);
-    const Rect reference = tick ? form.tickFields()[1].boxes[0].place
-                                : Rect{extracted.boxes.front().reference, extracted.boxes.front().referenceSize};
+    const Rect reference =
+        tick ? form.tickFields()[1].boxes[0].place : Rect{extracted.boxes.front().reference, extracted.boxes.front().referenceSize};
     const BoxPlace place = placeBox(*registered->reading.mark, reference, form.geometry());
     const float line = frameLineShare(form.geometry().frameLine, reference.size);
     for (auto _ : state) {
-        if (tick) benchmark::DoNotOptimize(readTickBox(*registered->page.rows, place.corner, place.size, *registered->page.levels, line));
-        else benchmark::DoNotOptimize(cleanBoxAdaptive(*registered->page.rows, place.corner, place.size, *registered->page.levels, line));
+        if (tick)
+            benchmark::DoNotOptimize(readTickBox(*registered->page.rows, place.corner, place.size, *registered->page.levels, line));
+        else
+            benchmark::DoNotOptimize(cleanBoxAdaptive(*registered->page.rows, place.corner, place.size, *registered->page.levels, line));
     }
 }
 BENCHMARK(BM_OneBox)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();

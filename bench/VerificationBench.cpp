@@ -3,13 +3,13 @@
 // field (which saves all 1,000 records, flushed to the disk) is timed too.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <unistd.h>
 
 #include "ReadCommand.h"
 #include "gui/BoxRowWidget.h"
@@ -120,8 +120,10 @@ void BM_VerifyWindowMove(benchmark::State& state) {
     const bool byPage = state.range(0) == 1;
     bool down = true;
     for (auto _ : state) {
-        if (byPage) press(*window, Qt::Key_PageDown);
-        else press(*window, down ? Qt::Key_Down : Qt::Key_Up);  // Name and Address of one page
+        if (byPage)
+            press(*window, Qt::Key_PageDown);
+        else
+            press(*window, down ? Qt::Key_Down : Qt::Key_Up);  // Name and Address of one page
         down = !down;
         QApplication::processEvents();
     }

@@ -66,8 +66,8 @@ public:
         xnn_define_fully_connected(subgraph_, 0.0f, inf, value, staticTensor({shape.hidden, features}), staticTensor({shape.hidden}),
                                    hidden, XNN_FLAG_TENSORFLOW_RESHAPE_2D);
         const std::uint32_t scores = valueTensor({kBatch, shape.classes}, 1, XNN_VALUE_FLAG_EXTERNAL_OUTPUT);
-        xnn_define_fully_connected(subgraph_, -inf, inf, hidden, staticTensor({shape.classes, shape.hidden}),
-                                   staticTensor({shape.classes}), scores, 0);
+        xnn_define_fully_connected(subgraph_, -inf, inf, hidden, staticTensor({shape.classes, shape.hidden}), staticTensor({shape.classes}),
+                                   scores, 0);
         if (xnn_create_runtime(subgraph_, &runtime_) != xnn_status_success) return;
         input_.assign(kBatch * kSide * kSide, 0.5f);
         output_.assign(kBatch * shape.classes, 0.0f);

@@ -32,15 +32,18 @@ void writeCsvHeader(const CsvColumns& columns, std::ostream& out) {
 void writeCsvRow(const PageReading& page, const RecordSettings& settings, const CsvColumns& columns, std::ostream& out) {
     out << kRecordSchema << "," << QUILLON_VERSION << "," << csvField(page.file) << "," << page.page << "," << page.width << ","
         << page.height << "," << csvField(page.formType.value_or("")) << ",";
-    if (page.mark) out << page.mark->x << "," << page.mark->y << "," << page.mark->armH << "," << page.mark->armV;
-    else out << ",,,";
+    if (page.mark)
+        out << page.mark->x << "," << page.mark->y << "," << page.mark->armH << "," << page.mark->armV;
+    else
+        out << ",,,";
     const Problem* error = page.error();
     const std::vector<std::string> pageFields = page.boxFields();
     const auto readField = [&](const std::string& name) {
         return !error && std::find(pageFields.begin(), pageFields.end(), name) != pageFields.end();
     };
     const auto tickOf = [&](const std::string& name) {
-        const auto tick = std::find_if(page.tickFields.begin(), page.tickFields.end(), [&](const TickFieldReading& f) { return f.name == name; });
+        const auto tick =
+            std::find_if(page.tickFields.begin(), page.tickFields.end(), [&](const TickFieldReading& f) { return f.name == name; });
         return tick != page.tickFields.end() ? &*tick : nullptr;
     };
     // Each field judged once: its own cells, and the page's needsReview before them. A field the

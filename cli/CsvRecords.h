@@ -11,8 +11,8 @@ namespace quillon::cli {
 
 // The columns of `quillon read --format csv`, one row a page (RFC 4180, CRLF line ends).
 struct CsvColumns {
-    std::vector<std::string> boxFields;   // in the order of the region list
-    std::vector<std::string> tickFields;  // tick and choice fields, after the box fields
+    std::vector<std::string> boxFields;               // in the order of the region list
+    std::vector<std::string> tickFields;              // tick and choice fields, after the box fields
     std::string rowSeparator = kDefaultRowSeparator;  // joins the rows of a field's text
 };
 

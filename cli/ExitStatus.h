@@ -5,9 +5,9 @@
 namespace quillon::cli {
 
 // The exit statuses of every command.
-constexpr int kAllRead = 0;         // every page or image was read
-constexpr int kSomePageFailed = 1;  // some page or image could not be read; the others were
-constexpr int kUsageError = 2;      // wrong usage, or a data directory no page can be read with
+constexpr int kAllRead = 0;            // every page or image was read
+constexpr int kSomePageFailed = 1;     // some page or image could not be read; the others were
+constexpr int kUsageError = 2;         // wrong usage, or a data directory no page can be read with
 constexpr int kStoppedBySignal = 128;  // plus the signal's number: 130 for SIGINT, 143 for SIGTERM
 
 // The status a command ends with once its output is flushed: output that could not be written

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "ExitStatus.h"
 #include "Csv.h"
+#include "ExitStatus.h"
 #include "common/TextLists.h"
 #include "verification/ReviewResults.h"
 
@@ -48,8 +48,8 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
             if (!unverified[i].empty()) pages += "  " + pageName(results->pages()[i]) + ": " + joined(unverified[i], ", ") + "\n";
         }
         if (!pages.empty()) {
-            errors << "quillon export: " << fields << " fields with " << uncertainCharacters
-                   << " uncertain characters or a broken rule" << (uncertainTicks ? ", or uncertain marks," : "")
+            errors << "quillon export: " << fields << " fields with " << uncertainCharacters << " uncertain characters or a broken rule"
+                   << (uncertainTicks ? ", or uncertain marks," : "")
                    << " are not verified yet; verify them, or export with --allow-unverified:\n"
                    << pages;
             return kSomePageFailed;
@@ -65,7 +65,8 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         for (const ReviewTick& tick : results->pages()[i].ticks)
             if (!tick.verified) unreviewed[i].push_back(tick.name), ++unreviewedFields;
     if (unreviewedFields > 0)
-        errors << "quillon export: " << unreviewedFields << " fields were exported as read, no one having reviewed them; each record names them"
+        errors << "quillon export: " << unreviewedFields
+               << " fields were exported as read, no one having reviewed them; each record names them"
                << (options.csv ? " in its unreviewed column" : " under \"unreviewed\"") << "\n";
 
     const std::vector<std::string> names = results->fieldNames(), tickNames = results->tickFieldNames();
@@ -85,7 +86,8 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
             out << csvField(page.file) << "," << page.pageOfFile;
             for (const std::string& name : names) out << "," << csvField(joinedRows(fields.value(name, ""), options.rowSeparator));
             for (const std::string& name : tickNames) out << "," << csvField(fields.value(name, ""));
-            out << "," << csvField(joined(unverified[i], " ")) << "," << csvField(joined(unreviewed[i], " ")) << "," << csvField(page.error) << "\r\n";
+            out << "," << csvField(joined(unverified[i], " ")) << "," << csvField(joined(unreviewed[i], " ")) << "," << csvField(page.error)
+                << "\r\n";
             continue;
         }
         Json record{{"file", page.file}, {"page", page.pageOfFile}};

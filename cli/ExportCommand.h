@@ -11,8 +11,8 @@ namespace quillon::cli {
 
 struct ExportOptions {
     bool csv = false;
-    bool allowUnverified = false;           // export even while uncertain characters remain unverified
-    std::optional<double> minConfidence;    // nothing: each page's own, as it was read
+    bool allowUnverified = false;                     // export even while uncertain characters remain unverified
+    std::optional<double> minConfidence;              // nothing: each page's own, as it was read
     std::string rowSeparator = kDefaultRowSeparator;  // joins a field's rows in a CSV cell
 };
 

@@ -8,8 +8,8 @@
 
 namespace quillon::cli {
 
-int runExtract(const std::string& file, int page, const std::filesystem::path& dataDir, ExtractionMode extraction,
-               std::ostream& out, std::ostream& errors, bool dataDirNamed) {
+int runExtract(const std::string& file, int page, const std::filesystem::path& dataDir, ExtractionMode extraction, std::ostream& out,
+               std::ostream& errors, bool dataDirNamed) {
     const FormDefinition form = FormDefinition::load(dataDir);
     ReadOptions options;
     options.form = &form;
@@ -17,9 +17,9 @@ int runExtract(const std::string& file, int page, const std::filesystem::path& d
     options.extraction = extraction;
     options.replaceEarlierImages = true;
     const PageReading reading = readPage(file, options, page - 1);
-    if (const Problem* error = reading.error(); error && (error->kind == ProblemKind::UnreadablePage || error->kind == ProblemKind::NoPage)) {
-        errors << "quillon extract: " << file << (page > 1 ? " (page " + std::to_string(page) + ")" : "") << ": "
-               << error->message << "\n";
+    if (const Problem* error = reading.error();
+        error && (error->kind == ProblemKind::UnreadablePage || error->kind == ProblemKind::NoPage)) {
+        errors << "quillon extract: " << file << (page > 1 ? " (page " + std::to_string(page) + ")" : "") << ": " << error->message << "\n";
         return kSomePageFailed;
     }
     for (const Problem& problem : reading.problems) errors << problem.diagnostic << "message: " << problem.message << "\n";

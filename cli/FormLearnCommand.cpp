@@ -9,8 +9,7 @@
 
 namespace quillon::cli {
 
-int runFormLearn(const std::filesystem::path& scan, const std::filesystem::path& templateFile, std::ostream& out,
-                 std::ostream& errors) {
+int runFormLearn(const std::filesystem::path& scan, const std::filesystem::path& templateFile, std::ostream& out, std::ostream& errors) {
     std::string problem;
     // A blank of a form not known yet: at 300 dpi, a photo of it put square at A4.
     const std::optional<ScannedPage> page = openScannedPage(scan.string(), 0, problem, kForm0420);

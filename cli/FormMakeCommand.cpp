@@ -11,9 +11,9 @@
 #include "GuiApplication.h"
 #include "common/WholeFile.h"
 #include "form/FormFiles.h"
+#include "form/FormLearning.h"
 #include "image/RowArray.h"
 #include "image/Tiff.h"
-#include "form/FormLearning.h"
 #include "reading/PageReader.h"
 
 namespace quillon::cli {
@@ -73,8 +73,8 @@ bool writePrintablePage(const FormTemplate& form, Point mark, const fs::path& fi
 
 }  // namespace
 
-int runFormMake(const fs::path& templateFile, const fs::path& outDir, const fs::path& networksDir, std::ostream& out,
-                std::ostream& errors, const fs::path& referenceScan) {
+int runFormMake(const fs::path& templateFile, const fs::path& outDir, const fs::path& networksDir, std::ostream& out, std::ostream& errors,
+                const fs::path& referenceScan) {
     const std::optional<std::string> text = readWholeFile(templateFile.string(), kLargestDefinitionFile);
     if (!text) {
         errors << "quillon form make: " << templateFile.string() << " cannot be read\n";

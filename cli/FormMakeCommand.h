@@ -11,8 +11,7 @@ namespace quillon::cli {
 // printed elsewhere, the template's positions are taken on that scan, its registration mark is the
 // one found there, it becomes the reference page, and no PDF is made. Exit 2 when the template is
 // wrong (each problem names the field and key), the scan has no mark, or a folder cannot be used.
-int runFormMake(const std::filesystem::path& templateFile, const std::filesystem::path& outDir,
-                const std::filesystem::path& networksDir, std::ostream& out, std::ostream& errors,
-                const std::filesystem::path& referenceScan = {});
+int runFormMake(const std::filesystem::path& templateFile, const std::filesystem::path& outDir, const std::filesystem::path& networksDir,
+                std::ostream& out, std::ostream& errors, const std::filesystem::path& referenceScan = {});
 
 }  // namespace quillon::cli

@@ -68,12 +68,16 @@ void drawBubble(QPainter& painter, const Rect& box) {
 void drawTickField(QPainter& painter, const TemplateField& field) {
     for (const TickField& row : templateTickFields(field)) {
         for (const TickBox& box : row.boxes) {
-            if (box.shape == TickShape::Circle) drawBubble(painter, box.place);
-            else drawFrame(painter, box.place, FormTemplate::Style::Full, false, false);
+            if (box.shape == TickShape::Circle)
+                drawBubble(painter, box.place);
+            else
+                drawFrame(painter, box.place, FormTemplate::Style::Full, false, false);
             if (row.choice) drawLabelAfter(painter, box.label, box.place);
         }
-        if (!row.choice) drawLabelAfter(painter, row.label, row.boxes.front().place);
-        else drawLabel(painter, row.label, row.boxes.front().place);
+        if (!row.choice)
+            drawLabelAfter(painter, row.label, row.boxes.front().place);
+        else
+            drawLabel(painter, row.label, row.boxes.front().place);
     }
 }
 

@@ -54,8 +54,8 @@ nlohmann::json pageRecord(const std::string& file, const PageSource& source, int
     }
     if (!reading.straightenedBy.isZero()) record["straightenedBy"] = recordRounded(reading.straightenedBy.inDegrees());
     record["pageThreshold"] = prepared.threshold;
-    record["mark"] = {{"x", mark.x},       {"y", mark.y},          {"armH", mark.armH},
-                      {"armV", mark.armV}, {"armEndX", mark.armEndX}, {"armEndY", mark.armEndY}};
+    record["mark"] = {
+        {"x", mark.x}, {"y", mark.y}, {"armH", mark.armH}, {"armV", mark.armV}, {"armEndX", mark.armEndX}, {"armEndY", mark.armEndY}};
     if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(file)) record["fileBytes"] = *bytes;
     return record;
 }
@@ -78,14 +78,16 @@ int runInspect(const std::vector<std::string>& files, std::ostream& out, std::os
         for (int index = 0; index < source->pageCount(); ++index) {
             const std::optional<ScannedPage> stored = source->readPage(index, problem);
             std::vector<Problem> problems;
-            const std::optional<ScannedPage> opened = stored ? prepareDecodedPage(source->format(), *stored, problems, geometry) : std::nullopt;
+            const std::optional<ScannedPage> opened =
+                stored ? prepareDecodedPage(source->format(), *stored, problems, geometry) : std::nullopt;
             if (!opened) {
                 errors << "quillon inspect: " << pageName(file, *source, index) << ": " << (stored ? problems.back().message : problem)
                        << "\n";
                 status = kSomePageFailed;
                 continue;
             }
-            out << pageRecord(file, *source, index, *stored, *opened, form ? &*form : nullptr).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+            out << pageRecord(file, *source, index, *stored, *opened, form ? &*form : nullptr)
+                       .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                 << "\n";
         }
     }

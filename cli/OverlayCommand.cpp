@@ -56,12 +56,13 @@ void drawKeys(QPainter& painter, int left, int top, std::initializer_list<Legend
 }
 
 void drawLegend(QPainter& painter, int top, bool adaptive) {
-    drawKeys(painter, 20, top,
-             {{Qt::red, "registration mark: measured edges; on the print: the corners it was found at"},
-              {QColor(0, 120, 255), "box where the mapping predicted it"},
-              {QColor(0, 170, 0), adaptive ? "box as its frame was found: saved" : "box after the corner search: saved"},
-              {QColor(255, 140, 0), adaptive ? "box as its frame was found: empty, not saved" : "box after the corner search: empty, not saved"},
-              {Qt::magenta, "line region cut"}});
+    drawKeys(
+        painter, 20, top,
+        {{Qt::red, "registration mark: measured edges; on the print: the corners it was found at"},
+         {QColor(0, 120, 255), "box where the mapping predicted it"},
+         {QColor(0, 170, 0), adaptive ? "box as its frame was found: saved" : "box after the corner search: saved"},
+         {QColor(255, 140, 0), adaptive ? "box as its frame was found: empty, not saved" : "box after the corner search: empty, not saved"},
+         {Qt::magenta, "line region cut"}});
     if (adaptive)
         drawKeys(painter, 1240, top,
                  {{QColor(kFrameErased), "adaptive clean-up: frame erased"},
@@ -79,10 +80,17 @@ void paintCleanups(QImage& picture, const PageReading& reading) {
                 const int x = box.cleanup->origin.x + c, y = box.cleanup->origin.y + r;
                 if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height()) continue;
                 switch (static_cast<CleanupMark>(marks[r][c])) {
-                    case CleanupMark::FrameErased: picture.setPixel(x, y, kFrameErased); break;
-                    case CleanupMark::StrokeKept: picture.setPixel(x, y, kStrokeKept); break;
-                    case CleanupMark::InkDropped: picture.setPixel(x, y, kInkDropped); break;
-                    case CleanupMark::Paper: break;
+                    case CleanupMark::FrameErased:
+                        picture.setPixel(x, y, kFrameErased);
+                        break;
+                    case CleanupMark::StrokeKept:
+                        picture.setPixel(x, y, kStrokeKept);
+                        break;
+                    case CleanupMark::InkDropped:
+                        picture.setPixel(x, y, kInkDropped);
+                        break;
+                    case CleanupMark::Paper:
+                        break;
                 }
             }
     }
@@ -185,11 +193,12 @@ int runOverlay(const std::string& file, int page, const fs::path& dataDir, Extra
             painter.drawLine(centre - QPointF(14, 0), centre + QPointF(14, 0));
             painter.drawLine(centre - QPointF(0, 14), centre + QPointF(0, 14));
         }
-        painter.drawText(40, 40, QString("registered on the form's print: %1 features, %2 of %3 corners found, %4 mm from the fit")
-                                     .arg(registration.features)
-                                     .arg(registration.anchorsFound)
-                                     .arg(registration.anchors)
-                                     .arg(registration.residualMillimetres, 0, 'f', 3));
+        painter.drawText(40, 40,
+                         QString("registered on the form's print: %1 features, %2 of %3 corners found, %4 mm from the fit")
+                             .arg(registration.features)
+                             .arg(registration.anchorsFound)
+                             .arg(registration.anchors)
+                             .arg(registration.residualMillimetres, 0, 'f', 3));
     }
     if (const std::optional<RegistrationMark>& mark = reading.mark) {
         painter.setPen(pen(Qt::red, 3));
@@ -206,8 +215,9 @@ int runOverlay(const std::string& file, int page, const fs::path& dataDir, Extra
         QFont big = font;
         big.setPixelSize(48);
         painter.setFont(big);
-        painter.drawText(QRect(40, 30, scan.width() - 80, 400), Qt::TextWordWrap,
-                         noMark ? "Registration mark not found: no field is extracted from this page" : QString::fromStdString(error->message));
+        painter.drawText(
+            QRect(40, 30, scan.width() - 80, 400), Qt::TextWordWrap,
+            noMark ? "Registration mark not found: no field is extracted from this page" : QString::fromStdString(error->message));
         painter.setFont(font);
         errors << "quillon overlay: " << file << ": " << (noMark ? "registration mark not found" : error->message) << "\n";
         status = kSomePageFailed;

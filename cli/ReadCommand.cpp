@@ -45,8 +45,7 @@ std::vector<PageOfBatch> pagesOfBatch(const std::vector<std::string>& files) {
 // Where a page's field images go when they are kept: a folder of its own, named by its file's
 // place in the batch and name (and the page, in a file of several), so that no two pages of a
 // batch ever share one.
-std::vector<fs::path> keptImageFolders(const std::vector<std::string>& files, const std::vector<PageOfBatch>& pages,
-                                       const fs::path& root) {
+std::vector<fs::path> keptImageFolders(const std::vector<std::string>& files, const std::vector<PageOfBatch>& pages, const fs::path& root) {
     const std::size_t digits = std::to_string(files.size()).size();
     std::vector<fs::path> folders;
     for (const PageOfBatch& page : pages) {
@@ -132,8 +131,8 @@ public:
         const auto filled = static_cast<int>(kWidth * done / std::max<std::size_t>(total_, 1));
         char line[160];
         std::snprintf(line, sizeof line, "\r[%-*s] %zu/%zu pages  %.1f pages/s  %d:%02d left ", kWidth,
-                      std::string(static_cast<std::size_t>(filled), '#').c_str(), done, total_, rate,
-                      static_cast<int>(left) / 60, static_cast<int>(left) % 60);
+                      std::string(static_cast<std::size_t>(filled), '#').c_str(), done, total_, rate, static_cast<int>(left) / 60,
+                      static_cast<int>(left) % 60);
         out_ << line << std::flush;
         if (done == total_) out_ << "\n";
     }
@@ -269,7 +268,8 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         for (const TickFieldReading& field : page.tickFields) uncertainTicks += field.uncertain() ? 1 : 0;
         // A page that was not read, or whose field was not (its record says which, and why), fails.
         std::vector<std::string> whyFailed;
-        if (const Problem* error = page.error()) whyFailed.push_back(error->message);
+        if (const Problem* error = page.error())
+            whyFailed.push_back(error->message);
         else
             for (const auto& [field, why] : page.fieldErrors) whyFailed.push_back(why);
         if (!whyFailed.empty()) {
@@ -287,15 +287,13 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // The marks' count only where the forms have them: a batch of character boxes reads as before.
         char marks[96] = "";
-        if (tickFields > 0)
-            std::snprintf(marks, sizeof marks, "; %zu of %zu tick and choice fields uncertain", uncertainTicks, tickFields);
+        if (tickFields > 0) std::snprintf(marks, sizeof marks, "; %zu of %zu tick and choice fields uncertain", uncertainTicks, tickFields);
         char summary[416];
         std::snprintf(summary, sizeof summary,
                       "quillon read: %zu pages read, %zu failed, %zu not begun; %zu characters, %zu uncertain (confidence below "
                       "%g); %zu fields breaking their rule%s; %.1f s%s\n",
-                      written - failed, failed, pages.size() - written, characters, uncertain,
-                      static_cast<double>(options.minConfidence), breakingRules, marks, seconds,
-                      stopSignal != 0 ? "; stopped by a signal" : "");
+                      written - failed, failed, pages.size() - written, characters, uncertain, static_cast<double>(options.minConfidence),
+                      breakingRules, marks, seconds, stopSignal != 0 ? "; stopped by a signal" : "");
         errors << summary;
     }
     return afterFlushing(out, errors, "read", stopSignal != 0 ? kStoppedBySignal + stopSignal : status);

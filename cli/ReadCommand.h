@@ -25,7 +25,7 @@ constexpr float kDefaultMinConfidence = 0.98f;
 
 struct ReadCommandOptions {
     std::filesystem::path dataDir;
-    bool dataDirNamed = true;  // false: the working directory, for want of --data
+    bool dataDirNamed = true;                          // false: the working directory, for want of --data
     std::vector<std::filesystem::path> otherDataDirs;  // forms a page's QR code may name instead
     bool csv = false;
     std::string rowSeparator = kDefaultRowSeparator;  // joins a field's rows in a CSV cell
@@ -42,9 +42,9 @@ struct ReadCommandOptions {
 };
 
 // Reads whole forms, `jobs` pages at a time, and writes one record a page to `out` in the order
-// given. Field images stay in memory, or are saved under `keepImages`, one folder a page. A data directory that no page can be read with is reported
-// before the first page. Ends with a summary on `errors`. Returns the exit status: 0 when every
-// page was read, 1 when some failed, 2 when the data directory is unusable.
+// given. Field images stay in memory, or are saved under `keepImages`, one folder a page. A data directory that no page can be read with is
+// reported before the first page. Ends with a summary on `errors`. Returns the exit status: 0 when every page was read, 1 when some failed,
+// 2 when the data directory is unusable.
 int runRead(const std::vector<std::string>& pages, const ReadCommandOptions& options, std::ostream& out, std::ostream& errors);
 
 }  // namespace quillon::cli

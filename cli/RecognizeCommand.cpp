@@ -4,23 +4,21 @@
 
 #include "ExitStatus.h"
 #include "image/Tiff.h"
-#include "recognition/Recognition.h"
 #include "reading/ConfidenceStage.h"
 #include "reading/FieldContextStage.h"
 #include "reading/PageReader.h"
+#include "recognition/Recognition.h"
 #include "records/RecordedBox.h"
 
 namespace quillon::cli {
 
-int runRecognize(const std::vector<std::string>& images, Script script, FieldKind kind,
-                 const std::filesystem::path& networks, RecognizerChoice recognizer, bool context, std::ostream& out,
-                 std::ostream& errors) {
+int runRecognize(const std::vector<std::string>& images, Script script, FieldKind kind, const std::filesystem::path& networks,
+                 RecognizerChoice recognizer, bool context, std::ostream& out, std::ostream& errors) {
     FormNetworks reader;
     const FormNetworks::Field& field = reader.addField("images", kind, script, networks, recognizer);
     if (!field.usable()) {
-        errors << "quillon recognize: " << (field.convolutional ? field.problem : "no network " + networkName(script, kind) +
-                                                                                    " in " + networks.string())
-               << "\n";
+        errors << "quillon recognize: "
+               << (field.convolutional ? field.problem : "no network " + networkName(script, kind) + " in " + networks.string()) << "\n";
         return kUsageError;
     }
     // Every image as the one field of a page: a model reads them as one batch.
@@ -57,8 +55,8 @@ int runRecognize(const std::vector<std::string>& images, Script script, FieldKin
             continue;
         }
         const CharacterReading& reading = *box.reading;
-        out << box.image << "\t" << reading.character << "\t" << recordRounded(reading.confidence) << "\t" << reading.runnerUp
-            << "\t" << (reading.runnerUp.empty() ? 0.0 : recordRounded(reading.runnerUpConfidence)) << "\n";
+        out << box.image << "\t" << reading.character << "\t" << recordRounded(reading.confidence) << "\t" << reading.runnerUp << "\t"
+            << (reading.runnerUp.empty() ? 0.0 : recordRounded(reading.runnerUpConfidence)) << "\n";
     }
     return afterFlushing(out, errors, "recognize", status);
 }

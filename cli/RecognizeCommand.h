@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "recognition/NetworkFiles.h"
 #include "form/FormNetworks.h"
+#include "recognition/NetworkFiles.h"
 
 namespace quillon::cli {
 
@@ -17,8 +17,7 @@ namespace quillon::cli {
 // field's row in the order given, and its words are read as a whole (see chooseFieldText).
 // Images that cannot be read or recognised are reported on `errors`; returns the exit status (2
 // when the network or model cannot be read).
-int runRecognize(const std::vector<std::string>& images, Script script, FieldKind kind,
-                 const std::filesystem::path& networks, RecognizerChoice recognizer, bool context, std::ostream& out,
-                 std::ostream& errors);
+int runRecognize(const std::vector<std::string>& images, Script script, FieldKind kind, const std::filesystem::path& networks,
+                 RecognizerChoice recognizer, bool context, std::ostream& out, std::ostream& errors);
 
 }  // namespace quillon::cli

@@ -57,9 +57,12 @@ namespace {
 // list of its values. Each box with what its mark was judged, and how much of it was ink.
 Json tickAnswerRecord(const TickFieldReading& field) {
     Json value;
-    if (!field.choice) value = field.ticked();
-    else if (field.selectMany) value = field.chosen();
-    else value = field.chosen().size() == 1 ? Json(field.chosen().front()) : Json(nullptr);
+    if (!field.choice)
+        value = field.ticked();
+    else if (field.selectMany)
+        value = field.chosen();
+    else
+        value = field.chosen().size() == 1 ? Json(field.chosen().front()) : Json(nullptr);
     Json boxes = Json::array();
     for (std::size_t i = 0; i < field.boxes.size(); ++i) {
         const TickBoxReading& box = field.boxes[i];
@@ -89,7 +92,8 @@ Json tickAnswerRecord(const TickFieldReading& field) {
 
 Json photoRecord(const PhotoSheet& sheet) {
     Json corners = Json::array();
-    for (const PhotoPoint& corner : sheet.corners) corners.push_back({{"x", std::round(corner.x * 10) / 10}, {"y", std::round(corner.y * 10) / 10}});
+    for (const PhotoPoint& corner : sheet.corners)
+        corners.push_back({{"x", std::round(corner.x * 10) / 10}, {"y", std::round(corner.y * 10) / 10}});
     return {{"corners", std::move(corners)},
             {"photoWidth", sheet.photoWidth},
             {"photoHeight", sheet.photoHeight},
@@ -124,9 +128,8 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     record["dpi"] = {{"x", rounded(page.xDotsPerInch)}, {"y", rounded(page.yDotsPerInch)}};
     record["formType"] = page.formType ? Json(*page.formType) : Json(nullptr);
     if (page.pageCode) record["pageCode"] = *page.pageCode;  // the form the page's QR code names
-    record["mark"] = page.mark ? Json{{"x", page.mark->x}, {"y", page.mark->y}, {"armH", page.mark->armH},
-                                      {"armV", page.mark->armV}}
-                               : Json(nullptr);
+    record["mark"] =
+        page.mark ? Json{{"x", page.mark->x}, {"y", page.mark->y}, {"armH", page.mark->armH}, {"armV", page.mark->armV}} : Json(nullptr);
     if (page.registration) record["registration"] = registrationRecord(*page.registration);
     if (page.photo) record[record_key::kPhoto] = photoRecord(*page.photo);
     // The degrees the page was turned by before its boxes were found, so that a reviewer can turn
@@ -165,7 +168,8 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     }
     record["lineRegions"] = std::move(regions);
     record["messages"] = messagesOf(page);
-    if (const Problem* error = page.error()) record[record_key::kError] = {{"kind", problemKindName(error->kind)}, {"message", error->message}};
+    if (const Problem* error = page.error())
+        record[record_key::kError] = {{"kind", problemKindName(error->kind)}, {"message", error->message}};
     record["seconds"] = rounded(page.seconds);
     out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "records/BrokenRule.h"
-#include "records/RecordLayout.h"
 #include "form/FieldRules.h"
 #include "reading/PageReading.h"
+#include "records/BrokenRule.h"
+#include "records/RecordLayout.h"
 
 namespace quillon::cli {
 

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
@@ -5,7 +6,6 @@
 #include <iostream>
 #include <map>
 #include <thread>
-#include <unistd.h>
 
 #include "ExitStatus.h"
 #include "ExportCommand.h"
@@ -37,7 +37,9 @@ void addChoiceOption(CLI::App* command, const char* option, Value& choice, std::
     std::map<std::string, Value> byName;
     std::vector<std::string> names;
     for (const Value each : values) byName[nameOf(each)] = each, names.push_back(nameOf(each));
-    command->add_option_function<std::string>(option, [&choice, byName](const std::string& name) { choice = byName.at(name); }, help)
+    command
+        ->add_option_function<std::string>(
+            option, [&choice, byName](const std::string& name) { choice = byName.at(name); }, help)
         ->transform(CLI::IsMember(names, CLI::ignore_case))  // the name as listed, whatever its case
         ->type_name("NAME")
         ->default_str(nameOf(choice));
@@ -65,9 +67,10 @@ void addExtractionOption(CLI::App* command, ExtractionMode& mode) {
 
 // --context on|off.
 void addContextOption(CLI::App* command, bool& context, const char* what) {
-    command->add_option_function<std::string>(
-               "--context", [&context](const std::string& value) { context = value == "on"; },
-               std::string("on (the default: ") + what + ") or off (each box by itself, as the recogniser reads it)")
+    command
+        ->add_option_function<std::string>(
+            "--context", [&context](const std::string& value) { context = value == "on"; },
+            std::string("on (the default: ") + what + ") or off (each box by itself, as the recogniser reads it)")
         ->check(CLI::IsMember({"on", "off"}))
         ->default_str("on");
 }
@@ -136,20 +139,19 @@ int run(int argc, char** argv) {
     app.require_subcommand(1);
 
     std::vector<std::string> inspectPages;
-    CLI::App* inspect =
-        app.add_subcommand("inspect", "Print the size, depth, byte order and thresholds of pages");
+    CLI::App* inspect = app.add_subcommand("inspect", "Print the size, depth, byte order and thresholds of pages");
     inspect->add_option("PAGE", inspectPages, "Scanned pages: TIFF, PNG, JPEG, HEIF or PDF")->required();
     std::string inspectData;
-    inspect->add_option("--data", inspectData,
-                        "Data directory of the form the pages are: each page prepared at its size and registered as read "
-                        "registers it (by its mark or on its print), and how well said")
+    inspect
+        ->add_option("--data", inspectData,
+                     "Data directory of the form the pages are: each page prepared at its size and registered as read "
+                     "registers it (by its mark or on its print), and how well said")
         ->check(CLI::ExistingDirectory);
 
     std::string extractPage;
     std::string dataDir;
     CLI::App* extract = app.add_subcommand("extract", "Extract the field images of a page");
-    extract->add_option("--data", dataDir, "Data directory: form definitions, and where field images go")
-        ->check(CLI::ExistingDirectory);
+    extract->add_option("--data", dataDir, "Data directory: form definitions, and where field images go")->check(CLI::ExistingDirectory);
     extract->add_option("PAGE", extractPage, "Scanned page: TIFF, PNG, JPEG, HEIF or PDF")->required();
     int extractPageNumber = 1;
     // PositiveNumber would say "not in range 0 to 1.797e308" of a 0.
@@ -199,16 +201,17 @@ int run(int argc, char** argv) {
     read->add_option("--format", readFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
     std::string readRowSeparator = quillon::cli::kDefaultRowSeparator;
     read->add_option("--row-separator", readRowSeparator, "In a CSV cell, what joins the rows of a field's text (default \" / \")");
-    read->add_option("--jobs", readJobs, "Pages read at once, each on a thread of its own (default: the cores this process is given)")->check(CLI::Range(1u, 1024u));
-    read->add_flag("--deskew", readDeskew, "Straighten each page by its registration mark before extracting (adaptive extraction always does)");
+    read->add_option("--jobs", readJobs, "Pages read at once, each on a thread of its own (default: the cores this process is given)")
+        ->check(CLI::Range(1u, 1024u));
+    read->add_flag("--deskew", readDeskew,
+                   "Straighten each page by its registration mark before extracting (adaptive extraction always does)");
     ExtractionMode readMode = kDefaultExtraction;
     addExtractionOption(read, readMode);
     RecognizerChoice readWith = kDefaultRecognizer;
     addRecognizerOption(read, readWith);
     addRuntimeOption(read, modelRuntime);
     bool readContext = true;
-    addContextOption(read, readContext,
-                     "each field's text chosen as a whole: its words, its rule's pattern and its word list");
+    addContextOption(read, readContext, "each field's text chosen as a whole: its words, its rule's pattern and its word list");
     // Range alone lets "nan" through: every comparison with it is false.
     const CLI::Validator confidence(
         [](std::string& text) -> std::string {
@@ -238,7 +241,8 @@ int run(int argc, char** argv) {
     exportCommand->add_option("RESULTS", exportResults, "Results of quillon read, or their verified copy (JSON Lines)")->required();
     exportCommand->add_option("--format", exportFormat, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
     std::string exportRowSeparator = quillon::cli::kDefaultRowSeparator;
-    exportCommand->add_option("--row-separator", exportRowSeparator, "In a CSV cell, what joins the rows of a field's text (default \" / \")");
+    exportCommand->add_option("--row-separator", exportRowSeparator,
+                              "In a CSV cell, what joins the rows of a field's text (default \" / \")");
     exportCommand->add_flag("--allow-unverified", allowUnverified, "Export even while uncertain characters are not verified");
     exportCommand
         ->add_option("--min-confidence", exportConfidence,
@@ -264,15 +268,15 @@ int run(int argc, char** argv) {
     formLearn->add_option("BLANK_SCAN", learnScan, "A blank scan of the form at 300 dpi")->required()->check(CLI::ExistingFile);
     formLearn->add_option("-o,--output", learnTemplate, "The template to write")->required();
     std::string formTemplate, formOut, formNetworks = "data/form-0420";
-    CLI::App* formMake =
-        form->add_subcommand("make", "Make a form's data directory, printable PDF and reference page from a template");
+    CLI::App* formMake = form->add_subcommand("make", "Make a form's data directory, printable PDF and reference page from a template");
     formMake->add_option("TEMPLATE", formTemplate, "The form's template (JSON; README tells its keys)")->required();
     formMake->add_option("--out", formOut, "Folder to make the form in")->required();
     formMake->add_option("--networks", formNetworks, "Folder whose networks and models the fields are read with")
         ->check(CLI::ExistingDirectory);
     std::string formReference;
-    formMake->add_option("--reference", formReference,
-                         "A blank scan of the form printed elsewhere: positions are taken on it, and no PDF is made")
+    formMake
+        ->add_option("--reference", formReference,
+                     "A blank scan of the form printed elsewhere: positions are taken on it, and no PDF is made")
         ->check(CLI::ExistingFile);
 #endif
 
@@ -280,7 +284,9 @@ int run(int argc, char** argv) {
     if (argc > 1 && argv[1][0] == '-') {
         const std::string given = argv[1];
         if (given != "-h" && given != "--help" && given != "--version") {
-            const char* nearest = editDistance(given, "--version") <= 3 ? "--version" : editDistance(given, "--help") <= 2 ? "--help" : nullptr;
+            const char* nearest = editDistance(given, "--version") <= 3 ? "--version"
+                                  : editDistance(given, "--help") <= 2  ? "--help"
+                                                                        : nullptr;
             std::cerr << "quillon: unknown option " << given << (nearest ? std::string(": did you mean ") + nearest + "?" : "")
                       << " (quillon --help lists the commands)\n";
             return kUsageError;
@@ -325,16 +331,16 @@ int run(int argc, char** argv) {
 #ifdef QUILLON_WITH_OVERLAY
     if (overlay->parsed()) {
         const std::filesystem::path dir = overlayData.empty() ? std::filesystem::current_path() : std::filesystem::path(overlayData);
-        return quillon::cli::runOverlay(overlayPage, overlayPageNumber, std::filesystem::absolute(dir), overlayMode, overlayOutput, std::cerr,
-                                        !overlayData.empty());
+        return quillon::cli::runOverlay(overlayPage, overlayPageNumber, std::filesystem::absolute(dir), overlayMode, overlayOutput,
+                                        std::cerr, !overlayData.empty());
     }
     if (formLearn->parsed()) return quillon::cli::runFormLearn(learnScan, learnTemplate, std::cout, std::cerr);
-    if (formMake->parsed())
-        return quillon::cli::runFormMake(formTemplate, formOut, formNetworks, std::cout, std::cerr, formReference);
+    if (formMake->parsed()) return quillon::cli::runFormMake(formTemplate, formOut, formNetworks, std::cout, std::cerr, formReference);
 #endif
     if (read->parsed()) {
         quillon::cli::ReadCommandOptions options;
-        options.dataDir = std::filesystem::absolute(readData.empty() ? std::filesystem::current_path() : std::filesystem::path(readData[0]));
+        options.dataDir =
+            std::filesystem::absolute(readData.empty() ? std::filesystem::current_path() : std::filesystem::path(readData[0]));
         options.dataDirNamed = !readData.empty();
         for (std::size_t i = 1; i < readData.size(); ++i) options.otherDataDirs.push_back(std::filesystem::absolute(readData[i]));
         options.csv = readFormat == "csv";
@@ -369,15 +375,12 @@ int run(int argc, char** argv) {
     if (recognize->parsed()) {
         using quillon::FieldKind;
         using quillon::Script;
-        const FieldKind kind = kindName == "numeral" ? FieldKind::Numerals
+        const FieldKind kind = kindName == "numeral"  ? FieldKind::Numerals
                                : kindName == "letter" ? FieldKind::Letters
                                                       : FieldKind::Alphanumeric;
-        const Script script = scriptName == "bangla"       ? Script::Bangla
-                              : scriptName == "devanagari" ? Script::Devanagari
-                                                           : Script::English;
+        const Script script = scriptName == "bangla" ? Script::Bangla : scriptName == "devanagari" ? Script::Devanagari : Script::English;
         const std::filesystem::path networks = networksDir.empty() ? std::filesystem::current_path() : std::filesystem::path(networksDir);
-        return quillon::cli::runRecognize(recognizeImages, script, kind, networks, recognizeWith, recognizeContext, std::cout,
-                                          std::cerr);
+        return quillon::cli::runRecognize(recognizeImages, script, kind, networks, recognizeWith, recognizeContext, std::cout, std::cerr);
     }
     return kUsageError;
 }

@@ -7,8 +7,7 @@ namespace quillon {
 
 std::string checkTypeList(std::string_view bytes) {
     const bool accepted = typeListAccepts(bytes, kFormType);
-    if (accepted && bytes.find_first_of("0240") == std::string_view::npos)
-        return "accepted a list without any character of the form type";
+    if (accepted && bytes.find_first_of("0240") == std::string_view::npos) return "accepted a list without any character of the form type";
     return {};
 }
 

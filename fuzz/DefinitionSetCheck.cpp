@@ -1,12 +1,12 @@
 // A whole definition set (region list, box file, image names, line regions) with a small page,
 // all from the fuzzer's bytes, read through the reading facade with either extraction and checked
 // as a batch checks it.
+#include <unistd.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "FuzzChecks.h"
 #include "FuzzPage.h"
@@ -50,13 +50,12 @@ std::string checkDefinitionSet(std::string_view bytes) {
     writeFuzzFile(dir / kBoxFile, parts[1]);
     writeFuzzFile(dir / kImageNameFile, parts[2]);
     writeFuzzFile(dir / kLineRegionFile, parts[3]);
-    const SharedRows page =
-        drawFuzzPage(reinterpret_cast<const std::uint8_t*>(parts[4].data()), parts[4].size());
+    const SharedRows page = drawFuzzPage(reinterpret_cast<const std::uint8_t*>(parts[4].data()), parts[4].size());
     Tiff writer;
     if (!writer.WriteImage((dir / "page.tif").string(), page->rows(), page->width(), page->height()))
         return "the page could not be written";
-    const std::set<std::string> before{"Boxes_0420.txt", "ImageFile.txt", "Regions_0420.txt", "Type.txt", "images",
-                                       "page.tif", "roifile.txt"};
+    const std::set<std::string> before{"Boxes_0420.txt", "ImageFile.txt", "Regions_0420.txt", "Type.txt",
+                                       "images",         "page.tif",      "roifile.txt"};
 
     const FormDefinition form = FormDefinition::load(dir, {RecognizerChoice::Wavelet, {}, false});
     (void)definitionProblems(form);
@@ -94,7 +93,8 @@ std::string checkDefinitionSet(std::string_view bytes) {
         printOptions.extraction = mode;
         const PageReading reading = readPage((dir / "page.tif").string(), printOptions);
         for (const BoxReading& box : reading.boxes)
-            if (regionList.find(box.field) == std::string::npos) return "on the print, a box of a field the region list does not name: " + box.field;
+            if (regionList.find(box.field) == std::string::npos)
+                return "on the print, a box of a field the region list does not name: " + box.field;
         for (const std::string& image : reading.fieldImages)
             if (fs::path(image).parent_path() != images) return "on the print, an image outside the image folder: " + image;
         if (!reading.error() && !reading.registration) return "on the print, a page read without being registered";

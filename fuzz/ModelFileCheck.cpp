@@ -1,9 +1,9 @@
 // A convolutional model file of any bytes, read for each runtime: refused with a message naming it
 // (by the validator, by the layers' own checks, or by OpenCV's reader without a fault), or, when
 // taken, one that gives one class of ten a picture with a probability.
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "FuzzChecks.h"
 #include "recognition/ConvolutionalModel.h"

@@ -32,7 +32,8 @@ std::string checkResultsFile(std::string_view bytes) {
     if (saved->pages().size() != session->results().pages().size()) return "pages lost in the reviewed copy";
     if (saved->fields().size() != texts.size()) return "fields lost in the reviewed copy";
     for (std::size_t i = 0; i < texts.size(); ++i)
-        if (saved->fields()[i].text() != texts[i]) return "the text of field " + std::to_string(i) + " changed on saving: " + saved->fields()[i].text();
+        if (saved->fields()[i].text() != texts[i])
+            return "the text of field " + std::to_string(i) + " changed on saving: " + saved->fields()[i].text();
     for (std::size_t page = 0; page < saved->pages().size(); ++page) {
         const std::vector<ReviewTick>& before = session->results().pages()[page].ticks;
         const std::vector<ReviewTick>& after = saved->pages()[page].ticks;

@@ -20,7 +20,7 @@ namespace {
 std::string threePages() {
     std::string lines;
     for (const char* file : {"a.tif", "b.tif", "c.tif"}) {
-        nlohmann::ordered_json box{{"index", 0}, {"x", 400}, {"y", 1200}, {"width", 45}, {"height", 50}, {"row", 0},
+        nlohmann::ordered_json box{{"index", 0},          {"x", 400},         {"y", 1200},        {"width", 45}, {"height", 50}, {"row", 0},
                                    {"status", "written"}, {"character", "7"}, {"confidence", 0.2}};
         nlohmann::ordered_json page{{"schema", 3}, {"file", file}, {"page", 1}, {"minConfidence", 0.9}};
         page["fields"]["Pin"] = {{"text", "7"}, {"boxes", nlohmann::ordered_json::array({box})}};
@@ -58,7 +58,9 @@ std::string checkReviewedCopy(std::string_view bytes) {
                     accepted.insert(file);
                 }
                 break;
-            case 3: window.reset(); break;
+            case 3:
+                window.reset();
+                break;
         }
     }
     for (auto& window : windows) window.reset();

@@ -14,8 +14,8 @@ namespace {
 // libtiff and Poppler read files: the bytes go to a file of this process's own.
 std::string fileOf(std::span<const std::uint8_t> bytes, const char* kind) {
     const std::string path = "/tmp/quillon-fuzz-" + std::string(kind) + "-" + std::to_string(::getpid());
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(bytes.data()),
-                                                                    static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     return path;
 }
 

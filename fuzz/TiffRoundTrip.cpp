@@ -20,19 +20,16 @@ std::string checkTiffRoundTrip(std::span<const std::uint8_t> bytes) {
         return "the rows do not have the reported size";
 
     std::ostringstream written;
-    if (!writeTiffImage(written, image.rows(), image.width(), image.height(), 255))
-        return "the writer failed";
+    if (!writeTiffImage(written, image.rows(), image.width(), image.height(), 255)) return "the writer failed";
     const std::string file = written.str();
     MemoryByteSource again({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()});
     const DecodedTiff reread = decodeTiff(again);
     if (!reread.ok) return "our own file was refused: " + reread.problem;
     const RowArray& back = *reread.rows;
-    if (back.height() != image.height() || back.width() != image.width())
-        return "the size changed on the way through the writer";
+    if (back.height() != image.height() || back.width() != image.width()) return "the size changed on the way through the writer";
     for (std::int32_t y = 0; y < image.height(); ++y)
         for (std::int32_t x = 0; x < image.width(); ++x)
-            if (back[y][x] != image[y][x])
-                return "pixel " + std::to_string(x) + "," + std::to_string(y) + " changed";
+            if (back[y][x] != image[y][x]) return "pixel " + std::to_string(x) + "," + std::to_string(y) + " changed";
     return {};
 }
 

@@ -84,10 +84,18 @@ void BoxRowWidget::paintEvent(QPaintEvent*) {
         QString shown;
         QColor color = box.corrected() ? QColor(0, 120, 0) : QColor(Qt::black);
         switch (box.value) {
-            case BoxValue::Character: shown = QString::fromStdString(box.character); break;
-            case BoxValue::Unreadable: shown = "?", color = QColor(190, 0, 0); break;
-            case BoxValue::Empty: shown = "\u2013", color = QColor(170, 170, 170); break;  // a dash: nothing written
-            case BoxValue::Unjudged: shown = "\u00d7", color = QColor(170, 170, 170); break;
+            case BoxValue::Character:
+                shown = QString::fromStdString(box.character);
+                break;
+            case BoxValue::Unreadable:
+                shown = "?", color = QColor(190, 0, 0);
+                break;
+            case BoxValue::Empty:
+                shown = "\u2013", color = QColor(170, 170, 170);
+                break;  // a dash: nothing written
+            case BoxValue::Unjudged:
+                shown = "\u00d7", color = QColor(170, 170, 170);
+                break;
         }
         painter.setPen(color);
         painter.drawText(characterArea, Qt::AlignCenter, shown);

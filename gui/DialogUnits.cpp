@@ -11,9 +11,7 @@ DialogUnits::DialogUnits(const QFont& font) {
     baseY_ = metrics.height();
 }
 
-QRect DialogUnits::toPixels(int left, int top, int width, int height) const {
-    return {x(left), y(top), x(width), y(height)};
-}
+QRect DialogUnits::toPixels(int left, int top, int width, int height) const { return {x(left), y(top), x(width), y(height)}; }
 
 QFont templateFont(const char* family, int points) {
     QFont font(family, points);

@@ -28,8 +28,8 @@ QComboBox* sortedComboBox(QWidget* parent, const std::array<std::string_view, N>
 }  // namespace
 
 LayoutDialog::LayoutDialog(FileNameDlg& logic, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       logic_(logic) {
     setWindowTitle("Form Layout Customization");
     setFont(templateFont("Times New Roman", 12));
@@ -66,8 +66,8 @@ LayoutDialog::LayoutDialog(FileNameDlg& logic, QWidget* parent)
 }
 
 void LayoutDialog::accept() {
-    logic_.OnOK(script_->currentText().toStdString(), roiType_->currentText().toStdString(),
-                fieldType_->currentText().toStdString(), fieldName_->text().toStdString());
+    logic_.OnOK(script_->currentText().toStdString(), roiType_->currentText().toStdString(), fieldType_->currentText().toStdString(),
+                fieldName_->text().toStdString());
     QDialog::accept();
 }
 

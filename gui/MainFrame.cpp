@@ -27,8 +27,8 @@ namespace quillon {
 using namespace commands;
 
 CMainFrame::CMainFrame(CQuillonApp& app, CQuillonView& view)
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                               Qt::WindowCloseButtonHint),
+    : QMainWindow(nullptr,
+                  Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       app_(app),
       view_(view) {
     setWindowTitle("Brindlemark");
@@ -77,12 +77,10 @@ void CMainFrame::buildAccelerators() {
         const char* keys;
         int command;
     } accelerators[] = {
-        {"Ctrl+N", kFileNew},        {"Ctrl+O", kFileOpen},        {"Ctrl+S", kFileSave},
-        {"Ctrl+P", kFilePrint},      {"Ctrl+Z", kEditUndo},        {"Alt+Backspace", kEditUndo},
-        {"Ctrl+X", kEditCut},        {"Shift+Del", kEditCut},      {"Ctrl+C", kEditCopy},
-        {"Ctrl+Ins", kEditCopy},     {"Ctrl+V", kEditPaste},       {"Shift+Ins", kEditPaste},
-        {"F6", kNextPane},           {"Shift+F6", kPrevPane},     {"PgDown", kNextPageCommand},
-        {"PgUp", kPreviousPageCommand},
+        {"Ctrl+N", kFileNew},  {"Ctrl+O", kFileOpen},        {"Ctrl+S", kFileSave},        {"Ctrl+P", kFilePrint},
+        {"Ctrl+Z", kEditUndo}, {"Alt+Backspace", kEditUndo}, {"Ctrl+X", kEditCut},         {"Shift+Del", kEditCut},
+        {"Ctrl+C", kEditCopy}, {"Ctrl+Ins", kEditCopy},      {"Ctrl+V", kEditPaste},       {"Shift+Ins", kEditPaste},
+        {"F6", kNextPane},     {"Shift+F6", kPrevPane},      {"PgDown", kNextPageCommand}, {"PgUp", kPreviousPageCommand},
     };
     for (const auto& accelerator : accelerators) {
         QAction* action = commandAction(QString(), accelerator.command);
@@ -112,11 +110,21 @@ QLabel* CMainFrame::statusIndicator(const QString& text) const {
 bool CMainFrame::OnCommand(int commandId) {
     if (view_.OnCommand(commandId)) return true;
     switch (commandId) {
-        case kAppExit: close(); return true;
-        case kAppAbout: app_.OnAppAbout(); return true;
-        case kFileNew: app_.OnFileNew(); return true;
-        case kFileOpen: openDocument(); return true;
-        case kVerifyResultsCommand: verifyResults(); return true;
+        case kAppExit:
+            close();
+            return true;
+        case kAppAbout:
+            app_.OnAppAbout();
+            return true;
+        case kFileNew:
+            app_.OnFileNew();
+            return true;
+        case kFileOpen:
+            openDocument();
+            return true;
+        case kVerifyResultsCommand:
+            verifyResults();
+            return true;
         case kAdaptiveExtractionCommand:
         case kConvolutionalRecognitionCommand: {
             // The menu item has already changed its check mark when it sends the command.
@@ -126,16 +134,23 @@ bool CMainFrame::OnCommand(int commandId) {
                            on);
             return true;
         }
-        case kFileSave: saveEmptyDocument(); return true;
+        case kFileSave:
+            saveEmptyDocument();
+            return true;
         case kFilePrint:
-        case kFilePrintDirect: print(false); return true;
-        case kFilePrintPreview: print(true); return true;
+        case kFilePrintDirect:
+            print(false);
+            return true;
+        case kFilePrintPreview:
+            print(true);
+            return true;
         case kFilePrintSetup: {
             QPrinter printer;
             QPageSetupDialog(&printer, this).exec();
             return true;
         }
-        default: return false;  // the edit and pane commands and the empty menu item do nothing
+        default:
+            return false;  // the edit and pane commands and the empty menu item do nothing
     }
 }
 

@@ -3,8 +3,8 @@
 #include <QPointer>
 #include <iostream>
 
-#include "platform/Platform.h"
 #include "gui/ProgressDialog.h"
+#include "platform/Platform.h"
 
 class QLabel;
 class QWidget;

@@ -34,15 +34,15 @@ const char* settingOf(CQuillonApp::Option option) {
 
 }  // namespace
 
-bool CQuillonApp::option(Option option) const {
-    return QSettings(kRegistryKey, kAppName).value(settingOf(option), false).toBool();
-}
+bool CQuillonApp::option(Option option) const { return QSettings(kRegistryKey, kAppName).value(settingOf(option), false).toBool(); }
 
 void CQuillonApp::setOption(Option option, bool on) {
     QSettings(kRegistryKey, kAppName).setValue(settingOf(option), on);
     if (!view_) return;
-    if (option == Option::AdaptiveExtraction) view_->useExtraction(on ? ExtractionMode::Adaptive : ExtractionMode::Classic);
-    else view_->useRecognizer(on ? RecognizerChoice::Convolutional : RecognizerChoice::Wavelet);
+    if (option == Option::AdaptiveExtraction)
+        view_->useExtraction(on ? ExtractionMode::Adaptive : ExtractionMode::Classic);
+    else
+        view_->useRecognizer(on ? RecognizerChoice::Convolutional : RecognizerChoice::Wavelet);
 }
 
 bool CQuillonApp::InitInstance(const QStringList& arguments) {

@@ -64,10 +64,10 @@ QString optionLines(const ReviewTick& tick) {
     for (std::size_t i = 0; i < tick.boxes.size(); ++i) {
         const ReviewTickBox& box = tick.boxes[i];
         const QString key = tick.kind == TickFieldKind::Tick ? QString("Y / N")
-                            : i < 9 ? QString("%1 or %2").arg(i + 1).arg(QChar('A' + static_cast<int>(i)))
-                                    : QString::fromStdString(optionKey(i));
-        QString line = QString("%1   %2   %3, %4 % ink").arg(key, QString::fromStdString(box.label.empty() ? tick.name : box.label),
-                                                          QString::fromStdString(box.status))
+                            : i < 9                          ? QString("%1 or %2").arg(i + 1).arg(QChar('A' + static_cast<int>(i)))
+                                                             : QString::fromStdString(optionKey(i));
+        QString line = QString("%1   %2   %3, %4 % ink")
+                           .arg(key, QString::fromStdString(box.label.empty() ? tick.name : box.label), QString::fromStdString(box.status))
                            .arg(qRound(box.fill * 100));
         if (box.blank > 0) line += QString(" (%1 % of it the empty box's)").arg(qRound(box.blank * 100));
         if (tick.chosen[i]) line += "   ← " + QString(tick.kind == TickFieldKind::Tick ? "ticked" : "chosen");
@@ -80,8 +80,7 @@ QString optionLines(const ReviewTick& tick) {
 
 }  // namespace
 
-std::unique_ptr<VerifyWindow> VerifyWindow::open(const fs::path& results, const fs::path& dataDir, Platform& platform,
-                                                 QWidget* owner) {
+std::unique_ptr<VerifyWindow> VerifyWindow::open(const fs::path& results, const fs::path& dataDir, Platform& platform, QWidget* owner) {
     ResultsCheck check;
     check.imagesMustExist = true;
     if (const std::optional<std::string> regions = readWholeFile((dataDir / kRegionListFile).string(), kLargestDefinitionFile))
@@ -200,19 +199,30 @@ void VerifyWindow::handleKey(QKeyEvent* event) {
     const bool control = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: return accept(control);
-        case Qt::Key_Tab: return act([this, shift] { shift ? session_.previousUncertainBox() : session_.nextUncertainBox(); });
-        case Qt::Key_Backtab: return act([this] { session_.previousUncertainBox(); });
+        case Qt::Key_Enter:
+            return accept(control);
+        case Qt::Key_Tab:
+            return act([this, shift] { shift ? session_.previousUncertainBox() : session_.nextUncertainBox(); });
+        case Qt::Key_Backtab:
+            return act([this] { session_.previousUncertainBox(); });
         case Qt::Key_Left:
-        case Qt::Key_Backspace: return act([this] { session_.previousBox(); });
-        case Qt::Key_Right: return act([this] { session_.nextBox(); });
-        case Qt::Key_Down: return act([this, control] { control ? session_.nextUnreviewedField() : session_.nextField(); });
-        case Qt::Key_Up: return act([this] { session_.previousField(); });
-        case Qt::Key_PageDown: return act([this] { session_.nextPage(); });
-        case Qt::Key_PageUp: return act([this] { session_.previousPage(); });
+        case Qt::Key_Backspace:
+            return act([this] { session_.previousBox(); });
+        case Qt::Key_Right:
+            return act([this] { session_.nextBox(); });
+        case Qt::Key_Down:
+            return act([this, control] { control ? session_.nextUnreviewedField() : session_.nextField(); });
+        case Qt::Key_Up:
+            return act([this] { session_.previousField(); });
+        case Qt::Key_PageDown:
+            return act([this] { session_.nextPage(); });
+        case Qt::Key_PageUp:
+            return act([this] { session_.previousPage(); });
         case Qt::Key_Space:
-        case Qt::Key_Delete: return act([this] { session_.markEmpty(); });
-        default: break;
+        case Qt::Key_Delete:
+            return act([this] { session_.markEmpty(); });
+        default:
+            break;
     }
     const QString text = event->text();
     if (text == "?") return act([this] { session_.markUnreadable(); });
@@ -249,8 +259,10 @@ void VerifyWindow::showStrip(const SharedRows& rows, const std::string& problem,
     for (const StripFrame& frame : frames) {
         painter.setPen(QPen(frame.colour, frame.colour == kCurrentFrame ? 4 : 2));
         const QRect place(frame.area.x - area.x, frame.area.y - area.y, frame.area.width, frame.area.height);
-        if (frame.round) painter.drawEllipse(place);
-        else painter.drawRect(place);
+        if (frame.round)
+            painter.drawEllipse(place);
+        else
+            painter.drawRect(place);
     }
     painter.end();
     if (strip.width() > kStripWidth) strip = strip.scaledToWidth(kStripWidth, Qt::SmoothTransformation);
@@ -259,13 +271,17 @@ void VerifyWindow::showStrip(const SharedRows& rows, const std::string& problem,
 
 void VerifyWindow::showTick(const ReviewPage& page, const SharedRows& rows, const std::string& problem) {
     const ReviewTick& tick = session_.tick();
-    const char* kind = tick.kind == TickFieldKind::Tick ? "tick" : tick.kind == TickFieldKind::ChoiceOfOne ? "choice of one" : "choice of many";
+    const char* kind = tick.kind == TickFieldKind::Tick          ? "tick"
+                       : tick.kind == TickFieldKind::ChoiceOfOne ? "choice of one"
+                                                                 : "choice of many";
     QString title = QString("%1, page %2: %3 (%4)")
                         .arg(QString::fromStdString(page.file))
                         .arg(page.pageOfFile)
                         .arg(QString::fromStdString(tick.name), kind);
-    if (tick.verified) title += "  (verified)";
-    else if (!tick.doubt().empty()) title += "  - " + QString::fromStdString(tick.doubt());
+    if (tick.verified)
+        title += "  (verified)";
+    else if (!tick.doubt().empty())
+        title += "  - " + QString::fromStdString(tick.doubt());
     title_->setText(title);
     std::vector<QImage> pictures;
     std::vector<bool> doubtful;
@@ -300,10 +316,8 @@ void VerifyWindow::refresh() {
     }
     options_->hide();
     const ReviewField& field = session_.field();
-    QString title = QString("%1, page %2: %3")
-                        .arg(QString::fromStdString(page.file))
-                        .arg(page.pageOfFile)
-                        .arg(QString::fromStdString(field.name));
+    QString title =
+        QString("%1, page %2: %3").arg(QString::fromStdString(page.file)).arg(page.pageOfFile).arg(QString::fromStdString(field.name));
     if (field.verified) title += "  (verified)";
     if (field.brokenRule) title += "  - breaks its rule: " + QString::fromStdString(field.brokenRule->description());
     title_->setText(title);
@@ -333,8 +347,10 @@ void VerifyWindow::showProgress() {
     const int fields = session_.fieldsLeft();
     QString status = QString("Page %1 of %2").arg(session_.pageIndex() + 1).arg(session_.results().pages().size());
     status += QString("  |  %1 uncertain characters left").arg(uncertain);
-    if (fields > 0) status += fields == 1 ? QString(" in 1 field") : QString(" in %1 fields").arg(fields);
-    else status += "  |  every field that needed review is verified";
+    if (fields > 0)
+        status += fields == 1 ? QString(" in 1 field") : QString(" in %1 fields").arg(fields);
+    else
+        status += "  |  every field that needed review is verified";
     if (const int unflagged = session_.unflaggedLeft(); unflagged > 0)
         status += QString("  |  %1 fields no flag points at not accepted, %2 never looked at (Ctrl+Down)")
                       .arg(unflagged)

@@ -65,8 +65,7 @@ private:
         QColor colour;
         bool round = false;
     };
-    void showStrip(const SharedRows& rows, const std::string& problem, const PageArea& area,
-                   const std::vector<StripFrame>& frames);
+    void showStrip(const SharedRows& rows, const std::string& problem, const PageArea& area, const std::vector<StripFrame>& frames);
     QImage pagePart(const SharedRows& page, int x, int y, int width, int height) const;
 
     VerificationSession session_;

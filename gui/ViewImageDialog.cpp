@@ -34,8 +34,7 @@ void PictureFrame::paintEvent(QPaintEvent*) {
 }
 
 ViewImageDialog::ViewImageDialog(BrowserCommands& browser, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      browser_(browser) {
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint), browser_(browser) {
     setModal(false);
     setWindowTitle("Extracted Information");
     setFont(templateFont("Times New Roman", 12));
@@ -83,11 +82,16 @@ ViewImageDialog::ViewImageDialog(BrowserCommands& browser, QWidget* owner)
 
 QPushButton* ViewImageDialog::button(int id) const {
     switch (id) {
-        case ViewImage::kViewImageButton: return view_;
-        case ViewImage::kNextImageButton: return next_;
-        case ViewImage::kPreviousImageButton: return previous_;
-        case ViewImage::kRecognizeButton: return recognize_;
-        default: return nullptr;
+        case ViewImage::kViewImageButton:
+            return view_;
+        case ViewImage::kNextImageButton:
+            return next_;
+        case ViewImage::kPreviousImageButton:
+            return previous_;
+        case ViewImage::kRecognizeButton:
+            return recognize_;
+        default:
+            return nullptr;
     }
 }
 

@@ -3,15 +3,14 @@
 #include <QDialog>
 #include <QImage>
 
-#include "platform/BrowserWindow.h"
 #include "image/RowArray.h"
+#include "platform/BrowserWindow.h"
 
 class QComboBox;
 class QLineEdit;
 class QPushButton;
 
 namespace quillon {
-
 
 // The picture frame: a sunken white rectangle showing the last picture drawn into it.
 class PictureFrame : public QWidget {

@@ -31,9 +31,10 @@ int main(int argc, char** argv) {
     }
     // Qt would abort without a word of what to do.
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
-        std::fputs("GUI: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
-                   "quillon reads pages without one\n",
-                   stderr);
+        std::fputs(
+            "GUI: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+            "quillon reads pages without one\n",
+            stderr);
         return 1;
     }
     QApplication application(argc, argv);

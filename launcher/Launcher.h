@@ -20,8 +20,7 @@ std::string formReaderFileName();
 
 // Where the form reader is: in the working directory if it is there, otherwise beside the
 // launcher itself.
-std::optional<std::filesystem::path> findFormReader(const std::filesystem::path& workDir,
-                                                    const std::filesystem::path& launcherDir);
+std::optional<std::filesystem::path> findFormReader(const std::filesystem::path& workDir, const std::filesystem::path& launcherDir);
 
 // Starts `program` in the current working directory, with no arguments and without a shell, and
 // waits for it to end. False, with the reason on `errors`, if it could not be started.

@@ -32,8 +32,7 @@ int main(int, char** argv) {
     if (const auto formReader = findFormReader(workDir, launcherDir(argv[0])))
         runAndWait(*formReader, std::cerr);
     else
-        std::cerr << "Cannot find the form reader " << formReaderFileName() << " in " << workDir.string()
-                  << " or beside vestibule\n";
+        std::cerr << "Cannot find the form reader " << formReaderFileName() << " in " << workDir.string() << " or beside vestibule\n";
 
     for (const FieldImagePattern& pattern : kDeletedFieldImages) deleteFieldImages(workDir, pattern, std::cerr);
     return 0;

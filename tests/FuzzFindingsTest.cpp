@@ -26,8 +26,7 @@ int replay(const std::filesystem::path& folder, const Check& check) {
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (!entry.is_regular_file() || name.starts_with(".") || name.starts_with("LICENSE") || name.ends_with(".md"))
-            continue;
+        if (!entry.is_regular_file() || name.starts_with(".") || name.starts_with("LICENSE") || name.ends_with(".md")) continue;
         EXPECT_EQ(check(test::readFileBytes(entry.path().string())), "") << entry.path();
         ++replayed;
     }

@@ -101,8 +101,7 @@ void ViewImage::DrawFieldImage() {
     std::fill_n(picture.data(), static_cast<std::size_t>(frameWidth) * static_cast<std::size_t>(frameHeight), Pixel{255});
     const std::int32_t x0 = (frameWidth - m_nWidth) / 2, y0 = (frameHeight - m_nHeight) / 2;
     for (std::int32_t y = std::max(0, -y0); y < m_nHeight && y0 + y < frameHeight; ++y)
-        for (std::int32_t x = std::max(0, -x0); x < m_nWidth && x0 + x < frameWidth; ++x)
-            picture[y0 + y][x0 + x] = (*m_rows)[y][x];
+        for (std::int32_t x = std::max(0, -x0); x < m_nWidth && x0 + x < frameWidth; ++x) picture[y0 + y][x0 + x] = (*m_rows)[y][x];
     m_window->drawPicture(picture);
 }
 

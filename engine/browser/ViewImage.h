@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/BrowserWindow.h"
 #include "image/Tiff.h"
+#include "platform/BrowserWindow.h"
 #include "platform/Platform.h"
 #include "recognition/ConvolutionalModel.h"
 
@@ -19,9 +19,8 @@ namespace quillon {
 class ViewImage : public BrowserCommands {
 public:
     static constexpr int kMaxFields = 10;
-    static constexpr int kIndexBox = 1006, kViewImageButton = 1007, kNextImageButton = 1008,
-                         kPreviousImageButton = 1009, kRecognizeButton = 1010, kPictureFrame = 1011,
-                         kFieldList = 1012;
+    static constexpr int kIndexBox = 1006, kViewImageButton = 1007, kNextImageButton = 1008, kPreviousImageButton = 1009,
+                         kRecognizeButton = 1010, kPictureFrame = 1011, kFieldList = 1012;
 
     explicit ViewImage(Platform& platform);
 

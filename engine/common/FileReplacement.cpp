@@ -1,11 +1,11 @@
 #include "common/FileReplacement.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quillon {
 

@@ -17,8 +17,7 @@ enum class Durability {
 // existing `name` itself, a link included, never what a link points to. A regular file replaced
 // keeps its permissions. Empty when all went well;
 // else kCannotCreateFile, or what failed.
-std::string replaceFileContents(const std::string& name, std::string_view bytes,
-                                Durability durability = Durability::ProgramCrash);
+std::string replaceFileContents(const std::string& name, std::string_view bytes, Durability durability = Durability::ProgramCrash);
 
 inline constexpr const char* kCannotCreateFile = "cannot create";
 

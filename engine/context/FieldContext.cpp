@@ -7,17 +7,21 @@
 #include <optional>
 #include <queue>
 
-#include "records/FieldText.h"
 #include "recognition/Recognition.h"
+#include "records/FieldText.h"
 
 namespace quillon {
 
 const char* contextName(ContextKind kind) {
     switch (kind) {
-        case ContextKind::Word: return "word";
-        case ContextKind::Pattern: return "pattern";
-        case ContextKind::List: return "list";
-        case ContextKind::None: break;
+        case ContextKind::Word:
+            return "word";
+        case ContextKind::Pattern:
+            return "pattern";
+        case ContextKind::List:
+            return "list";
+        case ContextKind::None:
+            break;
     }
     return "";
 }
@@ -58,8 +62,7 @@ int classOf(FieldKind kind, char c) {
 
 class Chooser {
 public:
-    Chooser(const std::vector<ContextBox>& boxes, const FieldContext& context)
-        : boxes_(boxes), context_(context), choices_(boxes.size()) {
+    Chooser(const std::vector<ContextBox>& boxes, const FieldContext& context) : boxes_(boxes), context_(context), choices_(boxes.size()) {
         for (std::size_t i = 0; i < boxes_.size(); ++i)
             if (read(boxes_[i])) {
                 const std::vector<float>& p = boxes_[i].probabilities;
@@ -91,8 +94,10 @@ private:
         std::vector<std::pair<std::size_t, std::size_t>> runs;
         for (std::size_t i = 0; i < boxes_.size(); ++i) {
             if (!read(boxes_[i])) continue;
-            if (!runs.empty() && runs.back().second == i && boxes_[i - 1].row == boxes_[i].row) ++runs.back().second;
-            else runs.push_back({i, i + 1});
+            if (!runs.empty() && runs.back().second == i && boxes_[i - 1].row == boxes_[i].row)
+                ++runs.back().second;
+            else
+                runs.push_back({i, i + 1});
         }
         return runs;
     }
@@ -249,8 +254,8 @@ private:
             for (std::size_t last = first; last < boxes_.size() && boxes_[last].row == boxes_[first].row; ++last) {
                 if (boxes_[last].written && !read(boxes_[last])) break;
                 if (read(boxes_[last])) current += logOf(p(last, choices_[last].index));
-                const bool wordEnds = read(boxes_[last]) && (last + 1 == boxes_.size() || boxes_[last + 1].row != boxes_[last].row ||
-                                                             !boxes_[last + 1].written);
+                const bool wordEnds = read(boxes_[last]) &&
+                                      (last + 1 == boxes_.size() || boxes_[last + 1].row != boxes_[last].row || !boxes_[last + 1].written);
                 if (!wordEnds) continue;
                 const std::size_t end = last + 1;
                 const double floor = current + std::log(kListReach);

@@ -25,8 +25,8 @@ struct ContextBox {
 
 // The character a box holds in the field's text as chosen.
 struct ContextChoice {
-    int index = -1;           // the class; -1 for a box not written or not read
-    float confidence = 0.0f;  // its probability under the chosen text
+    int index = -1;                           // the class; -1 for a box not written or not read
+    float confidence = 0.0f;                  // its probability under the chosen text
     ContextKind context = ContextKind::None;  // None: the recogniser's own first choice
 };
 

@@ -18,17 +18,17 @@ namespace quillon {
 namespace {
 
 // All lengths are shares of the box as cut, so the same box is judged the same at any scale.
-constexpr float kMarginShare = 0.25f;          // the area examined beyond the frame, of the box height
-constexpr float kSearchShare = 0.2f;           // how far a line may lie from where the mapping puts it
-constexpr std::int32_t kFrameMisfit = 3;       // pixels two opposite lines may lie further apart or closer than a box
-constexpr float kLineDarkShare = 0.9f;         // a line is dark along nearly all its length; strokes are not
-constexpr std::int32_t kLargestHalo = 2;       // rows of blur beside a line's dark core
-constexpr float kInkNoiseMultiple = 5.0f;      // ink lies this many noise deviations below paper...
-constexpr float kInkContrastShare = 0.15f;     // ... and at least this share of the page's contrast
-constexpr float kStrokeExtentShare = 0.2f;     // a stroke of writing spans a fifth of the box height
-constexpr float kStrokeAreaShare = 0.006f;     // and covers this share of the box
-constexpr std::int32_t kSmallestKeptPiece = 3; // pixels of a piece kept beside a stroke (a broken pencil line)
-constexpr std::int32_t kLineZoneReach = 2;     // ink this close to a line, and only there, is left of the frame
+constexpr float kMarginShare = 0.25f;           // the area examined beyond the frame, of the box height
+constexpr float kSearchShare = 0.2f;            // how far a line may lie from where the mapping puts it
+constexpr std::int32_t kFrameMisfit = 3;        // pixels two opposite lines may lie further apart or closer than a box
+constexpr float kLineDarkShare = 0.9f;          // a line is dark along nearly all its length; strokes are not
+constexpr std::int32_t kLargestHalo = 2;        // rows of blur beside a line's dark core
+constexpr float kInkNoiseMultiple = 5.0f;       // ink lies this many noise deviations below paper...
+constexpr float kInkContrastShare = 0.15f;      // ... and at least this share of the page's contrast
+constexpr float kStrokeExtentShare = 0.2f;      // a stroke of writing spans a fifth of the box height
+constexpr float kStrokeAreaShare = 0.006f;      // and covers this share of the box
+constexpr std::int32_t kSmallestKeptPiece = 3;  // pixels of a piece kept beside a stroke (a broken pencil line)
+constexpr std::int32_t kLineZoneReach = 2;      // ink this close to a line, and only there, is left of the frame
 
 struct Band {
     std::int32_t first = -1;
@@ -82,8 +82,7 @@ public:
         box.frameCorner = found.corner;
         box.written = keepWriting(box.crop);
         auto marks = std::make_shared<RowArray>(h_, w_);
-        for (std::int32_t r = 0; r < h_; ++r)
-            std::copy(&marks_[index(r, 0)], &marks_[index(r, 0)] + w_, (*marks)[r]);
+        for (std::int32_t r = 0; r < h_; ++r) std::copy(&marks_[index(r, 0)], &marks_[index(r, 0)] + w_, (*marks)[r]);
         box.marks = marks;
         if (box.written) box.image = fieldImage(box.crop);
         return box;
@@ -131,8 +130,10 @@ private:
         const std::int32_t limit = horizontal ? h_ : w_;
         for (std::int32_t at = std::max(expected - reach_, 0); at <= std::min(expected + reach_, limit - 1); ++at) {
             if (darkShare(horizontal, at, from, to, lineLevel_) < kLineDarkShare) continue;
-            if (!runs.empty() && runs.back().last == at - 1) runs.back().last = at;
-            else runs.push_back({at, at});
+            if (!runs.empty() && runs.back().last == at - 1)
+                runs.back().last = at;
+            else
+                runs.push_back({at, at});
         }
         return runs;
     }
@@ -183,8 +184,8 @@ private:
         std::int32_t inner = outer;
         while (std::abs(inner - outer) < 2 * lineWidth_ && share(inner + inward, lineLevel_) >= kLineDarkShare) inner += inward;
         for (std::int32_t i = 0; i < kLargestHalo && share(outer - inward, inkLevel_) >= kLineDarkShare; ++i) outer -= inward;
-        for (std::int32_t i = 0; i < kLargestHalo && share(inner + inward, inkLevel_) >= kLineDarkShare &&
-                                 share(inner + inward, lineLevel_) < kLineDarkShare;
+        for (std::int32_t i = 0;
+             i < kLargestHalo && share(inner + inward, inkLevel_) >= kLineDarkShare && share(inner + inward, lineLevel_) < kLineDarkShare;
              ++i)
             inner += inward;
         return {std::min(inner, outer), std::max(inner, outer)};
@@ -205,10 +206,9 @@ private:
         std::tie(from, to) = between(top_, bottom_, expected_.top + off, expected_.bottom - off);
         std::tie(left_, right_) = frameLines(false, expected_.left, expected_.right, from, to, size_.width);
         // The writing area: inside the lines found, or inside where they were expected.
-        interior_ = {top_.found() ? top_.last + 1 : expected_.top + lineWidth_,
-                     bottom_.found() ? bottom_.first - 1 : expected_.bottom - lineWidth_,
-                     left_.found() ? left_.last + 1 : expected_.left + lineWidth_,
-                     right_.found() ? right_.first - 1 : expected_.right - lineWidth_};
+        interior_ = {
+            top_.found() ? top_.last + 1 : expected_.top + lineWidth_, bottom_.found() ? bottom_.first - 1 : expected_.bottom - lineWidth_,
+            left_.found() ? left_.last + 1 : expected_.left + lineWidth_, right_.found() ? right_.first - 1 : expected_.right - lineWidth_};
         outline_ = {top_.found() ? top_.first : expected_.top, bottom_.found() ? bottom_.last : expected_.bottom,
                     left_.found() ? left_.first : expected_.left, right_.found() ? right_.last : expected_.right};
     }
@@ -228,8 +228,10 @@ private:
         };
         for (const auto& [band, horizontal] : lines()) {
             if (!band->found()) continue;
-            if (horizontal) area(band->first, band->last, outline_.left, outline_.right);
-            else area(outline_.top, outline_.bottom, band->first, band->last);
+            if (horizontal)
+                area(band->first, band->last, outline_.left, outline_.right);
+            else
+                area(outline_.top, outline_.bottom, band->first, band->last);
         }
     }
 
@@ -264,8 +266,10 @@ private:
         for (const auto& [band, horizontal] : lines()) carry(*band, horizontal);
         // A pixel of two bands is met twice, and dealt with alike each time.
         forEachBandPixel([&](std::int32_t r, std::int32_t c) {
-            if (bridged[index(r, c)]) mark(r, c) = static_cast<Pixel>(CleanupMark::StrokeKept);  // judged with the stroke below
-            else erase(r, c);
+            if (bridged[index(r, c)])
+                mark(r, c) = static_cast<Pixel>(CleanupMark::StrokeKept);  // judged with the stroke below
+            else
+                erase(r, c);
         });
         // A line's blur is not equally wide all along it: a short run of ink beside the band that
         // ends in paper is more of the line, not a stroke.
@@ -276,7 +280,9 @@ private:
                 if (bridged[horizontal ? index(band.first, i) : index(i, band.first)]) continue;
                 for (const std::int32_t side : {-1, +1}) {
                     const std::int32_t start = side < 0 ? band.first - 1 : band.last + 1;
-                    const auto at = [&](std::int32_t k) { return std::pair{horizontal ? start + side * k : i, horizontal ? i : start + side * k}; };
+                    const auto at = [&](std::int32_t k) {
+                        return std::pair{horizontal ? start + side * k : i, horizontal ? i : start + side * k};
+                    };
                     std::int32_t run = 0;
                     while (run <= kLargestHalo && ink(at(run).first, at(run).second)) ++run;
                     if (run > kLargestHalo) continue;
@@ -302,8 +308,8 @@ private:
     struct Piece {
         std::size_t first = 0, size = 0;  // its pixels' run in the pieces' pixels, all of one piece together
         Extent bounds{1 << 30, -1, 1 << 30, -1};
-        bool reachesBox = false;  // a pixel inside the frame's writing area
-        bool offLines = false;    // a pixel away from every line
+        bool reachesBox = false;      // a pixel inside the frame's writing area
+        bool offLines = false;        // a pixel away from every line
         std::size_t withinFrame = 0;  // pixels within the frame's outline
     };
 
@@ -411,9 +417,11 @@ private:
         std::int32_t darkest = paper_;
         for (std::int32_t r = crop.minRow; r <= crop.maxRow; ++r)
             for (std::int32_t c = crop.minCol; c <= crop.maxCol; ++c)
-                if (marks_[index(r, c)] == static_cast<Pixel>(CleanupMark::StrokeKept)) darkest = std::min<std::int32_t>(darkest, gray(r, c));
+                if (marks_[index(r, c)] == static_cast<Pixel>(CleanupMark::StrokeKept))
+                    darkest = std::min<std::int32_t>(darkest, gray(r, c));
         const std::int32_t print = std::min(print_, paper_ - 1);
-        const float deepen = darkest > print ? static_cast<float>(paper_ - print) / static_cast<float>(std::max(paper_ - darkest, 1)) : 1.0f;
+        const float deepen =
+            darkest > print ? static_cast<float>(paper_ - print) / static_cast<float>(std::max(paper_ - darkest, 1)) : 1.0f;
         auto image = std::make_shared<RowArray>(crop.height(), crop.width());
         for (std::int32_t r = 0; r < crop.height(); ++r)
             for (std::int32_t c = 0; c < crop.width(); ++c) {
@@ -428,7 +436,7 @@ private:
     std::int32_t w_, h_;
     std::vector<Pixel> gray_;
     std::vector<Pixel> marks_;
-    std::vector<std::uint8_t> bands_;  // 1 on the lines' bands
+    std::vector<std::uint8_t> bands_;       // 1 on the lines' bands
     std::vector<std::size_t> piecePixels_;  // the ink pieces' pixels, a piece after another
     Size size_;
     std::int32_t paper_ = 255, print_ = 0, inkLevel_ = 0, lineLevel_ = 0, reach_ = 2, lineWidth_ = 2;
@@ -464,15 +472,14 @@ std::optional<Verdict> examineBox(const RowArray& page, Point corner, Size size,
 }  // namespace
 
 AdaptiveBox cleanBoxAdaptive(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare) {
-    return examineBox<AdaptiveBox>(page, corner, size, levels, lineShare, [](BoxExamination& box, Point origin) {
-               return box.judge(origin);
-           }).value_or(AdaptiveBox{});
+    return examineBox<AdaptiveBox>(page, corner, size, levels, lineShare,
+                                   [](BoxExamination& box, Point origin) { return box.judge(origin); })
+        .value_or(AdaptiveBox{});
 }
 
 BoxFrame findBoxFrame(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare) {
-    return examineBox<BoxFrame>(page, corner, size, levels, lineShare, [](BoxExamination& box, Point origin) {
-               return box.frame(origin);
-           }).value_or(BoxFrame{});
+    return examineBox<BoxFrame>(page, corner, size, levels, lineShare, [](BoxExamination& box, Point origin) { return box.frame(origin); })
+        .value_or(BoxFrame{});
 }
 
 }  // namespace quillon

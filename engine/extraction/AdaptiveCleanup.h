@@ -20,15 +20,15 @@ enum class CleanupMark : Pixel {
 
 // One box judged by the adaptive clean-up.
 struct AdaptiveBox {
-    bool judged = false;   // false: the box lies partly outside the page, and nothing is said of it
-    bool written = false;  // at least one stroke of writing
-    SharedRows image;      // the field image: the kept strokes on paper, cropped to them; nothing when empty
-    Point origin;          // the examined area's top-left on the page
-    Point frameCorner;     // the frame's outer top-left corner as found (where expected for a line not found)
+    bool judged = false;       // false: the box lies partly outside the page, and nothing is said of it
+    bool written = false;      // at least one stroke of writing
+    SharedRows image;          // the field image: the kept strokes on paper, cropped to them; nothing when empty
+    Point origin;              // the examined area's top-left on the page
+    Point frameCorner;         // the frame's outer top-left corner as found (where expected for a line not found)
     bool rowFound = false;     // the top or the bottom line was found: frameCorner.y is measured
     bool columnFound = false;  // the left or the right line was found: frameCorner.x is measured
-    InkBox crop;           // the field image within the examined area
-    SharedRows marks;      // a CleanupMark for every pixel of the examined area
+    InkBox crop;               // the field image within the examined area
+    SharedRows marks;          // a CleanupMark for every pixel of the examined area
 };
 
 // Where the mark puts a box of the reference page (`reference`), and how large: scaled alike both ways by the
@@ -63,6 +63,5 @@ struct BoxFrame {
 };
 BoxFrame findBoxFrame(const RowArray& page, Point corner, Size size, const PageLevels& levels,
                       float lineShare = frameLineShare(kForm0420.frameLine, kForm0420.box));
-
 
 }  // namespace quillon

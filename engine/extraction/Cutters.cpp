@@ -14,7 +14,7 @@ constexpr float kBoxTolerance = 0.0f;
 constexpr float kLineTolerance = 0.0f;
 constexpr float kLongLineTolerance = 11.0f;
 constexpr std::int32_t kLargestCornerRadius = 8;
-constexpr std::int32_t kBoxMinTopWall = 35;   // both strictly exceeded by a box corner
+constexpr std::int32_t kBoxMinTopWall = 35;  // both strictly exceeded by a box corner
 constexpr std::int32_t kBoxMinLeftWall = 40;
 constexpr std::int32_t kLineStartReach = 10;
 constexpr std::int32_t kLongLineMinLength = 500;
@@ -85,8 +85,7 @@ SharedRows copyCutOut(const InkPage& page, Point topLeft, Size size) {
     const bool wholeInside = page.inside64(topLeft.y, topLeft.x) &&
                              page.inside64(std::int64_t{topLeft.y} + size.height - 1, std::int64_t{topLeft.x} + size.width - 1);
     if (wholeInside) {
-        for (std::int32_t i = 0; i < size.height; ++i)
-            std::copy_n(page.rows[topLeft.y + i] + topLeft.x, size.width, (*cut)[i]);
+        for (std::int32_t i = 0; i < size.height; ++i) std::copy_n(page.rows[topLeft.y + i] + topLeft.x, size.width, (*cut)[i]);
         return cut;
     }
     for (std::int32_t i = 0; i < size.height; ++i) {
@@ -127,9 +126,8 @@ void cutRegion(InkPage& page, LineRegionCut& region, Point bottomRight) {
     // a region of any size.
     region.size = {std::min(region.size.width, page.width), std::min(region.size.height, page.height)};
     region.image = copyCutOut(page, region.topLeft, region.size);
-    region.threshold = region.image ? selectThreshold(region.image->rows(), region.size.width,
-                                                      region.size.height)
-                                    : selectThreshold(nullptr, 0, 0);
+    region.threshold =
+        region.image ? selectThreshold(region.image->rows(), region.size.width, region.size.height) : selectThreshold(nullptr, 0, 0);
     page.threshold = region.threshold;
     eraseLineBand(page, region.start, bottomRight);
     region.image = copyCutOut(page, region.topLeft, region.size);
@@ -144,8 +142,7 @@ LineRegionCut cutLineRegion(InkPage& page, const RegistrationMark& mark, const L
     region.start = mapping.map(reference.start);
     region.topLeft = mapping.map(reference.topLeft);
     const Point bottomRight = mapping.map(reference.bottomRight);
-    region.size = mapping.scale({reference.bottomRight.x - reference.topLeft.x,
-                                 reference.bottomRight.y - reference.topLeft.y});
+    region.size = mapping.scale({reference.bottomRight.x - reference.topLeft.x, reference.bottomRight.y - reference.topLeft.y});
     if (mapping.scaling()) region.start = searchLineStart(page, region.start, longLine);
     cutRegion(page, region, bottomRight);
     return region;

@@ -18,7 +18,7 @@ struct BoxCut {
     SharedRows image;
     Point predicted;  // where the mapping put the box corner
     Point corner;     // where the corner search settled (the predicted one if it found none)
-    Size size;     // the box size, scaled with the page
+    Size size;        // the box size, scaled with the page
 };
 
 // Cuts the box that lies at `reference` on the reference page.
@@ -36,8 +36,8 @@ struct LineRegionPoints {
 
 struct LineRegionCut {
     SharedRows image;
-    Point start;     // the line start on the page, after the corner search
-    Point topLeft;   // the copied rectangle on the page
+    Point start;    // the line start on the page, after the corner search
+    Point topLeft;  // the copied rectangle on the page
     Size size;
     std::int32_t threshold = 0;  // the region's own threshold, which becomes the page's
 };

@@ -15,8 +15,9 @@ bool deskewAngle(const RegistrationMark& mark, float& angle, std::string& proble
     }
     const std::int32_t dx = mark.armEndX - mark.x, dy = mark.armEndY - mark.y;
     if (dx == 0) {
-        problem = "The registration mark's top edge ends in the corner's column, so its slope "
-                  "cannot be measured: the page is not deskewed";
+        problem =
+            "The registration mark's top edge ends in the corner's column, so its slope "
+            "cannot be measured: the page is not deskewed";
         return false;
     }
     angle = static_cast<float>(std::atan(static_cast<double>(-dy) / static_cast<double>(dx)));
@@ -97,8 +98,7 @@ void straightenImage(RowArray& image, Angle angle) {
     // Rows are written top down over the page itself; each is kept in a ring before it is
     // overwritten, for the rows below that still read it: a band of the page rather than a copy.
     std::int64_t reach = 0;
-    for (std::int32_t row = 0; row < h; ++row)
-        reach = std::max(reach, row - std::min(sourceRow(row * c, 0), sourceRow(row * c, w - 1)));
+    for (std::int32_t row = 0; row < h; ++row) reach = std::max(reach, row - std::min(sourceRow(row * c, 0), sourceRow(row * c, w - 1)));
     const auto band = static_cast<std::int32_t>(std::clamp<std::int64_t>(reach + 1, 1, h));
     std::vector<Pixel> ring(static_cast<std::size_t>(band) * static_cast<std::size_t>(w));
     const auto kept = [&](std::int64_t y) { return ring.data() + static_cast<std::size_t>(y % band) * static_cast<std::size_t>(w); };

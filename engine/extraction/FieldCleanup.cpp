@@ -12,15 +12,14 @@ namespace quillon {
 
 namespace {
 
-constexpr std::int32_t kFrameReach = 10;   // rows and columns searched for the left and bottom frame
+constexpr std::int32_t kFrameReach = 10;  // rows and columns searched for the left and bottom frame
 constexpr std::int32_t kRightFrameReach = 8;
 constexpr std::int32_t kMinWallTrace = 25;
 constexpr std::int32_t kMinCropInk = 10;
 constexpr Pixel kInkLevel = 50;
 
 void fillRows(RowArray& cut, std::int32_t first, std::int32_t last, Pixel value) {
-    for (std::int32_t r = std::max(first, 0); r <= std::min(last, cut.height() - 1); ++r)
-        std::fill(cut[r], cut[r] + cut.width(), value);
+    for (std::int32_t r = std::max(first, 0); r <= std::min(last, cut.height() - 1); ++r) std::fill(cut[r], cut[r] + cut.width(), value);
 }
 
 void fillColumns(RowArray& cut, std::int32_t first, std::int32_t last, Pixel value) {
@@ -56,8 +55,7 @@ void cleanBox(RowArray& cut, std::int32_t pageThreshold) {
     for (std::int32_t c = 0; c <= std::min(kFrameReach, w - 1); ++c)
         if (const std::int32_t r = wallStart(ink, c, kFrameReach, 0); r >= 0) fillColumnFrom(cut, c, r, kFrameGray);
     for (std::int32_t c = std::max(w - kRightFrameReach, 0); c < w; ++c)
-        if (const std::int32_t r = wallStart(ink, c, kRightFrameReach, kMinWallTrace); r >= 0)
-            fillColumnFrom(cut, c, r, kMarginGray);
+        if (const std::int32_t r = wallStart(ink, c, kRightFrameReach, kMinWallTrace); r >= 0) fillColumnFrom(cut, c, r, kMarginGray);
 
     // Bottom frame line: rewritten row by row from the top, each row seeing the one above as
     // already rewritten, so only ink that comes down onto the line stays.

@@ -45,8 +45,7 @@ bool typeListAccepts(std::string_view typeList, std::string_view formType) {
         while (pos < typeList.size() && isSpace(typeList[pos])) ++pos;
         const std::size_t start = pos;
         while (pos < typeList.size() && !isSpace(typeList[pos])) ++pos;
-        if (pos > start && formType.find(typeList.substr(start, pos - start)) != std::string_view::npos)
-            return true;
+        if (pos > start && formType.find(typeList.substr(start, pos - start)) != std::string_view::npos) return true;
     }
     return false;
 }
@@ -73,11 +72,10 @@ int RegionListReader::readRecord(std::string& name, std::int32_t& kind) {
 
     // A number too long for 32 bits is held at the largest value of its sign.
     std::int64_t value = 0;
-    for (std::size_t i = digits; i < end && value <= std::numeric_limits<std::int32_t>::max(); ++i)
-        value = value * 10 + (text_[i] - '0');
+    for (std::size_t i = digits; i < end && value <= std::numeric_limits<std::int32_t>::max(); ++i) value = value * 10 + (text_[i] - '0');
     if (text_[pos_] == '-') value = -value;
-    kind = static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
+    kind = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     pos_ = end;
     if (pos_ == text_.size()) atEnd_ = true;
     return 2;
@@ -103,8 +101,8 @@ bool BoxFileReader::readBoxes(std::int32_t count, std::vector<BoxRecord>& boxes)
     }
     boxes.resize(static_cast<std::size_t>(count));
     for (BoxRecord& box : boxes) {
-        box = {readLittleEndian32(bytes_, pos_), readLittleEndian32(bytes_, pos_ + 4),
-               readLittleEndian32(bytes_, pos_ + 8), readLittleEndian32(bytes_, pos_ + 12)};
+        box = {readLittleEndian32(bytes_, pos_), readLittleEndian32(bytes_, pos_ + 4), readLittleEndian32(bytes_, pos_ + 8),
+               readLittleEndian32(bytes_, pos_ + 12)};
         pos_ += kBoxRecordBytes;
     }
     return true;
@@ -158,8 +156,8 @@ bool parseLineRegions(std::string_view text, LineRegionDefinitions& regions, std
         if (!(fields >> kind)) continue;  // a blank line
         LineRegionPoints points;
         std::string rest;
-        const bool read = static_cast<bool>(fields >> points.start.x >> points.start.y >> points.topLeft.x >>
-                                            points.topLeft.y >> points.bottomRight.x >> points.bottomRight.y);
+        const bool read = static_cast<bool>(fields >> points.start.x >> points.start.y >> points.topLeft.x >> points.topLeft.y >>
+                                            points.bottomRight.x >> points.bottomRight.y);
         const std::string where = std::string(kLineRegionFile) + ", line " + std::to_string(number) + ": ";
         if ((kind != "line" && kind != "longline") || !read || (fields >> rest)) {
             problem = where + "expected \"line\" or \"longline\" and six whole numbers";
@@ -168,8 +166,8 @@ bool parseLineRegions(std::string_view text, LineRegionDefinitions& regions, std
         const std::int64_t width = std::int64_t{points.bottomRight.x} - points.topLeft.x;
         const std::int64_t height = std::int64_t{points.bottomRight.y} - points.topLeft.y;
         if (width <= 0 || height <= 0 || width > kLargestRegionSide || height > kLargestRegionSide) {
-            problem = where + "the region must lie right of and below its top-left corner, at most " +
-                      std::to_string(kLargestRegionSide) + " pixels each way";
+            problem = where + "the region must lie right of and below its top-left corner, at most " + std::to_string(kLargestRegionSide) +
+                      " pixels each way";
             return false;
         }
         (kind == "line" ? regions.line : regions.longLine) = points;
@@ -178,8 +176,7 @@ bool parseLineRegions(std::string_view text, LineRegionDefinitions& regions, std
 }
 
 std::optional<std::string> fieldNameProblem(std::string_view name) {
-    if (name.size() > kLongestFieldName)
-        return "it is longer than " + std::to_string(kLongestFieldName) + " characters";
+    if (name.size() > kLongestFieldName) return "it is longer than " + std::to_string(kLongestFieldName) + " characters";
     if (name == "." || name == "..") return "it names a folder, not a field";
     for (char c : name) {
         const auto u = static_cast<unsigned char>(c);

@@ -14,15 +14,9 @@ struct InkPage {
     std::int32_t width = 0;
     std::int32_t threshold = 0;
 
-    bool inside(std::int32_t r, std::int32_t c) const {
-        return r >= 0 && c >= 0 && r < height && c < width;
-    }
-    bool inside64(std::int64_t r, std::int64_t c) const {
-        return r >= 0 && c >= 0 && r < height && c < width;
-    }
-    bool dark(std::int32_t r, std::int32_t c) const {
-        return inside(r, c) && rows[r][c] < threshold;
-    }
+    bool inside(std::int32_t r, std::int32_t c) const { return r >= 0 && c >= 0 && r < height && c < width; }
+    bool inside64(std::int64_t r, std::int64_t c) const { return r >= 0 && c >= 0 && r < height && c < width; }
+    bool dark(std::int32_t r, std::int32_t c) const { return inside(r, c) && rows[r][c] < threshold; }
 };
 
 }  // namespace quillon

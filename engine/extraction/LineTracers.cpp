@@ -26,8 +26,7 @@ std::int32_t followDown(const InkPage& page, std::int32_t r, std::int32_t c, Wit
 }
 
 template <typename Within>
-std::int32_t followRight(const InkPage& page, std::int32_t r, std::int32_t c, Within within,
-                         TraceEnd* end) {
+std::int32_t followRight(const InkPage& page, std::int32_t r, std::int32_t c, Within within, TraceEnd* end) {
     std::int32_t n = 0;
     while (within(r, c) && (page.dark(r, c) || page.dark(r + 1, c) || page.dark(r - 1, c))) {
         if (page.dark(r, c)) {
@@ -44,9 +43,7 @@ std::int32_t followRight(const InkPage& page, std::int32_t r, std::int32_t c, Wi
 }
 
 // Limits are compared in 64 bits: r0 + limit must not wrap for starts near the largest int.
-bool below(std::int32_t value, std::int32_t start, std::int32_t limit) {
-    return std::int64_t{value} < std::int64_t{start} + limit;
-}
+bool below(std::int32_t value, std::int32_t start, std::int32_t limit) { return std::int64_t{value} < std::int64_t{start} + limit; }
 
 // The gap-bridging trace along a line, from (along0, across0): one step along where it can, else a
 // sideways step, else a jump of up to nine positions along, the farthest first. `dark` takes
@@ -84,32 +81,27 @@ std::int32_t traceDown(const InkPage& page, std::int32_t r0, std::int32_t c0) {
     return followDown(page, r0, c0, [](std::int32_t, std::int32_t) { return true; });
 }
 
-std::int32_t traceDownLimited(const InkPage& page, std::int32_t r0, std::int32_t c0,
-                              std::int32_t cutHeight) {
+std::int32_t traceDownLimited(const InkPage& page, std::int32_t r0, std::int32_t c0, std::int32_t cutHeight) {
     return followDown(page, r0, c0, [&](std::int32_t r, std::int32_t) { return below(r, r0, cutHeight); });
 }
 
 std::int32_t traceRight(const InkPage& page, std::int32_t r0, std::int32_t c0, TraceEnd* end) {
-    return followRight(page, r0, c0, [](std::int32_t, std::int32_t) { return true; }, end);
+    return followRight(
+        page, r0, c0, [](std::int32_t, std::int32_t) { return true; }, end);
 }
 
-std::int32_t traceRightLimited(const InkPage& page, std::int32_t r0, std::int32_t c0,
-                               std::int32_t cutWidth) {
+std::int32_t traceRightLimited(const InkPage& page, std::int32_t r0, std::int32_t c0, std::int32_t cutWidth) {
     return followRight(
         page, r0, c0, [&](std::int32_t, std::int32_t c) { return below(c, c0, cutWidth); }, nullptr);
 }
 
 std::int32_t traceDownIn(const InkPage& cut, std::int32_t r0, std::int32_t c0) {
-    return followDown(cut, r0, c0, [&](std::int32_t r, std::int32_t c) {
-        return r < cut.height - 1 && c < cut.width - 1;
-    });
+    return followDown(cut, r0, c0, [&](std::int32_t r, std::int32_t c) { return r < cut.height - 1 && c < cut.width - 1; });
 }
 
 std::int32_t traceRightIn(const InkPage& cut, std::int32_t r0, std::int32_t c0) {
     return followRight(
-        cut, r0, c0,
-        [&](std::int32_t r, std::int32_t c) { return r < cut.height - 1 && c < cut.width - 1; },
-        nullptr);
+        cut, r0, c0, [&](std::int32_t r, std::int32_t c) { return r < cut.height - 1 && c < cut.width - 1; }, nullptr);
 }
 
 std::int32_t bridgeDown(const InkPage& page, std::int32_t r0, std::int32_t c0, std::int32_t limit) {
@@ -124,9 +116,12 @@ std::int32_t bridgeRight(const InkPage& page, std::int32_t r0, std::int32_t c0, 
 std::int32_t walkRight(const InkPage& page, std::int32_t r, std::int32_t c) {
     std::int32_t n = 0;
     while (page.dark(r, c) || page.dark(r + 1, c) || page.dark(r - 1, c)) {
-        if (page.dark(r, c)) ++c;
-        else if (page.dark(r + 1, c)) ++r;
-        else --r;
+        if (page.dark(r, c))
+            ++c;
+        else if (page.dark(r + 1, c))
+            ++r;
+        else
+            --r;
         ++n;
     }
     return n;

@@ -17,12 +17,10 @@ struct TraceEnd {
 
 // Rows descended (sideways steps not counted); with a limit, only while r < r0 + limit.
 std::int32_t traceDown(const InkPage& page, std::int32_t r0, std::int32_t c0);
-std::int32_t traceDownLimited(const InkPage& page, std::int32_t r0, std::int32_t c0,
-                              std::int32_t cutHeight);
+std::int32_t traceDownLimited(const InkPage& page, std::int32_t r0, std::int32_t c0, std::int32_t cutHeight);
 // Columns advanced; `end` receives the stop point when given.
 std::int32_t traceRight(const InkPage& page, std::int32_t r0, std::int32_t c0, TraceEnd* end);
-std::int32_t traceRightLimited(const InkPage& page, std::int32_t r0, std::int32_t c0,
-                               std::int32_t cutWidth);
+std::int32_t traceRightLimited(const InkPage& page, std::int32_t r0, std::int32_t c0, std::int32_t cutWidth);
 
 // Inside a cut-out: only while r < height - 1 and c < width - 1, checked before every step.
 std::int32_t traceDownIn(const InkPage& cut, std::int32_t r0, std::int32_t c0);

@@ -50,8 +50,8 @@ PageTransform PageTransform::turned(Angle angle) const {
     // turnImage moves the pixel at row y, column x to row y cos + x sin, column x cos - y sin.
     const double c = std::cos(angle.inRadians()), s = std::sin(angle.inRadians());
     const Matrix& h = h_;
-    return PageTransform({c * h[0] - s * h[3], c * h[1] - s * h[4], c * h[2] - s * h[5],
-                          s * h[0] + c * h[3], s * h[1] + c * h[4], s * h[2] + c * h[5], h[6], h[7], h[8]});
+    return PageTransform({c * h[0] - s * h[3], c * h[1] - s * h[4], c * h[2] - s * h[5], s * h[0] + c * h[3], s * h[1] + c * h[4],
+                          s * h[2] + c * h[5], h[6], h[7], h[8]});
 }
 
 Angle PageTransform::rotation(PagePoint at) const {

@@ -20,8 +20,7 @@ std::int32_t truncateToInt32(double value) {
 }  // namespace
 
 // Single precision throughout, as the stored form definitions were measured with it.
-ReferenceMapping::ReferenceMapping(const RegistrationMark& mark, float tolerance, std::int32_t extraColumns,
-                                   const ReferenceGeometry& form)
+ReferenceMapping::ReferenceMapping(const RegistrationMark& mark, float tolerance, std::int32_t extraColumns, const ReferenceGeometry& form)
     : mark_(mark), referenceMark_(form.mark), extraColumns_(extraColumns) {
     const float shorter = static_cast<float>(form.markArms.width) - static_cast<float>(mark.armH);
     scaling_ = shorter > tolerance;
@@ -33,19 +32,16 @@ ReferenceMapping::ReferenceMapping(const RegistrationMark& mark, float tolerance
 
 Point ReferenceMapping::map(Point p) const {
     if (!scaling_) {
-        return {truncateToInt32(double(p.x) + mark_.x - referenceMark_.x),
-                truncateToInt32(double(p.y) + mark_.y - referenceMark_.y)};
+        return {truncateToInt32(double(p.x) + mark_.x - referenceMark_.x), truncateToInt32(double(p.y) + mark_.y - referenceMark_.y)};
     }
     const float ox = static_cast<float>(std::int64_t{referenceMark_.x} - p.x + extraColumns_) * fx_;
     const float oy = static_cast<float>(std::int64_t{referenceMark_.y} - p.y) * fy_;
-    return {truncateToInt32(static_cast<float>(mark_.x) - ox),
-            truncateToInt32(static_cast<float>(mark_.y) - oy)};
+    return {truncateToInt32(static_cast<float>(mark_.x) - ox), truncateToInt32(static_cast<float>(mark_.y) - oy)};
 }
 
 Size ReferenceMapping::scale(Size size) const {
     if (!scaling_) return size;
-    return {truncateToInt32(static_cast<float>(size.width) * fx_),
-            truncateToInt32(static_cast<float>(size.height) * fy_)};
+    return {truncateToInt32(static_cast<float>(size.width) * fx_), truncateToInt32(static_cast<float>(size.height) * fy_)};
 }
 
 }  // namespace quillon

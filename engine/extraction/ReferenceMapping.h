@@ -22,8 +22,7 @@ struct BoxPlace {
 class ReferenceMapping {
 public:
     // `extraColumns` is added to the distance from the mark before scaling (3 for boxes).
-    ReferenceMapping(const RegistrationMark& mark, float tolerance, std::int32_t extraColumns,
-                     const ReferenceGeometry& form = kForm0420);
+    ReferenceMapping(const RegistrationMark& mark, float tolerance, std::int32_t extraColumns, const ReferenceGeometry& form = kForm0420);
 
     bool scaling() const { return scaling_; }
     Point map(Point reference) const;

@@ -24,8 +24,7 @@ std::vector<std::uint8_t> columnsWithInk(const InkPage& page, std::int32_t endRo
     std::vector<Pixel> darkest(static_cast<std::size_t>(page.width), 255);
     for (std::int32_t r = kFirstRow; r < endRow; ++r) {
         const Pixel* row = page.rows[r];
-        std::transform(darkest.begin(), darkest.end(), row, darkest.begin(),
-                       [](Pixel a, Pixel b) { return std::min(a, b); });
+        std::transform(darkest.begin(), darkest.end(), row, darkest.begin(), [](Pixel a, Pixel b) { return std::min(a, b); });
     }
     for (std::size_t c = 0; c < darkest.size(); ++c) hasInk[c] = darkest[c] < page.threshold;
     return hasInk;
@@ -37,8 +36,8 @@ std::vector<std::uint8_t> columnsWithInk(const InkPage& page, std::int32_t endRo
 // pixels: a black page costs one trace a column, not one a pixel.
 class TraceMemo {
 public:
-    explicit TraceMemo(std::int32_t rows) : rightOfHere_(static_cast<std::size_t>(rows), kUnknown),
-                                            rightOfNext_(static_cast<std::size_t>(rows), kUnknown) {}
+    explicit TraceMemo(std::int32_t rows)
+        : rightOfHere_(static_cast<std::size_t>(rows), kUnknown), rightOfNext_(static_cast<std::size_t>(rows), kUnknown) {}
 
     // Column c is searched next; what is known of column c + 1 carries over.
     void startColumn(std::int32_t c) {
@@ -82,8 +81,7 @@ private:
 // downward traces go first; the rightward ones, which run the whole top edge, only when the left
 // edge can still pass, and a bridged left edge only when the bridged top edge passes. The outcome
 // is that of tracing right, then down, then bridging both; the lengths are those of a corner found.
-bool startsCorner(const InkPage& page, std::int32_t r, std::int32_t c, TraceMemo& memo, std::int32_t& armH,
-                  std::int32_t& armV) {
+bool startsCorner(const InkPage& page, std::int32_t r, std::int32_t c, TraceMemo& memo, std::int32_t& armH, std::int32_t& armV) {
     std::int32_t v = memo.down(page, r, c);
     std::int32_t h = 0;
     if (v < kMinArmV) {
@@ -108,7 +106,8 @@ bool startsCorner(const InkPage& page, std::int32_t r, std::int32_t c, TraceMemo
 bool hasReferenceShape(const RegistrationMark& mark, const ReferenceGeometry& form) {
     constexpr double kTolerance = 0.2;
     if (!mark.found() || mark.armV <= 0) return false;
-    const double proportion = (static_cast<double>(mark.armV) / mark.armH) / (static_cast<double>(form.markArms.height) / form.markArms.width);
+    const double proportion =
+        (static_cast<double>(mark.armV) / mark.armH) / (static_cast<double>(form.markArms.height) / form.markArms.width);
     return mark.armH <= form.markArms.width * (1 + kTolerance) && mark.armV <= form.markArms.height * (1 + kTolerance) &&
            std::abs(proportion - 1) <= kTolerance;
 }

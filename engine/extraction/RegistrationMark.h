@@ -12,8 +12,8 @@ namespace quillon {
 struct RegistrationMark {
     std::int32_t x = 0;
     std::int32_t y = 0;
-    std::int32_t armH = 0;  // top edge length as measured from the corner
-    std::int32_t armV = 0;  // left edge length
+    std::int32_t armH = 0;     // top edge length as measured from the corner
+    std::int32_t armV = 0;     // left edge length
     std::int32_t armEndX = 0;  // where the last simple rightward trace stopped
     std::int32_t armEndY = 0;
 

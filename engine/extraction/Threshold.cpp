@@ -57,8 +57,8 @@ std::optional<std::int32_t> otsuLevel(const GrayHistogram& counts) {
         sumBelow += static_cast<double>(t) * static_cast<double>(counts[t]);
         const double meanBelow = sumBelow / static_cast<double>(weightBelow);
         const double meanAbove = (sum - sumBelow) / static_cast<double>(weightAbove);
-        const double between = static_cast<double>(weightBelow) * static_cast<double>(weightAbove) *
-                               (meanBelow - meanAbove) * (meanBelow - meanAbove);
+        const double between =
+            static_cast<double>(weightBelow) * static_cast<double>(weightAbove) * (meanBelow - meanAbove) * (meanBelow - meanAbove);
         if (between > best) {
             best = between;
             result = t;

@@ -26,11 +26,16 @@ constexpr std::int32_t kInset = 2;
 
 const char* tickStatusName(TickStatus status) {
     switch (status) {
-        case TickStatus::Empty: return "empty";
-        case TickStatus::Marked: return "marked";
-        case TickStatus::Cancelled: return "cancelled";
-        case TickStatus::Unsure: return "unsure";
-        case TickStatus::NotJudged: return "not-judged";
+        case TickStatus::Empty:
+            return "empty";
+        case TickStatus::Marked:
+            return "marked";
+        case TickStatus::Cancelled:
+            return "cancelled";
+        case TickStatus::Unsure:
+            return "unsure";
+        case TickStatus::NotJudged:
+            return "not-judged";
     }
     return "not-judged";
 }
@@ -70,7 +75,8 @@ TickReading readTickCircle(const RowArray& page, Point corner, Size size, const 
     std::array<Point, kRingPoints> ring{};
     for (int i = 0; i < kRingPoints; ++i) {
         const double a = 2 * std::numbers::pi * i / kRingPoints;
-        ring[static_cast<std::size_t>(i)] = {static_cast<std::int32_t>(std::lround(rx * std::cos(a))), static_cast<std::int32_t>(std::lround(ry * std::sin(a)))};
+        ring[static_cast<std::size_t>(i)] = {static_cast<std::int32_t>(std::lround(rx * std::cos(a))),
+                                             static_cast<std::int32_t>(std::lround(ry * std::sin(a)))};
     }
     // The centre whose circle is darkest: the printed ring, not a stroke across the bubble, which
     // darkens a few of its points only.
@@ -87,15 +93,17 @@ TickReading readTickCircle(const RowArray& page, Point corner, Size size, const 
     // The inside: within the ring less its line and the blur beside it.
     const double ix = rx - line / 2 - kInset, iy = ry - line / 2 - kInset;
     if (ix <= 1 || iy <= 1) return reading;
-    const auto inkBelow = static_cast<std::int32_t>(std::lround(levels.paper - kInkShareOfContrast * static_cast<float>(levels.contrast())));
+    const auto inkBelow =
+        static_cast<std::int32_t>(std::lround(levels.paper - kInkShareOfContrast * static_cast<float>(levels.contrast())));
     std::int64_t ink = 0, area = 0;
     std::array<std::int64_t, kCells * kCells> cellInk{}, cellArea{};
     for (auto y = static_cast<std::int32_t>(-iy); y <= static_cast<std::int32_t>(iy); ++y)
         for (auto x = static_cast<std::int32_t>(-ix); x <= static_cast<std::int32_t>(ix); ++x) {
             if ((x * x) / (ix * ix) + (y * y) / (iy * iy) > 1.0) continue;
             const bool dark = page[best.y + y][best.x + x] < inkBelow;
-            const auto cell = static_cast<std::size_t>(std::clamp(static_cast<int>((y + iy) * kCells / (2 * iy + 1)), 0, kCells - 1) * kCells +
-                                                       std::clamp(static_cast<int>((x + ix) * kCells / (2 * ix + 1)), 0, kCells - 1));
+            const auto cell =
+                static_cast<std::size_t>(std::clamp(static_cast<int>((y + iy) * kCells / (2 * iy + 1)), 0, kCells - 1) * kCells +
+                                         std::clamp(static_cast<int>((x + ix) * kCells / (2 * ix + 1)), 0, kCells - 1));
             ink += dark, ++area;
             cellInk[cell] += dark, ++cellArea[cell];
         }
@@ -124,7 +132,8 @@ TickReading readTickBox(const RowArray& page, Point corner, Size size, const Pag
     const std::int32_t right = std::min(page.width(), frame.corner.x + size.width - line - kInset);
     const std::int32_t bottom = std::min(page.height(), frame.corner.y + size.height - line - kInset);
     if (right <= left || bottom <= top) return reading;
-    const auto inkBelow = static_cast<std::int32_t>(std::lround(levels.paper - kInkShareOfContrast * static_cast<float>(levels.contrast())));
+    const auto inkBelow =
+        static_cast<std::int32_t>(std::lround(levels.paper - kInkShareOfContrast * static_cast<float>(levels.contrast())));
     std::int64_t ink = 0;
     std::array<std::int64_t, kCells * kCells> cellInk{}, cellArea{};
     const std::int32_t width = right - left, height = bottom - top;

@@ -26,19 +26,19 @@ const char* tickStatusName(TickStatus status);
 // liner's tick across a 5 mm box covers 8 % of it, a ball-point's 13 %, a cross a fifth, a filled
 // box nearly all; a touch of the pen 3 %.
 struct TickLevels {
-    float emptyBelow = 0.02f;  // below: empty (specks, a faint pre-printed letter, a neighbour's stroke)
-    float markedFrom = 0.05f;  // from here: marked
+    float emptyBelow = 0.02f;    // below: empty (specks, a faint pre-printed letter, a neighbour's stroke)
+    float markedFrom = 0.05f;    // from here: marked
     float cancelledFrom = 0.5f;  // from here, with every part of the box dark, when cancelling is allowed: cancelled
     int darkCellsFilled = 13;    // of the inside's 4 x 4 cells, dark in a box filled in
 };
 
 struct TickReading {
     TickStatus status = TickStatus::NotJudged;
-    float fill = 0.0f;  // the share of the box's inside that is ink, its printed frame left out
+    float fill = 0.0f;        // the share of the box's inside that is ink, its printed frame left out
     float centreFill = 0.0f;  // the same of the middle quarter of the inside, which blur around the frame never reaches
     bool filledIn = false;    // dark all over, as a box filled in is
     float blank = 0.0f;       // of `fill`, what the box shows unmarked: left out when judging it
-    Point frameCorner;  // the frame's outer top-left corner as found on the page
+    Point frameCorner;        // the frame's outer top-left corner as found on the page
 };
 
 // Judges a box read again, `blank` of its fill being what the box shows when nobody marked it (its
@@ -51,8 +51,8 @@ void judgeAgainstBlank(TickReading& reading, float blank, bool cancelling, const
 // against the page's own paper and print, so that a pencil's gray counts and a faint letter
 // printed in the box does not. `lineShare` is how wide the printed lines are, of the box's height;
 // `cancelling` whether a filled box takes its mark back (else it is marked).
-TickReading readTickBox(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare,
-                        bool cancelling = true, const TickLevels& at = {});
+TickReading readTickBox(const RowArray& page, Point corner, Size size, const PageLevels& levels, float lineShare, bool cancelling = true,
+                        const TickLevels& at = {});
 
 // The same for a round bubble whose bounding square the mapping put at `corner`, `size` large: its
 // printed ring found where it lies (the circle whose ring is darkest, a fifth of the bubble around

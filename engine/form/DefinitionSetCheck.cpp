@@ -117,9 +117,7 @@ private:
         }
     }
 
-    static bool isBoxGroup(const Record& record) {
-        return record.kind != kLineRegion && record.kind != kLongLineRegion;
-    }
+    static bool isBoxGroup(const Record& record) { return record.kind != kLineRegion && record.kind != kLongLineRegion; }
 
     // Counts and corners are 4-byte numbers: a file of printable text is no box file, and read as
     // one it would only give counts of millions.
@@ -162,19 +160,17 @@ private:
                 if (box.corner.x < 0 || box.corner.y < 0 || box.corner.x > page.width - box.size.width ||
                     box.corner.y > page.height - box.size.height)
                     report(where + ", box " + std::to_string(i + 1) + ": its corner " + std::to_string(box.corner.x) + ", " +
-                           std::to_string(box.corner.y) + " puts it outside the reference page (" +
-                           std::to_string(page.width) + " x " + std::to_string(page.height) + ")");
+                           std::to_string(box.corner.y) + " puts it outside the reference page (" + std::to_string(page.width) + " x " +
+                           std::to_string(page.height) + ")");
             }
         }
         if (reader.remainingBytes() > 0)
-            report(path(kBoxFile) + ": " + std::to_string(reader.remainingBytes()) +
-                   " bytes follow the last group the region list names");
+            report(path(kBoxFile) + ": " + std::to_string(reader.remainingBytes()) + " bytes follow the last group the region list names");
     }
 
     void checkImageNames(const std::string& text) {
         for (const ImageNameEntry& entry : readImageNames(text))
-            if (!imageNamed_.insert(entry.name).second)
-                report(path(kImageNameFile) + ": the name " + entry.name + " has two lines");
+            if (!imageNamed_.insert(entry.name).second) report(path(kImageNameFile) + ": the name " + entry.name + " has two lines");
         std::vector<std::string> without;
         for (const Record& record : records_)
             if (isBoxGroup(record) && !imageNamed_.count(record.name)) without.push_back(record.name);
@@ -184,14 +180,13 @@ private:
                    " no line; each box field has one: its name, its kind (0 digits, 1 letters, 2 letters and digits) and "
                    "its script (0 English, 1 Bangla, 2 Devanagari), as in \"Name 1 0\"");
         // A long-line region takes the first image name for its images.
-        const bool longLine = std::any_of(records_.begin(), records_.end(),
-                                          [](const Record& r) { return r.kind == kLongLineRegion; });
+        const bool longLine = std::any_of(records_.begin(), records_.end(), [](const Record& r) { return r.kind == kLongLineRegion; });
         const std::optional<std::string> first = firstWord(text);
         if (longLine && first) {
             for (const Record& record : records_)
                 if (record.kind != kLongLineRegion && record.name == *first)
-                    report(path(kImageNameFile) + ": the long-line region's images take the first name, " + *first +
-                           ", which the field " + record.name + " uses too; one would overwrite the other");
+                    report(path(kImageNameFile) + ": the long-line region's images take the first name, " + *first + ", which the field " +
+                           record.name + " uses too; one would overwrite the other");
         }
     }
 

@@ -134,9 +134,7 @@ const WordList* FieldRules::wordList(const std::string& field) const {
     return nullptr;
 }
 
-bool FieldRules::holdsCodes(const std::string& field) const {
-    return std::find(codes_.begin(), codes_.end(), field) != codes_.end();
-}
+bool FieldRules::holdsCodes(const std::string& field) const { return std::find(codes_.begin(), codes_.end(), field) != codes_.end(); }
 
 const FieldRule* FieldRules::find(const std::string& field) const {
     for (const FieldRule& rule : rules_)

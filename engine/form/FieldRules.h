@@ -21,9 +21,9 @@ namespace quillon {
 struct FieldRule {
     std::string field;
     int minWrittenBoxes = 0;
-    std::string pattern;  // empty: any text
+    std::string pattern;                       // empty: any text
     std::shared_ptr<const re2::RE2> compiled;  // empty pattern: none
-    int line = 0;         // of the rules file
+    int line = 0;                              // of the rules file
 
     // Whether the whole text matches the pattern; any text does when there is none.
     bool matchesPattern(const std::string& text) const;

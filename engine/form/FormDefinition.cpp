@@ -24,8 +24,8 @@ constexpr std::int32_t kRowSpread = 5;
 // arms), "box WIDTH HEIGHT", "line WIDTH" (a box frame's), "boxes own" and "registration mark" or
 // "registration print", in pixels of the reference page; a line left out keeps form 0420's value.
 // False, with `problem` naming the line, when a line is not understood or a value cannot be.
-bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& geometry, bool& ownBoxSizes,
-                   Registration& registration, std::vector<Point>& anchors, std::string& problem) {
+bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& geometry, bool& ownBoxSizes, Registration& registration,
+                   std::vector<Point>& anchors, std::string& problem) {
     std::istringstream in{std::string(text)};
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -34,12 +34,14 @@ bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& 
         if (!(words >> key) || key[0] == '#') continue;
         const std::string where = std::string(kFormFile) + ", line " + std::to_string(number) + ": ";
         bool read = false;
-        if (key == "code") read = static_cast<bool>(words >> code) && code.size() <= kLongestFormCode;
+        if (key == "code")
+            read = static_cast<bool>(words >> code) && code.size() <= kLongestFormCode;
         else if (key == "page")
             read = static_cast<bool>(words >> geometry.page.width >> geometry.page.height >> geometry.dotsPerInch) &&
                    geometry.page.width > 0 && geometry.page.height > 0 && geometry.page.width <= kLargestPageSide &&
                    geometry.page.height <= kLargestPageSide && geometry.dotsPerInch >= 100 && geometry.dotsPerInch <= 1200;
-        else if (key == "mark") read = static_cast<bool>(words >> geometry.mark.x >> geometry.mark.y);
+        else if (key == "mark")
+            read = static_cast<bool>(words >> geometry.mark.x >> geometry.mark.y);
         else if (key == "arms")
             read = static_cast<bool>(words >> geometry.markArms.width >> geometry.markArms.height) && geometry.markArms.width > 0 &&
                    geometry.markArms.height > 0 && geometry.markArms.width <= kLargestPageSide &&
@@ -49,7 +51,8 @@ bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& 
                    geometry.box.height > 0 && geometry.box.width <= kLargestPageSide && geometry.box.height <= kLargestPageSide;
         else if (key == "line")
             read = static_cast<bool>(words >> geometry.frameLine) && geometry.frameLine > 0 && geometry.frameLine <= kThickestFrameLine;
-        else if (key == "boxes") read = static_cast<bool>(words >> rest) && rest == "own" && !(words >> rest);
+        else if (key == "boxes")
+            read = static_cast<bool>(words >> rest) && rest == "own" && !(words >> rest);
         else if (key == "anchor") {
             Point at;
             read = static_cast<bool>(words >> at.x >> at.y) && at.x >= 0 && at.y >= 0 && at.x <= kLargestPageSide &&
@@ -65,9 +68,10 @@ bool parseFormFile(std::string_view text, std::string& code, ReferenceGeometry& 
             read = false;
         }
         if (!read) {
-            problem = where + "expected \"code CODE\" (at most " + std::to_string(kLongestFormCode) +
-                      " characters), \"page WIDTH HEIGHT DPI\", \"mark X Y\", \"arms TOP LEFT\", \"box WIDTH HEIGHT\", \"line WIDTH\" (1 to " +
-                      std::to_string(kThickestFrameLine) + "), \"boxes own\", \"registration mark\", \"registration print\" or \"anchor X Y\"";
+            problem =
+                where + "expected \"code CODE\" (at most " + std::to_string(kLongestFormCode) +
+                " characters), \"page WIDTH HEIGHT DPI\", \"mark X Y\", \"arms TOP LEFT\", \"box WIDTH HEIGHT\", \"line WIDTH\" (1 to " +
+                std::to_string(kThickestFrameLine) + "), \"boxes own\", \"registration mark\", \"registration print\" or \"anchor X Y\"";
             return false;
         }
     }
@@ -208,7 +212,8 @@ FormDefinition FormDefinition::load(const std::filesystem::path& dataDir, const 
         if (const std::optional<std::string> ticks = read(kTickBoxFile))
             form.tickFields_ = readTickFields(*ticks, form.pathOf(kTickBoxFile).string(), form.tickFieldProblems_);
         else
-            form.tickFieldProblems_.push_back(form.pathOf(kTickBoxFile).string() + " cannot be read: it must be a regular file of at most " +
+            form.tickFieldProblems_.push_back(form.pathOf(kTickBoxFile).string() +
+                                              " cannot be read: it must be a regular file of at most " +
                                               std::to_string(kLargestDefinitionFile >> 20) + " MB");
     }
     if (loading.recognizer)

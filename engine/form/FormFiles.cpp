@@ -10,13 +10,14 @@
 namespace quillon {
 
 std::string formFileText(const FormTemplate& form, Point mark) {
-    std::string text = "code " + form.code + "\npage " + std::to_string(form.page.width) + " " + std::to_string(form.page.height) + " 300\n";
+    std::string text =
+        "code " + form.code + "\npage " + std::to_string(form.page.width) + " " + std::to_string(form.page.height) + " 300\n";
     if (form.registration == Registration::Print) {
         text += "registration print\n";
         for (const Point& anchor : form.anchors) text += "anchor " + std::to_string(anchor.x) + " " + std::to_string(anchor.y) + "\n";
     } else {
-        text += "mark " + std::to_string(mark.x) + " " + std::to_string(mark.y) + "\narms " + std::to_string(form.markArms.width) +
-                " " + std::to_string(form.markArms.height) + "\n";
+        text += "mark " + std::to_string(mark.x) + " " + std::to_string(mark.y) + "\narms " + std::to_string(form.markArms.width) + " " +
+                std::to_string(form.markArms.height) + "\n";
     }
     return text + "line " + std::to_string(form.frameLine) + "\nboxes own\n";
 }
@@ -91,20 +92,19 @@ std::vector<std::string> recognizerFiles(const FormTemplate& form) {
     for (const TemplateField& field : form.fields) {
         if (!field.hasCharacterBoxes()) continue;
         const FieldKind kind = recognizerKind(field.kind);
-        for (const std::string& file : {networkDescriptionPath({}, field.script, kind).string(),
-                                        networkWeightsPath({}, field.script, kind).string(),
-                                        ConvolutionalModel::fileName(field.script, kind)})
+        for (const std::string& file :
+             {networkDescriptionPath({}, field.script, kind).string(), networkWeightsPath({}, field.script, kind).string(),
+              ConvolutionalModel::fileName(field.script, kind)})
             if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
     }
     return files;
 }
 
-bool writeFormFiles(const FormTemplate& form, Point mark, const std::filesystem::path& dir,
-                    const std::filesystem::path& networksDir, std::string& problem) {
+bool writeFormFiles(const FormTemplate& form, Point mark, const std::filesystem::path& dir, const std::filesystem::path& networksDir,
+                    std::string& problem) {
     std::vector<std::pair<std::string_view, std::string>> files = {
-        {kFormFile, formFileText(form, mark)},          {kTypeListFile, form.code + "\n"},
-        {kRegionListFile, regionListText(form)},        {kBoxFile, boxFileBytes(form)},
-        {kImageNameFile, imageNameText(form)},          {kLineRegionFile, lineRegionText(form)},
+        {kFormFile, formFileText(form, mark)},   {kTypeListFile, form.code + "\n"},     {kRegionListFile, regionListText(form)},
+        {kBoxFile, boxFileBytes(form)},          {kImageNameFile, imageNameText(form)}, {kLineRegionFile, lineRegionText(form)},
         {"FieldRules.txt", fieldRulesText(form)}};
     // A form without tick fields has no tick-box file; one an earlier make left would add its fields.
     const bool ticks = std::any_of(form.fields.begin(), form.fields.end(), [](const TemplateField& f) { return f.isTick(); });

@@ -25,7 +25,7 @@ std::vector<std::string> recognizerFiles(const FormTemplate& form);
 
 // Writes every definition file into `dir` (which must exist) and copies the networks and models
 // from `networksDir`; false, with `problem` naming the file, when one cannot be written or copied.
-bool writeFormFiles(const FormTemplate& form, Point mark, const std::filesystem::path& dir,
-                    const std::filesystem::path& networksDir, std::string& problem);
+bool writeFormFiles(const FormTemplate& form, Point mark, const std::filesystem::path& dir, const std::filesystem::path& networksDir,
+                    std::string& problem);
 
 }  // namespace quillon

@@ -12,9 +12,9 @@ namespace quillon {
 namespace {
 
 constexpr char kIdentityPrefix[] = "quillon-form:";
-constexpr std::int32_t kModulePixels = 8;    // two thirds of a millimetre at 300 dpi
+constexpr std::int32_t kModulePixels = 8;  // two thirds of a millimetre at 300 dpi
 constexpr std::int32_t kQuietModules = 4;
-constexpr std::int32_t kPlaceMargin = 120;   // from the paper's edges, as the mark keeps
+constexpr std::int32_t kPlaceMargin = 120;    // from the paper's edges, as the mark keeps
 constexpr std::int32_t kLargestModules = 33;  // version 4: far more than a code needs
 // How far around its printed place a scan may have moved the code.
 constexpr std::int32_t kSearchReach = 300;

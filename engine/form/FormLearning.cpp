@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <numbers>
 #include <nlohmann/json.hpp>
+#include <numbers>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -18,11 +18,11 @@ namespace quillon {
 namespace {
 
 constexpr double kPixelsPerMillimetre = 300 / 25.4;
-constexpr std::int32_t kSmallestBox = 35;   // 3 mm
-constexpr std::int32_t kLargestBox = 142;   // 12 mm
+constexpr std::int32_t kSmallestBox = 35;      // 3 mm
+constexpr std::int32_t kLargestBox = 142;      // 12 mm
 constexpr std::int32_t kSmallestScanned = 33;  // a 3 mm box scanned a few per cent small
 constexpr std::int32_t kThickestLine = 8;
-constexpr double kStraightSide = 0.9;       // of a side's pixels dark: a printed line, not a letter's bowl
+constexpr double kStraightSide = 0.9;  // of a side's pixels dark: a printed line, not a letter's bowl
 
 // A bubble's inside is a round area: of its bounding square, pi / 4 of it, give or take a scan's
 // jagged edge; its sides alike within this share; its ring thin beside it, and paper beyond it
@@ -94,8 +94,7 @@ std::vector<FoundBox> findBoxes(const cv::Mat& ink, const cv::Mat& stats) {
         const int w = stats.at<int>(i, cv::CC_STAT_WIDTH), h = stats.at<int>(i, cv::CC_STAT_HEIGHT);
         const int area = stats.at<int>(i, cv::CC_STAT_AREA);
         // The inside is smaller than the box by its lines; the box itself is judged once they are measured.
-        if (w < kSmallestBox - 2 * kThickestLine || h < kSmallestBox - 2 * kThickestLine || w > kLargestBox || h > kLargestBox)
-            continue;
+        if (w < kSmallestBox - 2 * kThickestLine || h < kSmallestBox - 2 * kThickestLine || w > kLargestBox || h > kLargestBox) continue;
         if (area < 0.85 * w * h) continue;
         const auto straight = [&](std::int32_t sx, std::int32_t sy, std::int32_t dx, std::int32_t dy, std::int32_t length) {
             return darkAlong(ink, sx, sy, dx, dy, length) >= kStraightSide * length;
@@ -128,10 +127,9 @@ std::vector<FoundBox> findBubbles(const cv::Mat& ink, const cv::Mat& stats) {
             continue;
         const double cx = x + (w - 1) / 2.0, cy = y + (h - 1) / 2.0;
         // The ring's width, along the four axes from the inside outward.
-        const std::int32_t ring = thickness(ink, x, static_cast<std::int32_t>(cy), -1, 0) +
-                                  thickness(ink, x + w - 1, static_cast<std::int32_t>(cy), 1, 0) +
-                                  thickness(ink, static_cast<std::int32_t>(cx), y, 0, -1) +
-                                  thickness(ink, static_cast<std::int32_t>(cx), y + h - 1, 0, 1);
+        const std::int32_t ring =
+            thickness(ink, x, static_cast<std::int32_t>(cy), -1, 0) + thickness(ink, x + w - 1, static_cast<std::int32_t>(cy), 1, 0) +
+            thickness(ink, static_cast<std::int32_t>(cx), y, 0, -1) + thickness(ink, static_cast<std::int32_t>(cx), y + h - 1, 0, 1);
         const double line = ring / 4.0;
         if (line < 1 || line > kBubbleLineShare * w) continue;
         int onRing = 0, beyond = 0;
@@ -167,16 +165,17 @@ std::vector<FoundRow> rowsOf(std::vector<FoundBox> boxes) {
             for (std::size_t j = 0; j < boxes.size(); ++j) {
                 const FoundBox& next = boxes[j];
                 if (taken[j] || !similar(next.outer.corner.y, last.outer.corner.y, last.outer.size.height / 4) ||
-                    !similar(next.outer.size.width, last.outer.size.width, 4) || !similar(next.outer.size.height, last.outer.size.height, 4))
+                    !similar(next.outer.size.width, last.outer.size.width, 4) ||
+                    !similar(next.outer.size.height, last.outer.size.height, 4))
                     continue;
                 const std::int32_t pitch = next.inside.x - last.inside.x;
                 // The next box lies within a box's width of this one's right edge, at the row's pitch.
                 if (pitch <= 0 || next.outer.corner.x - last.right() > last.outer.size.width) continue;
                 // At the pitch of the row so far, within a tenth of a box: a scan's noise moves a
                 // line by a pixel or two, a group apart by more.
-                const std::int32_t pitchSoFar = row.boxes.size() > 1 ? (last.inside.x - row.boxes.front().inside.x) /
-                                                                           static_cast<std::int32_t>(row.boxes.size() - 1)
-                                                                     : pitch;
+                const std::int32_t pitchSoFar =
+                    row.boxes.size() > 1 ? (last.inside.x - row.boxes.front().inside.x) / static_cast<std::int32_t>(row.boxes.size() - 1)
+                                         : pitch;
                 if (!similar(pitch, pitchSoFar, std::max(3, last.outer.size.width / 10))) continue;
                 row.boxes.push_back(next);
                 taken[j] = true;
@@ -287,9 +286,8 @@ std::vector<Rect> cornerSquaresIn(const cv::Mat& ink) {
         if (std::abs(w - h) > kSquareSides * std::max(w, h) || stats.at<int>(i, cv::CC_STAT_AREA) < kSolidShare * w * h) continue;
         squares.push_back({{x, y}, {w, h}});
     }
-    std::sort(squares.begin(), squares.end(), [](const Rect& a, const Rect& b) {
-        return a.corner.y != b.corner.y ? a.corner.y < b.corner.y : a.corner.x < b.corner.x;
-    });
+    std::sort(squares.begin(), squares.end(),
+              [](const Rect& a, const Rect& b) { return a.corner.y != b.corner.y ? a.corner.y < b.corner.y : a.corner.x < b.corner.x; });
     return squares;
 }
 
@@ -320,9 +318,8 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
 
     const cv::Mat areas = paperAreas(ink);
     std::vector<FoundRow> rows = rowsOf(findBoxes(ink, areas));
-    std::sort(rows.begin(), rows.end(), [](const FoundRow& a, const FoundRow& b) {
-        return a.boxes.front().outer.corner.y < b.boxes.front().outer.corner.y;
-    });
+    std::sort(rows.begin(), rows.end(),
+              [](const FoundRow& a, const FoundRow& b) { return a.boxes.front().outer.corner.y < b.boxes.front().outer.corner.y; });
     FormTemplate form;
     form.code = "LEARNED";
     form.page = {page.width(), page.height()};
@@ -351,9 +348,9 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
             const FoundBox &a = last.boxes.front(), &b = next.boxes.front();
             const std::int32_t pitch = b.inside.y - a.inside.y;
             // A box alone is a tick box, each its own, however many stand in a column.
-            if (used[j] || last.boxes.size() == 1 || next.boxes.size() != last.boxes.size() || !similar(a.outer.corner.x, b.outer.corner.x, 3) ||
-                !similar(a.outer.size.height, b.outer.size.height, 4) || !similar(next.pitch, last.pitch, 3) ||
-                pitch > 2 * a.outer.size.height || (rowPitch != 0 && !similar(pitch, rowPitch, 3)))
+            if (used[j] || last.boxes.size() == 1 || next.boxes.size() != last.boxes.size() ||
+                !similar(a.outer.corner.x, b.outer.corner.x, 3) || !similar(a.outer.size.height, b.outer.size.height, 4) ||
+                !similar(next.pitch, last.pitch, 3) || pitch > 2 * a.outer.size.height || (rowPitch != 0 && !similar(pitch, rowPitch, 3)))
                 continue;
             rowPitch = pitch;
             group.rows.push_back(&next);
@@ -386,8 +383,10 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
                 continue;
             if (!nearest || last.inside.x > nearest->back()->inside.x) nearest = &ticks;
         }
-        if (nearest) nearest->push_back(box);
-        else tickGroups.push_back({box});
+        if (nearest)
+            nearest->push_back(box);
+        else
+            tickGroups.push_back({box});
     }
     groups.erase(std::remove_if(groups.begin(), groups.end(), alone), groups.end());
     // Reading order: top to bottom, and left to right among fields that start at one height.
@@ -412,9 +411,8 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
         tickFields.push_back(std::move(field));
     }
     const auto fieldPlace = [](const TemplateField& f) { return Point{templatePixels(f.x), templatePixels(f.y)}; };
-    std::sort(tickFields.begin(), tickFields.end(), [&](const TemplateField& a, const TemplateField& b) {
-        return before(fieldPlace(a), fieldPlace(b));
-    });
+    std::sort(tickFields.begin(), tickFields.end(),
+              [&](const TemplateField& a, const TemplateField& b) { return before(fieldPlace(a), fieldPlace(b)); });
     tickFields = gridsOf(std::move(tickFields));
     std::vector<TemplateField> boxFields;
     for (const Group& group : groups) {
@@ -493,7 +491,8 @@ std::string templateJson(const FormTemplate& form) {
                 f["gap"] = field.gap;
                 if (field.rows > 1) f["rows"] = field.rows, f["rowGap"] = field.rowGap;
                 nlohmann::ordered_json options = nlohmann::ordered_json::array();
-                for (const TemplateField::Option& option : field.options) options.push_back({{"label", option.label}, {"value", option.value}});
+                for (const TemplateField::Option& option : field.options)
+                    options.push_back({{"label", option.label}, {"value", option.value}});
                 f["options"] = std::move(options);
             }
             fields.push_back(std::move(f));

@@ -34,7 +34,8 @@ FormNetworks FormNetworks::load(const std::vector<std::string>& boxFields, const
         std::vector<ConvolutionalModel::Loaded> loaded = ConvolutionalModel::loadAll(files);
         for (std::size_t i = 0; i < keys.size(); ++i) {
             form.models_.emplace(keys[i], std::move(loaded[i].model));
-            if (!loaded[i].problem.empty()) form.modelProblems_.emplace(keys[i], ModelProblem{std::move(loaded[i].problem), loaded[i].invalid});
+            if (!loaded[i].problem.empty())
+                form.modelProblems_.emplace(keys[i], ModelProblem{std::move(loaded[i].problem), loaded[i].invalid});
         }
     }
     for (const std::string& name : boxFields) {
@@ -51,8 +52,8 @@ FormNetworks FormNetworks::load(const std::vector<std::string>& boxFields, const
     return form;
 }
 
-const FormNetworks::Field& FormNetworks::addField(std::string name, FieldKind kind, Script script,
-                                                  const std::filesystem::path& networksDir, RecognizerChoice recognizer) {
+const FormNetworks::Field& FormNetworks::addField(std::string name, FieldKind kind, Script script, const std::filesystem::path& networksDir,
+                                                  RecognizerChoice recognizer) {
     Field& field = fields_.emplace_back();
     field.name = std::move(name);
     field.kind = kind;
@@ -78,11 +79,12 @@ const FormNetworks::Field& FormNetworks::addField(std::string name, FieldKind ki
         // Without them the model's confidence stands alone.
         std::string ignored;
         if (field.model) field.secondOpinion = waveletNetwork(script, kind, networksDir, ignored);
-        const std::vector<FieldKind> others = kind == FieldKind::Alphanumeric ? std::vector{FieldKind::Letters, FieldKind::Numerals}
-                                                                             : std::vector{FieldKind::Alphanumeric};
+        const std::vector<FieldKind> others =
+            kind == FieldKind::Alphanumeric ? std::vector{FieldKind::Letters, FieldKind::Numerals} : std::vector{FieldKind::Alphanumeric};
         if (field.model)
             for (const FieldKind other : others)
-                if (const ConvolutionalModel* sibling = siblingModel(script, other, networksDir)) field.siblings.emplace_back(other, sibling);
+                if (const ConvolutionalModel* sibling = siblingModel(script, other, networksDir))
+                    field.siblings.emplace_back(other, sibling);
         return field;
     }
     std::string problem;
@@ -100,13 +102,16 @@ const ConvolutionalModel* FormNetworks::siblingModel(Script script, FieldKind ki
     auto sibling = siblings_.find(key);
     if (sibling == siblings_.end()) {
         std::string ignored;
-        sibling = siblings_.emplace(key, ConvolutionalModel::load(networksDir / ConvolutionalModel::fileName(script, kind), classCount(kind), ignored)).first;
+        sibling =
+            siblings_
+                .emplace(key, ConvolutionalModel::load(networksDir / ConvolutionalModel::fileName(script, kind), classCount(kind), ignored))
+                .first;
     }
     return sibling->second.get();
 }
 
 const CharacterRecognizer* FormNetworks::waveletNetwork(Script script, FieldKind kind, const std::filesystem::path& networksDir,
-                                                    std::string& problem) {
+                                                        std::string& problem) {
     const auto key = std::make_pair(script, kind);
     auto loaded = recognizers_.find(key);
     if (loaded == recognizers_.end()) {

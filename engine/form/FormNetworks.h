@@ -31,9 +31,9 @@ public:
         // directory has them: the letter and the numeral model beside an alphanumeric one, the
         // alphanumeric model beside a letter or numeral one.
         std::vector<std::pair<FieldKind, const ConvolutionalModel*>> siblings;
-        std::string problem;                              // why neither could be read, in the operator's words
-        bool convolutional = false;                       // read with a model: one that cannot be read fails this field only
-        bool modelInvalid = false;                        // its model file failed validation: a set-up fault of the whole form
+        std::string problem;         // why neither could be read, in the operator's words
+        bool convolutional = false;  // read with a model: one that cannot be read fails this field only
+        bool modelInvalid = false;   // its model file failed validation: a set-up fault of the whole form
 
         bool usable() const { return recognizer || model; }
     };
@@ -77,7 +77,8 @@ private:
     // for the purpose; none when it cannot be read.
     const ConvolutionalModel* siblingModel(Script script, FieldKind kind, const std::filesystem::path& networksDir);
     // The wavelet network of `script` and `kind`, read once; none, with `problem` saying why, when it cannot be.
-    const CharacterRecognizer* waveletNetwork(Script script, FieldKind kind, const std::filesystem::path& networksDir, std::string& problem);
+    const CharacterRecognizer* waveletNetwork(Script script, FieldKind kind, const std::filesystem::path& networksDir,
+                                              std::string& problem);
 };
 
 // The layout dialog's numbering: field type 0 numeric, 1 alphabetic, anything else alphanumeric;

@@ -62,14 +62,20 @@ public:
             problem("", "code", "must be 1 to " + std::to_string(kLongestFormCode) + " characters without spaces");
         form.title = textOf(root, "", "title", false);
         const std::string paper = textOf(root, "", "paper", false);
-        if (paper == "Letter") form.page = {2550, 3300};
-        else if (!paper.empty() && paper != "A4") problem("", "paper", "must be A4 or Letter");
+        if (paper == "Letter")
+            form.page = {2550, 3300};
+        else if (!paper.empty() && paper != "A4")
+            problem("", "paper", "must be A4 or Letter");
         const std::string style = textOf(root, "", "style", false);
-        if (style == "corner") form.style = FormTemplate::Style::Corner;
-        else if (!style.empty() && style != "full") problem("", "style", "must be full or corner");
+        if (style == "corner")
+            form.style = FormTemplate::Style::Corner;
+        else if (!style.empty() && style != "full")
+            problem("", "style", "must be full or corner");
         const std::string registration = textOf(root, "", "registration", false);
-        if (registration == "print") form.registration = Registration::Print;
-        else if (!registration.empty() && registration != "mark") problem("", "registration", "must be mark or print");
+        if (registration == "print")
+            form.registration = Registration::Print;
+        else if (!registration.empty() && registration != "mark")
+            problem("", "registration", "must be mark or print");
         if (root.contains("mark") && form.registration == Registration::Print)
             problem("", "mark", "places a registration mark on a form registered on its print");
         if (root.contains("mark")) {
@@ -87,8 +93,9 @@ public:
             if (field.kind == TemplateField::Kind::Choice && field.rows > 1)
                 for (int row = 1; row <= field.rows; ++row)
                     if (!names_.insert(field.name + std::to_string(row)).second)
-                        problem(field.name, "rows", "names its row " + std::to_string(row) + " " + field.name + std::to_string(row) +
-                                                        ", the name of another field");
+                        problem(field.name, "rows",
+                                "names its row " + std::to_string(row) + " " + field.name + std::to_string(row) +
+                                    ", the name of another field");
         if (!problems_.empty()) return std::nullopt;
         return form;
     }
@@ -144,9 +151,8 @@ private:
 
     std::vector<double> pair(const Json& object, const std::string& field, const char* key) {
         const Json& value = object[key];
-        if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number() ||
-            value[0].get<double>() <= 0 || value[1].get<double>() <= 0 || value[0].get<double>() > 10000 ||
-            value[1].get<double>() > 10000) {
+        if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number() || value[0].get<double>() <= 0 ||
+            value[1].get<double>() <= 0 || value[0].get<double>() > 10000 || value[1].get<double>() > 10000) {
             problem(field, key, "must be two numbers of millimetres above 0");
             return {};
         }
@@ -162,23 +168,32 @@ private:
         TemplateField field;
         field.name = textOf(object, where, "name", true);
         const std::string name = field.name.empty() ? where : field.name;
-        known(object, name, {"name", "kind", "script", "label", "x", "y", "boxes", "rows", "box", "gap", "rowGap", "width",
-                             "height", "rule", "atLeast", "select", "options", "cancel", "separator", "shape"});
+        known(object, name, {"name",   "kind",  "script", "label", "x",       "y",      "boxes",   "rows",   "box",       "gap",
+                             "rowGap", "width", "height", "rule",  "atLeast", "select", "options", "cancel", "separator", "shape"});
         if (const std::optional<std::string> why = field.name.empty() ? std::nullopt : fieldNameProblem(field.name))
             problem(name, "name", "cannot name a field image: " + *why);
         if (!field.name.empty() && !names_.insert(field.name).second) problem(name, "name", "is given to two fields");
         const std::string kind = textOf(object, name, "kind", true);
-        static const std::pair<const char*, TemplateField::Kind> kKinds[] = {
-            {"digits", TemplateField::Kind::Digits}, {"letters", TemplateField::Kind::Letters},
-            {"alphanumeric", TemplateField::Kind::Alphanumeric}, {"code", TemplateField::Kind::Code}, {"line", TemplateField::Kind::Line},
-            {"longline", TemplateField::Kind::LongLine}, {"tick", TemplateField::Kind::Tick}, {"choice", TemplateField::Kind::Choice}};
+        static const std::pair<const char*, TemplateField::Kind> kKinds[] = {{"digits", TemplateField::Kind::Digits},
+                                                                             {"letters", TemplateField::Kind::Letters},
+                                                                             {"alphanumeric", TemplateField::Kind::Alphanumeric},
+                                                                             {"code", TemplateField::Kind::Code},
+                                                                             {"line", TemplateField::Kind::Line},
+                                                                             {"longline", TemplateField::Kind::LongLine},
+                                                                             {"tick", TemplateField::Kind::Tick},
+                                                                             {"choice", TemplateField::Kind::Choice}};
         const auto found = std::find_if(std::begin(kKinds), std::end(kKinds), [&](const auto& k) { return kind == k.first; });
-        if (found != std::end(kKinds)) field.kind = found->second;
-        else if (!kind.empty()) problem(name, "kind", "must be digits, letters, alphanumeric, code, line, longline, tick or choice");
+        if (found != std::end(kKinds))
+            field.kind = found->second;
+        else if (!kind.empty())
+            problem(name, "kind", "must be digits, letters, alphanumeric, code, line, longline, tick or choice");
         const std::string script = textOf(object, name, "script", false);
-        if (script == "bangla") field.script = Script::Bangla;
-        else if (script == "devanagari") field.script = Script::Devanagari;
-        else if (!script.empty() && script != "english") problem(name, "script", "must be english, bangla or devanagari");
+        if (script == "bangla")
+            field.script = Script::Bangla;
+        else if (script == "devanagari")
+            field.script = Script::Devanagari;
+        else if (!script.empty() && script != "english")
+            problem(name, "script", "must be english, bangla or devanagari");
         if (field.script != Script::English && field.kind != TemplateField::Kind::Digits)
             problem(name, "script", "is for digits only: letters are English");
         field.label = object.contains("label") ? textOf(object, name, "label", false) : field.name;
@@ -212,16 +227,21 @@ private:
             if (object.contains(key)) problem(name, key, "is not a key of a tick or choice field");
         field.boxWidth = field.boxHeight = kTickBoxSide;
         if (object.contains("box"))
-            if (const std::vector<double> box = pair(object, name, "box"); box.size() == 2) field.boxWidth = box[0], field.boxHeight = box[1];
+            if (const std::vector<double> box = pair(object, name, "box"); box.size() == 2)
+                field.boxWidth = box[0], field.boxHeight = box[1];
         field.gap = number(object, name, "gap", field.kind == TemplateField::Kind::Choice).value_or(0);
         const std::string shape = textOf(object, name, "shape", false);
-        if (shape == "circle") field.shape = TickShape::Circle;
-        else if (!shape.empty() && shape != "square") problem(name, "shape", "must be square or circle");
+        if (shape == "circle")
+            field.shape = TickShape::Circle;
+        else if (!shape.empty() && shape != "square")
+            problem(name, "shape", "must be square or circle");
         // A bubble is marked by filling it in, as optical mark sheets ask.
         field.cancelling = field.shape == TickShape::Square;
         if (object.contains("cancel")) {
-            if (object["cancel"].is_boolean()) field.cancelling = object["cancel"].get<bool>();
-            else problem(name, "cancel", "must be true or false");
+            if (object["cancel"].is_boolean())
+                field.cancelling = object["cancel"].get<bool>();
+            else
+                problem(name, "cancel", "must be true or false");
         }
         if (field.kind == TemplateField::Kind::Tick) {
             for (const char* key : {"select", "options", "separator", "rows", "rowGap"})
@@ -231,8 +251,10 @@ private:
         field.rows = count(object, name, "rows", 1, kMostQuestions);
         field.rowGap = number(object, name, "rowGap", false).value_or(kTickRowGap);
         const std::string select = textOf(object, name, "select", true);
-        if (select == "many") field.selectMany = true;
-        else if (!select.empty() && select != "one") problem(name, "select", "must be one or many");
+        if (select == "many")
+            field.selectMany = true;
+        else if (!select.empty() && select != "one")
+            problem(name, "select", "must be one or many");
         if (object.contains("separator")) field.separator = textOf(object, name, "separator", false);
         if (object.contains("separator") && field.separator.empty()) problem(name, "separator", "must not be empty");
         const auto options = object.find("options");
@@ -263,17 +285,15 @@ private:
 };
 
 bool overlap(const Rect& a, const Rect& b) {
-    return a.corner.x < b.corner.x + b.size.width && b.corner.x < a.corner.x + a.size.width &&
-           a.corner.y < b.corner.y + b.size.height && b.corner.y < a.corner.y + a.size.height;
+    return a.corner.x < b.corner.x + b.size.width && b.corner.x < a.corner.x + a.size.width && a.corner.y < b.corner.y + b.size.height &&
+           b.corner.y < a.corner.y + a.size.height;
 }
 
 bool onPage(const Rect& r, Size page) {
     return r.corner.x >= 0 && r.corner.y >= 0 && r.corner.x + r.size.width <= page.width && r.corner.y + r.size.height <= page.height;
 }
 
-Rect grown(const Rect& r, std::int32_t by) {
-    return {{r.corner.x - by, r.corner.y - by}, {r.size.width + 2 * by, r.size.height + 2 * by}};
-}
+Rect grown(const Rect& r, std::int32_t by) { return {{r.corner.x - by, r.corner.y - by}, {r.size.width + 2 * by, r.size.height + 2 * by}}; }
 
 // Every rectangle a field takes on the page.
 std::vector<Rect> fieldArea(const TemplateField& field) {
@@ -375,7 +395,10 @@ std::optional<Point> templateMark(const FormTemplate& form) {
 std::vector<Rect> templateCornerSquares(const FormTemplate& form) {
     const std::int32_t side = templatePixels(kCornerSquare), margin = templatePixels(kCornerSquareMargin);
     const std::int32_t right = form.page.width - margin - side, bottom = form.page.height - margin - side;
-    return {{{margin, margin}, {side, side}}, {{right, margin}, {side, side}}, {{margin, bottom}, {side, side}}, {{right, bottom}, {side, side}}};
+    return {{{margin, margin}, {side, side}},
+            {{right, margin}, {side, side}},
+            {{margin, bottom}, {side, side}},
+            {{right, bottom}, {side, side}}};
 }
 
 std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<std::string>& problems, const TemplatePage* page) {
@@ -405,8 +428,7 @@ std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<st
                                    " run off the paper (\"x\", \"y\" and the sizes)");
                 break;
             }
-        if (form->printsCode &&
-            std::any_of(area.begin(), area.end(), [&](const Rect& r) { return overlap(r, identityPlace(form->page)); }))
+        if (form->printsCode && std::any_of(area.begin(), area.end(), [&](const Rect& r) { return overlap(r, identityPlace(form->page)); }))
             problems.push_back("field " + field.name + ": it covers the form's QR code in the bottom-right corner (\"x\", \"y\")");
         for (std::size_t j = 0; j < i; ++j) {
             const std::vector<Rect> other = fieldArea(form->fields[j]);

@@ -33,15 +33,15 @@ struct TemplateField {
     int boxes = 1;                    // a row's boxes
     int rows = 1;
     double boxWidth = 0.0, boxHeight = 0.0;  // the kit's box unless given
-    double gap = 0.0;     // between boxes of a row; 0: a comb, boxes sharing their sides
-    double rowGap = 0.0;  // between rows
-    double width = 0.0, height = 0.0;  // a line region's rectangle
-    std::string rule;     // an RE2 pattern the field's text must match; empty: any
-    int atLeast = 0;      // written boxes the field must have
-    std::vector<Option> options;  // a choice's, one box each, in the order printed
-    bool selectMany = false;      // a choice of all that apply, rather than one
-    bool cancelling = true;       // a tick box filled in completely takes its mark back (not a bubble's, unless told)
-    TickShape shape = TickShape::Square;  // a tick or choice's boxes: square, or round bubbles
+    double gap = 0.0;                        // between boxes of a row; 0: a comb, boxes sharing their sides
+    double rowGap = 0.0;                     // between rows
+    double width = 0.0, height = 0.0;        // a line region's rectangle
+    std::string rule;                        // an RE2 pattern the field's text must match; empty: any
+    int atLeast = 0;                         // written boxes the field must have
+    std::vector<Option> options;             // a choice's, one box each, in the order printed
+    bool selectMany = false;                 // a choice of all that apply, rather than one
+    bool cancelling = true;                  // a tick box filled in completely takes its mark back (not a bubble's, unless told)
+    TickShape shape = TickShape::Square;     // a tick or choice's boxes: square, or round bubbles
     // A choice of `rows` rows is a grid, as answer sheets have: each row a question of its own, with
     // the same options, named the field's name and the row's number from 1 (Answer1, Answer2, ...).
     std::string separator = ";";  // between the values of a choice of many, where one text holds them
@@ -60,12 +60,12 @@ struct FormTemplate {
     Size page{2480, 3508};  // the paper at 300 dpi: A4 unless "paper" is "Letter"
     Style style = Style::Full;
     Registration registration = Registration::Mark;  // by the printed mark, or on everything the form prints
-    Angle straightenedBy;         // learnt from a blank scan turned by this first (straightenImage's turn)
-    std::vector<Point> anchors;   // registered on its print: corners its print shows best beside its boxes (its squares')
-    std::optional<Point> markAt;  // the mark's corner in pixels at 300 dpi, when the template places it
-    Size markArms = kForm0420.markArms;  // the mark's arms: as printed, or as measured on a reference scan
+    Angle straightenedBy;                            // learnt from a blank scan turned by this first (straightenImage's turn)
+    std::vector<Point> anchors;                    // registered on its print: corners its print shows best beside its boxes (its squares')
+    std::optional<Point> markAt;                   // the mark's corner in pixels at 300 dpi, when the template places it
+    Size markArms = kForm0420.markArms;            // the mark's arms: as printed, or as measured on a reference scan
     std::int32_t frameLine = kForm0420.frameLine;  // a box frame's lines: likewise
-    bool printsCode = true;       // the form's code is printed as a QR code (not on a form printed elsewhere)
+    bool printsCode = true;                        // the form's code is printed as a QR code (not on a form printed elsewhere)
     std::vector<TemplateField> fields;
 };
 
@@ -100,7 +100,6 @@ struct TemplatePage {
 // than 7 characters, a name twice or unusable as a file name, boxes overlapping each other or
 // the mark, or running off the paper. With `page`, the template describes that scan: its size and
 // mark are the scan's (a scan without one is registered on its print), and no code is printed.
-std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<std::string>& problems,
-                                         const TemplatePage* page = nullptr);
+std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<std::string>& problems, const TemplatePage* page = nullptr);
 
 }  // namespace quillon

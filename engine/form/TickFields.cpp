@@ -95,15 +95,18 @@ std::vector<TickField> readTickFields(const std::string& text, const std::string
         std::set<std::string> values;
         for (const Json& box : *boxes) {
             const auto x = box.is_object() ? pixels(box, "x", 0) : std::nullopt, y = box.is_object() ? pixels(box, "y", 0) : std::nullopt;
-            const auto w = box.is_object() ? pixels(box, "width", 1) : std::nullopt, h = box.is_object() ? pixels(box, "height", 1) : std::nullopt;
+            const auto w = box.is_object() ? pixels(box, "width", 1) : std::nullopt,
+                       h = box.is_object() ? pixels(box, "height", 1) : std::nullopt;
             if (!x || !y || !w || !h) {
                 problems.push_back(where + ": a box needs whole-pixel \"x\", \"y\", \"width\" and \"height\" on the reference page");
                 break;
             }
             TickBox read{{{*x, *y}, {*w, *h}}, textOf(box, "label"), textOf(box, "value")};
             const std::string shape = textOf(box, "shape");
-            if (shape == "circle") read.shape = TickShape::Circle;
-            else if (box.contains("shape") && shape != "square") problems.push_back(where + ": a box's \"shape\" must be square or circle");
+            if (shape == "circle")
+                read.shape = TickShape::Circle;
+            else if (box.contains("shape") && shape != "square")
+                problems.push_back(where + ": a box's \"shape\" must be square or circle");
             if (field.choice && (read.value.empty() || !values.insert(read.value).second))
                 problems.push_back(where + ": each option needs a \"value\" of its own");
             field.boxes.push_back(std::move(read));

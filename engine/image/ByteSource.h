@@ -19,9 +19,7 @@ public:
     // Fills dst with count bytes from offset; false if they are not all there.
     virtual bool readAt(std::uint64_t offset, void* dst, std::size_t count) = 0;
 
-    bool contains(std::uint64_t offset, std::uint64_t count) const {
-        return offset <= size() && count <= size() - offset;
-    }
+    bool contains(std::uint64_t offset, std::uint64_t count) const { return offset <= size() && count <= size() - offset; }
 };
 
 class MemoryByteSource : public ByteSource {

@@ -22,9 +22,7 @@ public:
     Pixel* const* rows() { return rowPointers_.data(); }
     const Pixel* const* rows() const { return rowPointers_.data(); }
     Pixel* operator[](std::int32_t y) { return rowPointers_[static_cast<std::size_t>(y)]; }
-    const Pixel* operator[](std::int32_t y) const {
-        return rowPointers_[static_cast<std::size_t>(y)];
-    }
+    const Pixel* operator[](std::int32_t y) const { return rowPointers_[static_cast<std::size_t>(y)]; }
 
     // All pixels, row after row; only the makers of an image rely on this.
     Pixel* data() { return pixels_.get(); }

@@ -38,8 +38,7 @@ public:
     // Writes rows (height rows of width bytes) as an uncompressed little-endian 8-bit file;
     // afterwards GetInfo describes that file. An existing file of that name, a link included, is
     // replaced; nothing is ever written through a link. False if it cannot be created or written.
-    bool WriteImage(const std::string& name, const Pixel* const* rows, std::int32_t width,
-                    std::int32_t height);
+    bool WriteImage(const std::string& name, const Pixel* const* rows, std::int32_t width, std::int32_t height);
 
     // Why the last Read, ReadHeader or WriteImage failed, in words for the operator.
     const std::string& lastProblem() const { return lastProblem_; }

@@ -26,14 +26,11 @@ bool readEightBitStrips(ByteSource& source, const TiffLayout& layout, RowArray& 
     const auto strips = static_cast<std::uint32_t>(layout.stripOffsets.size());
     for (std::uint32_t first = 0; first < strips;) {
         std::uint32_t last = first;
-        while (last + 1 < strips &&
-               layout.stripOffsets[last + 1] == layout.stripOffsets[last] + stripBytes)
-            ++last;
+        while (last + 1 < strips && layout.stripOffsets[last + 1] == layout.stripOffsets[last] + stripBytes) ++last;
         const std::uint32_t firstRow = first * layout.rowsPerStrip;
         const std::uint32_t endRow = std::min(height, (last + 1) * layout.rowsPerStrip);
         const std::size_t bytes = std::size_t{endRow - firstRow} * layout.bytesPerRow;
-        if (!source.readAt(layout.stripOffsets[first], image[static_cast<std::int32_t>(firstRow)], bytes))
-            return false;
+        if (!source.readAt(layout.stripOffsets[first], image[static_cast<std::int32_t>(firstRow)], bytes)) return false;
         first = last + 1;
     }
     return true;
@@ -49,8 +46,7 @@ bool readFourBitStrips(ByteSource& source, const TiffLayout& layout, RowArray& i
         packed.resize(std::size_t{rows} * layout.bytesPerRow);
         if (!source.readAt(layout.stripOffsets[strip], packed.data(), packed.size())) return false;
         for (std::uint32_t r = 0; r < rows; ++r)
-            unpackFourBitRow(&packed[std::size_t{r} * layout.bytesPerRow],
-                             image[static_cast<std::int32_t>(firstRow + r)], width);
+            unpackFourBitRow(&packed[std::size_t{r} * layout.bytesPerRow], image[static_cast<std::int32_t>(firstRow + r)], width);
     }
     return true;
 }
@@ -81,8 +77,8 @@ DecodedTiff decodeTiff(ByteSource& source) {
     if (!layOutTiff(tags, source, layout, result.problem)) return result;
 
     auto image = std::make_shared<RowArray>(layout.info.imageLength, layout.info.imageWidth);
-    const bool read = layout.info.bitsPerSample == 8 ? readEightBitStrips(source, layout, *image)
-                                                     : readFourBitStrips(source, layout, *image);
+    const bool read =
+        layout.info.bitsPerSample == 8 ? readEightBitStrips(source, layout, *image) : readFourBitStrips(source, layout, *image);
     if (!read) {
         result.problem = "its pixels could not be read";
         return result;

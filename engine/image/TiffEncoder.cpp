@@ -39,8 +39,7 @@ private:
 
 // Header, directory, resolutions and maker field as they stand before the pixels overwrite the
 // field from offset 298 on.
-std::vector<std::uint8_t> buildHeader(std::uint32_t width, std::uint32_t height,
-                                      std::uint16_t maxSampleValue) {
+std::vector<std::uint8_t> buildHeader(std::uint32_t width, std::uint32_t height, std::uint16_t maxSampleValue) {
     using namespace tiff_tag;
     using namespace tiff_type;
     // A size over 32767 would be misread from a SHORT, so such a size is written as a LONG.
@@ -84,8 +83,7 @@ std::vector<std::uint8_t> buildHeader(std::uint32_t width, std::uint32_t height,
 
 }  // namespace
 
-bool writeTiffImage(std::ostream& out, const Pixel* const* rows, std::int32_t width,
-                    std::int32_t height, std::uint16_t maxSampleValue) {
+bool writeTiffImage(std::ostream& out, const Pixel* const* rows, std::int32_t width, std::int32_t height, std::uint16_t maxSampleValue) {
     const auto w = static_cast<std::uint32_t>(width);
     const auto h = static_cast<std::uint32_t>(height);
     const std::vector<std::uint8_t> header = buildHeader(w, h, maxSampleValue);

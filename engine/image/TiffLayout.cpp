@@ -14,15 +14,13 @@ constexpr std::uint32_t kOneStripForAllRows = std::numeric_limits<std::uint32_t>
 
 bool checkSupportedSubset(const TiffTags& tags, std::string& problem) {
     using namespace tiff_tag;
-    if (tags.has(kTileWidth) || tags.has(kTileLength) || tags.has(kTileOffsets) ||
-        tags.has(kTileByteCounts)) {
+    if (tags.has(kTileWidth) || tags.has(kTileLength) || tags.has(kTileOffsets) || tags.has(kTileByteCounts)) {
         problem = "it is stored in tiles; only pages stored in strips can be read";
         return false;
     }
     const auto compression = tags.unsignedScalar(kCompression);
     if (compression && *compression != kNoCompression) {
-        problem = "it is compressed (compression scheme " + std::to_string(*compression) +
-                  "); save the page uncompressed";
+        problem = "it is compressed (compression scheme " + std::to_string(*compression) + "); save the page uncompressed";
         return false;
     }
     if (tags.has(kColorMap) || tags.unsignedScalar(kPhotometric) == kPhotometricPalette) {
@@ -30,8 +28,7 @@ bool checkSupportedSubset(const TiffTags& tags, std::string& problem) {
         return false;
     }
     const auto samples = tags.unsignedScalar(kSamplesPerPixel);
-    if ((samples && *samples != 1) || (tags.has(kBitsPerSample) &&
-                                       tags.entries.at(kBitsPerSample).count > 1)) {
+    if ((samples && *samples != 1) || (tags.has(kBitsPerSample) && tags.entries.at(kBitsPerSample).count > 1)) {
         problem = "it has more than one sample per pixel (colour); only gray-scale pages can be read";
         return false;
     }
@@ -41,8 +38,7 @@ bool checkSupportedSubset(const TiffTags& tags, std::string& problem) {
         return false;
     }
     if (*bits != 4 && *bits != 8) {
-        problem = "its pixels are " + std::to_string(*bits) +
-                  "-bit; only 4- and 8-bit gray pages can be read";
+        problem = "its pixels are " + std::to_string(*bits) + "-bit; only 4- and 8-bit gray pages can be read";
         return false;
     }
     return true;
@@ -55,8 +51,7 @@ bool checkSize(const TiffTags& tags, std::uint16_t tag, const char* name, std::s
         return false;
     }
     if (*value <= 0) {
-        problem = std::string("its image ") + name + " is " + std::to_string(*value) +
-                  " (a 16-bit size must lie between 1 and 32767)";
+        problem = std::string("its image ") + name + " is " + std::to_string(*value) + " (a 16-bit size must lie between 1 and 32767)";
         return false;
     }
     return true;
@@ -97,16 +92,14 @@ bool layOutTiff(const TiffTags& tags, ByteSource& source, TiffLayout& layout, st
     // cannot make us reserve gigabytes.
     const std::uint64_t pixelBytes = std::uint64_t{layout.bytesPerRow} * height;
     if (pixelBytes > source.size()) {
-        problem = "its " + std::to_string(width) + " x " + std::to_string(height) +
-                  " pixels need " + std::to_string(pixelBytes) + " bytes, but the file has only " +
-                  std::to_string(source.size()) + "; the file is truncated or damaged";
+        problem = "its " + std::to_string(width) + " x " + std::to_string(height) + " pixels need " + std::to_string(pixelBytes) +
+                  " bytes, but the file has only " + std::to_string(source.size()) + "; the file is truncated or damaged";
         return false;
     }
 
     const std::uint32_t rowsPerStrip = tags.unsignedScalar(kRowsPerStrip).value_or(kOneStripForAllRows);
     if (rowsPerStrip == 0 ||
-        (rowsPerStrip > std::uint32_t{std::numeric_limits<std::int32_t>::max()} &&
-         rowsPerStrip != kOneStripForAllRows)) {
+        (rowsPerStrip > std::uint32_t{std::numeric_limits<std::int32_t>::max()} && rowsPerStrip != kOneStripForAllRows)) {
         problem = "its RowsPerStrip value " + std::to_string(rowsPerStrip) + " is out of range";
         return false;
     }
@@ -119,24 +112,19 @@ bool layOutTiff(const TiffTags& tags, ByteSource& source, TiffLayout& layout, st
     }
     if (!tags.readArray(source, kStripOffsets, strips, layout.stripOffsets, problem)) return false;
     std::vector<std::uint32_t> byteCounts;
-    if (tags.has(kStripByteCounts) &&
-        !tags.readArray(source, kStripByteCounts, strips, byteCounts, problem))
-        return false;
+    if (tags.has(kStripByteCounts) && !tags.readArray(source, kStripByteCounts, strips, byteCounts, problem)) return false;
 
     for (std::uint32_t strip = 0; strip < strips; ++strip) {
         const std::uint32_t rows = std::min(layout.rowsPerStrip, height - strip * layout.rowsPerStrip);
         const std::uint64_t needed = std::uint64_t{rows} * layout.bytesPerRow;
         if (!byteCounts.empty() && byteCounts[strip] < needed) {
-            problem = "strip " + std::to_string(strip) + " holds " +
-                      std::to_string(byteCounts[strip]) + " bytes, but its rows need " +
+            problem = "strip " + std::to_string(strip) + " holds " + std::to_string(byteCounts[strip]) + " bytes, but its rows need " +
                       std::to_string(needed);
             return false;
         }
         if (!source.contains(layout.stripOffsets[strip], needed)) {
-            problem = "the file is truncated: strip " + std::to_string(strip) + " at offset " +
-                      std::to_string(layout.stripOffsets[strip]) + " needs " +
-                      std::to_string(needed) + " bytes, but the file has only " +
-                      std::to_string(source.size());
+            problem = "the file is truncated: strip " + std::to_string(strip) + " at offset " + std::to_string(layout.stripOffsets[strip]) +
+                      " needs " + std::to_string(needed) + " bytes, but the file has only " + std::to_string(source.size());
             return false;
         }
     }

@@ -16,8 +16,7 @@ std::string byteCountText(std::uint64_t n) { return std::to_string(n) + " bytes"
 }  // namespace
 
 std::uint16_t TiffTags::read16(const std::uint8_t* b) const {
-    return littleEndian ? static_cast<std::uint16_t>(b[0] | b[1] << 8)
-                        : static_cast<std::uint16_t>(b[0] << 8 | b[1]);
+    return littleEndian ? static_cast<std::uint16_t>(b[0] | b[1] << 8) : static_cast<std::uint16_t>(b[0] << 8 | b[1]);
 }
 
 std::uint32_t TiffTags::read32(const std::uint8_t* b) const {
@@ -28,8 +27,7 @@ std::uint32_t TiffTags::read32(const std::uint8_t* b) const {
 std::optional<std::int32_t> TiffTags::scalar(std::uint16_t tag) const {
     const auto it = entries.find(tag);
     if (it == entries.end()) return std::nullopt;
-    if (it->second.type == tiff_type::kShort)
-        return static_cast<std::int16_t>(read16(it->second.valueField));
+    if (it->second.type == tiff_type::kShort) return static_cast<std::int16_t>(read16(it->second.valueField));
     return static_cast<std::int32_t>(read32(it->second.valueField));
 }
 
@@ -45,18 +43,16 @@ std::int32_t TiffTags::valueWord(std::uint16_t tag) const {
     return it == entries.end() ? 0 : static_cast<std::int32_t>(read32(it->second.valueField));
 }
 
-bool TiffTags::readArray(ByteSource& source, std::uint16_t tag, std::uint32_t needed,
-                         std::vector<std::uint32_t>& values, std::string& problem) const {
+bool TiffTags::readArray(ByteSource& source, std::uint16_t tag, std::uint32_t needed, std::vector<std::uint32_t>& values,
+                         std::string& problem) const {
     const TiffEntry& entry = entries.at(tag);
     const std::string name = tag == tiff_tag::kStripOffsets ? "StripOffsets" : "StripByteCounts";
     if (entry.type != tiff_type::kShort && entry.type != tiff_type::kLong) {
-        problem = name + " has value type " + std::to_string(entry.type) +
-                  "; only SHORT and LONG are allowed";
+        problem = name + " has value type " + std::to_string(entry.type) + "; only SHORT and LONG are allowed";
         return false;
     }
     if (entry.count < needed) {
-        problem = name + " lists " + std::to_string(entry.count) + " strips, but the image needs " +
-                  std::to_string(needed);
+        problem = name + " lists " + std::to_string(entry.count) + " strips, but the image needs " + std::to_string(needed);
         return false;
     }
     const std::uint32_t width = entry.type == tiff_type::kShort ? 2 : 4;
@@ -67,16 +63,14 @@ bool TiffTags::readArray(ByteSource& source, std::uint16_t tag, std::uint32_t ne
         std::copy(entry.valueField, entry.valueField + neededBytes, raw.begin());
     } else {
         const std::uint32_t tableOffset = read32(entry.valueField);
-        if (!source.contains(tableOffset, storedBytes) ||
-            !source.readAt(tableOffset, raw.data(), raw.size())) {
-            problem = "the " + name + " table at offset " + std::to_string(tableOffset) +
-                      " lies outside the file (" + byteCountText(source.size()) + ")";
+        if (!source.contains(tableOffset, storedBytes) || !source.readAt(tableOffset, raw.data(), raw.size())) {
+            problem = "the " + name + " table at offset " + std::to_string(tableOffset) + " lies outside the file (" +
+                      byteCountText(source.size()) + ")";
             return false;
         }
     }
     values.resize(needed);
-    for (std::uint32_t i = 0; i < needed; ++i)
-        values[i] = width == 2 ? read16(&raw[i * 2]) : read32(&raw[i * 4]);
+    for (std::uint32_t i = 0; i < needed; ++i) values[i] = width == 2 ? read16(&raw[i * 2]) : read32(&raw[i * 4]);
     return true;
 }
 
@@ -108,17 +102,15 @@ bool parseTiffTags(ByteSource& source, TiffTags& tags, std::string& problem) {
         if (!visited.insert(offset).second) break;  // the chain loops back: every page is read
         std::uint8_t countBytes[2];
         if (!source.readAt(offset, countBytes, 2)) {
-            problem = "its directory offset " + std::to_string(offset) + " lies outside the file (" +
-                      byteCountText(source.size()) + ")";
+            problem = "its directory offset " + std::to_string(offset) + " lies outside the file (" + byteCountText(source.size()) + ")";
             return false;
         }
         const std::uint16_t count = tags.read16(countBytes);
         const std::uint64_t tableBytes = std::uint64_t{count} * kEntryBytes + 4;
         std::vector<std::uint8_t> table(tableBytes);
         if (!source.readAt(std::uint64_t{offset} + 2, table.data(), table.size())) {
-            problem = "the directory at offset " + std::to_string(offset) + " lists " +
-                      std::to_string(count) + " entries, more than the file holds (" +
-                      byteCountText(source.size()) + ")";
+            problem = "the directory at offset " + std::to_string(offset) + " lists " + std::to_string(count) +
+                      " entries, more than the file holds (" + byteCountText(source.size()) + ")";
             return false;
         }
         for (std::uint32_t i = 0; i < count; ++i) {

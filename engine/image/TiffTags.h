@@ -72,8 +72,8 @@ public:
     std::uint32_t read32(const std::uint8_t* bytes) const;
 
     // Reads the first `needed` values of a SHORT or LONG array entry, inline or at its offset.
-    bool readArray(ByteSource& source, std::uint16_t tag, std::uint32_t needed,
-                   std::vector<std::uint32_t>& values, std::string& problem) const;
+    bool readArray(ByteSource& source, std::uint16_t tag, std::uint32_t needed, std::vector<std::uint32_t>& values,
+                   std::string& problem) const;
 };
 
 // Parses the header and follows the directory chain, stopping where it loops back. On failure

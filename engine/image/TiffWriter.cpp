@@ -7,8 +7,7 @@
 
 namespace quillon {
 
-bool Tiff::WriteImage(const std::string& name, const Pixel* const* rows, std::int32_t width,
-                      std::int32_t height) {
+bool Tiff::WriteImage(const std::string& name, const Pixel* const* rows, std::int32_t width, std::int32_t height) {
     bytesWritten_ = 0;
     const std::string cannotWrite = "Cannot write the image file \"" + name + "\"";
     if (width <= 0 || height <= 0) return fail(cannotWrite, "the image is empty");
@@ -27,8 +26,14 @@ bool Tiff::WriteImage(const std::string& name, const Pixel* const* rows, std::in
     }
 
     bytesWritten_ = static_cast<std::int64_t>(pixelBytes);
-    info_ = TiffInfo{1, 8, height, width, height, static_cast<std::int32_t>(kPixelOffset),
-                     static_cast<std::int32_t>(pixelBytes), static_cast<std::int32_t>(kWrittenXResolutionOffset),
+    info_ = TiffInfo{1,
+                     8,
+                     height,
+                     width,
+                     height,
+                     static_cast<std::int32_t>(kPixelOffset),
+                     static_cast<std::int32_t>(pixelBytes),
+                     static_cast<std::int32_t>(kWrittenXResolutionOffset),
                      static_cast<std::int32_t>(kWrittenYResolutionOffset)};
     succeed();
     return true;

@@ -30,8 +30,8 @@ std::int32_t GetScriptCode() { return g_nScriptCode; }
 std::int32_t GetRoiTypeCode() { return g_nRoiTypeCode; }
 std::int32_t GetFieldTypeCode() { return g_nFieldTypeCode; }
 
-void FileNameDlg::OnOK(const std::string& scriptText, const std::string& roiTypeText,
-                       const std::string& fieldTypeText, const std::string& fieldName) {
+void FileNameDlg::OnOK(const std::string& scriptText, const std::string& roiTypeText, const std::string& fieldTypeText,
+                       const std::string& fieldName) {
     g_nScriptCode = codeOf(scriptText, "English", "Bengali");
     g_nRoiTypeCode = codeOf(roiTypeText, "Frame", "Line");
     g_nFieldTypeCode = codeOf(fieldTypeText, "Numeric", "Alphabetic");

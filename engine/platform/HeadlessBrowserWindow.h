@@ -16,9 +16,7 @@ public:
 
     void show() override { shown = true; }
     void setTitle(const std::string& text) override { title = text; }
-    void insertFieldEntry(int position, const std::string& name) override {
-        entries.insert(entries.begin() + position, name);
-    }
+    void insertFieldEntry(int position, const std::string& name) override { entries.insert(entries.begin() + position, name); }
     void selectFieldEntry(int position) override { selected = position; }
     int selectedFieldEntry() const override { return selected; }
     std::string fieldEntryText(int position) const override { return entries.at(static_cast<std::size_t>(position)); }

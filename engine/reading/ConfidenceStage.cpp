@@ -56,9 +56,11 @@ std::vector<std::optional<ReadingEvidence>> readingEvidence(const PageReading& r
         if (field->secondOpinion)
             if (const std::optional<Classification> second =
                     field->secondOpinion->recognize(box.picture->rows(), box.picture->width(), box.picture->height(), notices))
-                evidence[i]->wavelet = ReadingEvidence::Opinion{classLabel(field->kind, second->index) == box.reading->character, second->confidence};
+                evidence[i]->wavelet =
+                    ReadingEvidence::Opinion{classLabel(field->kind, second->index) == box.reading->character, second->confidence};
         if (const auto* sibling = siblingFor(*field, box.reading->character))
-            if (std::optional<ConvolutionInput> input = convolutionInput(box.picture->rows(), box.picture->width(), box.picture->height(), notices)) {
+            if (std::optional<ConvolutionInput> input =
+                    convolutionInput(box.picture->rows(), box.picture->width(), box.picture->height(), notices)) {
                 Batch& batch = batches.try_emplace(sibling->second, Batch{sibling->first, {}, {}}).first->second;
                 batch.inputs.push_back(*input);
                 batch.boxes.push_back(i);

@@ -37,7 +37,8 @@ std::vector<ConsultedBox> consult(const std::vector<BoxReading*>& boxes, const F
             continue;
         }
         for (std::size_t k = 0; k < asked.size() && k < results.size(); ++k)
-            if (results[k]) (kind == FieldKind::Letters ? consulted[asked[k]].letters : consulted[asked[k]].digits) = results[k]->probabilities;
+            if (results[k])
+                (kind == FieldKind::Letters ? consulted[asked[k]].letters : consulted[asked[k]].digits) = results[k]->probabilities;
     }
     return consulted;
 }

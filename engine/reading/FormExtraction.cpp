@@ -117,8 +117,8 @@ FormExtraction::Outcome FormExtraction::extractRecord(std::size_t record, std::i
 
 bool FormExtraction::fieldNameUsable() {
     if (const std::optional<std::string> problem = fieldNameProblem(trail_->fieldName)) {
-        report(ProblemKind::FieldName, "The field name \"" + printable(trail_->fieldName) +
-                                           "\" cannot name a field image: " + *problem + ". The field is skipped.");
+        report(ProblemKind::FieldName, "The field name \"" + printable(trail_->fieldName) + "\" cannot name a field image: " + *problem +
+                                           ". The field is skipped.");
         return false;
     }
     return true;
@@ -205,11 +205,10 @@ FormExtraction::Outcome FormExtraction::extractLineRegion(std::size_t record, bo
     const std::optional<LineRegionPoints>& points = longLine ? regions.longLine : regions.line;
     if (!points) {
         const char* kindWord = longLine ? "longline" : "line";
-        report(ProblemKind::Definitions,
-               !form_.lineRegionProblem().empty()
-                   ? "Line region positions cannot be read: " + form_.lineRegionProblem()
-                   : std::string("Line region positions are missing: add a \"") + kindWord + " Sx Sy Ax Ay Bx By\" line to " +
-                         form_.pathOf(kLineRegionFile).string());
+        report(ProblemKind::Definitions, !form_.lineRegionProblem().empty()
+                                             ? "Line region positions cannot be read: " + form_.lineRegionProblem()
+                                             : std::string("Line region positions are missing: add a \"") + kindWord +
+                                                   " Sx Sy Ax Ay Bx By\" line to " + form_.pathOf(kLineRegionFile).string());
         return Outcome::Done;
     }
     trail_->cut = {points->bottomRight.x - points->topLeft.x, points->bottomRight.y - points->topLeft.y};
@@ -232,13 +231,12 @@ LineRegionPoints FormExtraction::placedPoints(const LineRegionPoints& reference)
 }
 
 Size FormExtraction::placedRegionSize(const LineRegionPoints& reference) const {
-    return page_->transform->place({reference.topLeft, {reference.bottomRight.x - reference.topLeft.x,
-                                                        reference.bottomRight.y - reference.topLeft.y}}).size;
+    return page_->transform
+        ->place({reference.topLeft, {reference.bottomRight.x - reference.topLeft.x, reference.bottomRight.y - reference.topLeft.y}})
+        .size;
 }
 
-std::string FormExtraction::fieldImageName(std::int32_t number) const {
-    return trail_->fieldName + "_" + std::to_string(number) + ".tif";
-}
+std::string FormExtraction::fieldImageName(std::int32_t number) const { return trail_->fieldName + "_" + std::to_string(number) + ".tif"; }
 
 void FormExtraction::forgetEarlierImages(const std::string& field) {
     if (!sink_ || std::find(reachedFields_.begin(), reachedFields_.end(), field) != reachedFields_.end()) return;
@@ -321,8 +319,7 @@ FormExtraction::Outcome FormExtraction::saveAdaptiveBox(BoxReading& reading, std
     return saveWrittenBox(reading, box.image, {box.origin.x + box.crop.minCol, box.origin.y + box.crop.minRow}, count);
 }
 
-FormExtraction::Outcome FormExtraction::saveWrittenBox(BoxReading& reading, const SharedRows& image, Point pictureAt,
-                                                       std::int32_t& count) {
+FormExtraction::Outcome FormExtraction::saveWrittenBox(BoxReading& reading, const SharedRows& image, Point pictureAt, std::int32_t& count) {
     const std::optional<std::string> saved = saveFieldImage(fieldImageName(count), *image);
     if (!saved) {
         reading.status = BoxStatus::NotReached;

@@ -34,18 +34,18 @@ struct PageUnderExtraction {
     SharedRows rows;
     std::int32_t threshold = 0;
     MarkSearch& marks;
-    std::optional<std::string> formCode;  // what the page's QR code says it is; else it is taken as the form's
-    std::optional<PageLevels> levels;     // the page's paper and print, once the adaptive clean-up measured them
+    std::optional<std::string> formCode;     // what the page's QR code says it is; else it is taken as the form's
+    std::optional<PageLevels> levels;        // the page's paper and print, once the adaptive clean-up measured them
     std::optional<PageTransform> transform;  // where the page's registration places the boxes; nothing: by its mark
 };
 
 // What one run leaves behind beside its reading: the form reader keeps these until the next run.
 struct ExtractionTrail {
-    std::string formType;   // the code the type list was checked against
-    std::string fieldName;  // the name read last
+    std::string formType;       // the code the type list was checked against
+    std::string fieldName;      // the name read last
     std::int32_t boxCount = 0;  // the count of the last box group read
-    Size cut;            // the last cut-out
-    InkBox ink;             // the ink box of the last crop
+    Size cut;                   // the last cut-out
+    InkBox ink;                 // the ink box of the last crop
 };
 
 // Extract Data over a page in memory, by a form's definition: checks the form type, walks the
@@ -89,8 +89,7 @@ private:
     // Crops a cut-out to its ink into the trail's ink box; a thin ink box is reported.
     SharedRows cropReporting(const RowArray& cut);
     // Boxes the run did not reach, so that a reading lists every box of the form.
-    void listUnreached(const std::string& field, std::size_t record, const std::vector<BoxRecord>& boxes,
-                       std::size_t firstIndex);
+    void listUnreached(const std::string& field, std::size_t record, const std::vector<BoxRecord>& boxes, std::size_t firstIndex);
     void listUnreachedRecords(std::size_t fromRecord);
     void showFieldImage(const SharedRows& image);
     std::string fieldImageName(std::int32_t number) const;

@@ -9,11 +9,11 @@
 #include "extraction/Deskew.h"
 #include "extraction/FormDefinitions.h"
 #include "extraction/Threshold.h"
-#include "image/Tiff.h"
 #include "form/FormIdentity.h"
-#include "reading/RegistrationStage.h"
+#include "image/Tiff.h"
 #include "reading/FieldContextStage.h"
 #include "reading/FormExtraction.h"
+#include "reading/RegistrationStage.h"
 #include "reading/TickFieldStage.h"
 #include "scan/PhotoPage.h"
 #include "scan/ReferenceResolution.h"
@@ -22,9 +22,7 @@ namespace quillon {
 
 namespace {
 
-InkPage inkPageOf(const PreparedPage& page) {
-    return {page.rows->rows(), page.rows->height(), page.rows->width(), page.threshold};
-}
+InkPage inkPageOf(const PreparedPage& page) { return {page.rows->rows(), page.rows->height(), page.rows->width(), page.threshold}; }
 
 std::string photoFound(const PhotoSheet& sheet, Size page) {
     std::string corners;
@@ -32,9 +30,9 @@ std::string photoFound(const PhotoSheet& sheet, Size page) {
         corners += (corners.empty() ? "" : ", ") + std::to_string(std::lround(corner.x)) + " " + std::to_string(std::lround(corner.y));
     char turn[32];
     std::snprintf(turn, sizeof turn, "%.2f", sheet.turnedBy.inDegrees());
-    return "The page is a photo: its sheet was found with its corners at " + corners + " (of " + std::to_string(sheet.photoWidth) +
-           " x " + std::to_string(sheet.photoHeight) + " pixels), turned by " + turn + " degrees, and put square at " +
-           std::to_string(page.width) + " x " + std::to_string(page.height) + " pixels";
+    return "The page is a photo: its sheet was found with its corners at " + corners + " (of " + std::to_string(sheet.photoWidth) + " x " +
+           std::to_string(sheet.photoHeight) + " pixels), turned by " + turn + " degrees, and put square at " + std::to_string(page.width) +
+           " x " + std::to_string(page.height) + " pixels";
 }
 
 }  // namespace
@@ -81,8 +79,7 @@ std::optional<ScannedPage> openScannedPage(const std::string& file, int index, s
     return page;
 }
 
-std::optional<PreparedPage> preparePage(PageSource& source, int index, const FormDefinition& form, bool straighten,
-                                        PageReading& reading) {
+std::optional<PreparedPage> preparePage(PageSource& source, int index, const FormDefinition& form, bool straighten, PageReading& reading) {
     std::optional<ScannedPage> scanned = openScannedPage(source, index, reading.problems, form.geometry());
     if (!scanned) return std::nullopt;
     return prepareOpenedPage(*scanned, straighten, reading);
@@ -124,15 +121,13 @@ const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const F
     return nullptr;
 }
 
-void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink,
-                   PageReading& reading) {
+void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink, PageReading& reading) {
     FormExtraction extraction(form, sink);
     extraction.useExtraction(mode);
     PageUnderExtraction underExtraction{page.rows, page.threshold, page.marks, page.formCode, page.levels, page.transform};
     extraction.run(underExtraction, reading);
     page.levels = underExtraction.levels;
 }
-
 
 PageReading readPage(PageSource& source, int index, const std::string& file, const ReadOptions& options) {
     const auto start = std::chrono::steady_clock::now();
@@ -141,15 +136,17 @@ PageReading readPage(PageSource& source, int index, const std::string& file, con
     reading.page = index + 1;
     reading.extraction = options.extraction;  // a page that fails before extraction says so too
     // A page registered on its print is straightened by what the fit finds, once registered.
-    const bool straighten = (options.deskew || options.extraction == ExtractionMode::Adaptive) &&
-                            options.form->registration() == Registration::Mark;
+    const bool straighten =
+        (options.deskew || options.extraction == ExtractionMode::Adaptive) && options.form->registration() == Registration::Mark;
     std::optional<PreparedPage> page = preparePage(source, index, *options.form, straighten, reading);
     std::vector<const FormDefinition*> forms{options.form};
     forms.insert(forms.end(), options.otherForms.begin(), options.otherForms.end());
     const FormDefinition* form = page ? identifyPage(*page, forms, reading) : nullptr;
     // A page without a code, given several forms, is tried as each in turn.
-    if (form && forms.size() > 1 && !page->formCode) form = registerAmong(*page, forms, reading, options.extraction);
-    else if (form && !registerPage(*page, *form, reading, options.extraction)) form = nullptr;
+    if (form && forms.size() > 1 && !page->formCode)
+        form = registerAmong(*page, forms, reading, options.extraction);
+    else if (form && !registerPage(*page, *form, reading, options.extraction))
+        form = nullptr;
     if (form) {
         std::optional<FieldImageFolder> folder;
         Tiff writer;
@@ -222,15 +219,18 @@ void recognizeBatch(const ModelBatch& batch, PageReading& reading) {
         for (const auto& [box, field] : batch.boxes) {
             if (std::find(failed.begin(), failed.end(), field->name) != failed.end()) continue;
             failed.push_back(field->name);
-            reading.problems.push_back({ProblemKind::FieldNotRecognised, "The field " + field->name + " cannot be recognised: " + e.what(), {}});
+            reading.problems.push_back(
+                {ProblemKind::FieldNotRecognised, "The field " + field->name + " cannot be recognised: " + e.what(), {}});
             reading.fieldErrors[field->name] = reading.problems.back().message;
         }
         return;
     }
     for (std::size_t i = 0; i < results.size(); ++i) {
         const auto& [box, field] = inked[i];
-        if (results[i]) setReading(*box, field->kind, *results[i]);
-        else reading.problems.push_back({ProblemKind::ThinInk, "The model of " + field->name + " gave no answer for " + box->image, {}});
+        if (results[i])
+            setReading(*box, field->kind, *results[i]);
+        else
+            reading.problems.push_back({ProblemKind::ThinInk, "The model of " + field->name + " gave no answer for " + box->image, {}});
     }
 }
 
@@ -260,8 +260,7 @@ void recognizeBoxes(PageReading& reading, const FormNetworks& networks) {
         }
         Notices notices;
         const RowArray& image = *box.picture;
-        const std::optional<Classification> result =
-            field->recognizer->recognize(image.rows(), image.width(), image.height(), notices);
+        const std::optional<Classification> result = field->recognizer->recognize(image.rows(), image.width(), image.height(), notices);
         reportNotices(reading, notices);
         if (result) setReading(box, field->kind, *result);
     }

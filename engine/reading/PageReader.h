@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "form/FormDefinition.h"
-#include "reading/FieldImageSink.h"
 #include "reading/ConfidenceStage.h"
+#include "reading/FieldImageSink.h"
 #include "reading/MarkSearch.h"
 #include "reading/PageReading.h"
 #include "registration/PrintRegistration.h"
@@ -33,13 +33,12 @@ struct PreparedPage {
     SharedRows rows;  // the straightened page
     std::int32_t threshold = 0;
     MarkSearch marks;
-    std::optional<std::string> formCode;  // what its QR code says it is
-    std::optional<PageLevels> levels;     // its paper and print, once measured
+    std::optional<std::string> formCode;     // what its QR code says it is
+    std::optional<PageLevels> levels;        // its paper and print, once measured
     std::optional<PageTransform> transform;  // where registration places the form's boxes
 };
 
-std::optional<PreparedPage> preparePage(PageSource& source, int index, const FormDefinition& form, bool straighten,
-                                        PageReading& reading);
+std::optional<PreparedPage> preparePage(PageSource& source, int index, const FormDefinition& form, bool straighten, PageReading& reading);
 // The same for a page opened by openScannedPage: its threshold chosen, and straightened when asked.
 PreparedPage prepareOpenedPage(const ScannedPage& scanned, bool straighten, PageReading& reading);
 // The registration mark of the page as it now stands, searched with its threshold.
@@ -51,15 +50,13 @@ const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const F
 // form, where the form prints it), or on the form's print for a form that says so. An adaptive
 // reading of a mark's form is refined on the print too, where the form has a reference page. False,
 // with the problem why (NoMark, NotThisForm, Definitions), when the page cannot be read as the form.
-bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading,
-                  ExtractionMode mode = ExtractionMode::Adaptive);
+bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading, ExtractionMode mode = ExtractionMode::Adaptive);
 // Where a located mark places the form's boxes for the adaptive extraction: as the mark measures, or
 // where the form's print shows that off by a sixth of a box somewhere (a feeder's stretch, which the
 // mark's arms cannot tell), where the print places them, with that fit in `fit`.
 PageTransform markPlacement(const RowArray& page, const FormDefinition& form, const RegistrationMark& mark,
                             std::optional<PrintRegistration>& fit);
-void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink,
-                   PageReading& reading);
+void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink, PageReading& reading);
 // Every written box through its field's network, or its model: the boxes of all the fields read with
 // one model in one run. A field without a usable network adds a Definitions problem (a
 // FieldNotRecognised one for a model that cannot be run), an image without ink a ThinInk one.
@@ -71,12 +68,12 @@ struct ReadOptions {
     // `form` and these whose mark or print it carries, and fails as NotThisForm when it is none.
     std::vector<const FormDefinition*> otherForms;
     std::optional<std::filesystem::path> fieldImageDir;  // where field images are saved (it must exist); nothing: nowhere
-    bool deskew = false;                  // straighten the page first (adaptive extraction always does)
-    bool replaceEarlierImages = false;    // remove a field's earlier images before writing its first
+    bool deskew = false;                                 // straighten the page first (adaptive extraction always does)
+    bool replaceEarlierImages = false;                   // remove a field's earlier images before writing its first
     ExtractionMode extraction = ExtractionMode::Classic;
-    bool recognize = false;                  // the written boxes with the networks or models loaded with their form
-    bool context = false;                    // and each field's text chosen as a whole (the form's rules loaded)
-    bool calibrate = true;                   // a model's confidence made the probability that its character is right
+    bool recognize = false;  // the written boxes with the networks or models loaded with their form
+    bool context = false;    // and each field's text chosen as a whole (the form's rules loaded)
+    bool calibrate = true;   // a model's confidence made the probability that its character is right
 };
 
 // Reads page `index` (from 0) of a file (TIFF, PNG, JPEG, HEIF or PDF) through the five stages. Never

@@ -10,9 +10,8 @@ namespace quillon {
 const Problem* PageReading::error() const {
     // A mark lost later in the run, once a line region has put its own threshold in place of the
     // page's, ends the run but undoes nothing already read.
-    const auto found = std::find_if(problems.begin(), problems.end(), [this](const Problem& p) {
-        return isPageError(p.kind) && !(p.kind == ProblemKind::NoMark && mark);
-    });
+    const auto found = std::find_if(problems.begin(), problems.end(),
+                                    [this](const Problem& p) { return isPageError(p.kind) && !(p.kind == ProblemKind::NoMark && mark); });
     return found == problems.end() ? nullptr : &*found;
 }
 

@@ -9,21 +9,21 @@
 #include "common/Angle.h"
 #include "extraction/PageTransform.h"
 #include "extraction/ReferenceMapping.h"
+#include "extraction/RegistrationMark.h"
 #include "form/FormDefinition.h"
+#include "image/RowArray.h"
+#include "reading/TickFieldReading.h"
 #include "records/FieldText.h"
 #include "records/Problem.h"
 #include "records/RecordLayout.h"
 #include "records/RecordedBox.h"
-#include "extraction/RegistrationMark.h"
-#include "image/RowArray.h"
-#include "reading/TickFieldReading.h"
 #include "scan/PhotoSheet.h"
 
 namespace quillon {
 
 // What the adaptive clean-up did to the area around a box: a CleanupMark a pixel.
 struct BoxCleanup {
-    Point origin;     // the area's top-left on the page
+    Point origin;  // the area's top-left on the page
     SharedRows marks;
 };
 
@@ -38,10 +38,10 @@ struct BoxReading {
     Point corner;            // where the corner search settled, on the straightened page
     Size size;               // the box as cut, scaled with the page
     BoxStatus status = BoxStatus::NotReached;
-    std::string image;       // the field image saved (its path; its name alone without a sink); empty when none was
-    SharedRows picture;      // the saved image's pixels
-    Point pictureAt;         // where the saved image's top-left lies on the straightened page
-    std::optional<BoxCleanup> cleanup;  // adaptive extraction only
+    std::string image;                        // the field image saved (its path; its name alone without a sink); empty when none was
+    SharedRows picture;                       // the saved image's pixels
+    Point pictureAt;                          // where the saved image's top-left lies on the straightened page
+    std::optional<BoxCleanup> cleanup;        // adaptive extraction only
     std::optional<CharacterReading> reading;  // nothing when not recognised
     std::vector<float> probabilities;         // of each class of its field, as the recogniser gave them
 };
@@ -60,37 +60,37 @@ struct LineRegionReading {
 // How a page was registered, and how well: every box of the form is placed on it by `transform`.
 struct PageRegistration {
     Registration by = Registration::Mark;
-    PageTransform transform;   // reference page to straightened page
-    bool onPrint = false;      // fitted to the form's print (always, registered by print; a mark's refined)
-    int features = 0;          // features of the print matched where the fit puts them
-    int anchors = 0;           // box corners and marks it was refined at
+    PageTransform transform;  // reference page to straightened page
+    bool onPrint = false;     // fitted to the form's print (always, registered by print; a mark's refined)
+    int features = 0;         // features of the print matched where the fit puts them
+    int anchors = 0;          // box corners and marks it was refined at
     int anchorsFound = 0;
-    double residualMillimetres = 0.0;  // of the anchors found from the fit
+    double residualMillimetres = 0.0;       // of the anchors found from the fit
     std::vector<PagePoint> anchorsFoundAt;  // on the straightened page
 };
 
 // Everything read from one page.
 struct PageReading {
     std::string file;
-    int page = 1;                // of the file, counting from 1
-    std::int32_t width = 0;     // as read, after any resampling
+    int page = 1;            // of the file, counting from 1
+    std::int32_t width = 0;  // as read, after any resampling
     std::int32_t height = 0;
     double xDotsPerInch = 0.0;  // as the file states it; 0 when it states none
     double yDotsPerInch = 0.0;
-    std::optional<RegistrationMark> mark;   // nothing when it was not found
+    std::optional<RegistrationMark> mark;          // nothing when it was not found
     std::optional<PageRegistration> registration;  // nothing when the page was not registered
-    std::optional<std::string> formType;    // the form type the type list accepted
-    std::optional<std::string> pageCode;    // the form code the page's QR code names, if it has one
+    std::optional<std::string> formType;           // the form type the type list accepted
+    std::optional<std::string> pageCode;           // the form code the page's QR code names, if it has one
     ExtractionMode extraction = ExtractionMode::Classic;
-    std::optional<PhotoSheet> photo;        // for a photo: where its sheet was found before it was put square
-    Angle straightenedBy;                   // the page was turned by (straightenImage) before extraction
-    std::vector<BoxReading> boxes;          // in box-file order
+    std::optional<PhotoSheet> photo;  // for a photo: where its sheet was found before it was put square
+    Angle straightenedBy;             // the page was turned by (straightenImage) before extraction
+    std::vector<BoxReading> boxes;    // in box-file order
     std::vector<LineRegionReading> lineRegions;
-    std::vector<TickFieldReading> tickFields;  // in the tick-box file's order; none on a page not registered
-    std::vector<std::string> fieldImages;   // every field image saved, in the order saved
-    std::vector<Problem> problems;          // in the order the form reader shows them
+    std::vector<TickFieldReading> tickFields;        // in the tick-box file's order; none on a page not registered
+    std::vector<std::string> fieldImages;            // every field image saved, in the order saved
+    std::vector<Problem> problems;                   // in the order the form reader shows them
     std::map<std::string, std::string> fieldErrors;  // fields whose model cannot be read, and why
-    double seconds = 0.0;                   // the time the reading took
+    double seconds = 0.0;                            // the time the reading took
 
     // The problem that kept the page from being read, if any. A mark that is found and later lost
     // (after a line region) is no such problem.

@@ -79,8 +79,8 @@ void keepRegistration(PreparedPage& page, PageReading& reading, Registration by,
 bool registerOnItsPrint(PreparedPage& page, const FormDefinition& form, PageReading& reading) {
     const ReferencePrint* print = form.referencePrint();
     if (!print) {
-        reading.problems.push_back({ProblemKind::Definitions,
-                                    "Form " + form.code() + " is registered on its print, but " + form.referencePrintProblem(), {}});
+        reading.problems.push_back(
+            {ProblemKind::Definitions, "Form " + form.code() + " is registered on its print, but " + form.referencePrintProblem(), {}});
         return false;
     }
     PrintRegistration fit = registerOnPrint(*print, *page.rows);
@@ -132,8 +132,7 @@ bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& r
         reading.problems.push_back({ProblemKind::NoMark,
                                     "The registration mark found measures " + std::to_string(mark.armH) + " x " +
                                         std::to_string(mark.armV) + " pixels, not in the shape of the form's " +
-                                        std::to_string(arms.width) + " x " + std::to_string(arms.height) +
-                                        ": this page is not the form",
+                                        std::to_string(arms.width) + " x " + std::to_string(arms.height) + ": this page is not the form",
                                     {}});
         return false;
     }
@@ -188,7 +187,8 @@ const FormDefinition* registerAmong(PreparedPage& page, const std::vector<const 
     }
     std::string codes;
     for (const FormDefinition* form : forms) codes += (codes.empty() ? "" : ", ") + form->code();
-    reading.problems.push_back({ProblemKind::NotThisForm, "The page is none of the forms read (" + codes + ") and carries no code naming one: " + why, {}});
+    reading.problems.push_back(
+        {ProblemKind::NotThisForm, "The page is none of the forms read (" + codes + ") and carries no code naming one: " + why, {}});
     return nullptr;
 }
 

@@ -4,9 +4,7 @@
 
 namespace quillon {
 
-bool TickFieldReading::ticked() const {
-    return !boxes.empty() && boxes.front().mark.status == TickStatus::Marked;
-}
+bool TickFieldReading::ticked() const { return !boxes.empty() && boxes.front().mark.status == TickStatus::Marked; }
 
 std::vector<std::string> TickFieldReading::chosen() const {
     std::vector<std::string> values;

@@ -13,8 +13,7 @@ std::int32_t resampleIndex(std::int32_t outputIndex, std::int32_t sourceLength) 
     return static_cast<std::int32_t>(static_cast<double>(outputIndex) / static_cast<double>(scale));
 }
 
-std::optional<CharacterGrid> normalizeCharacter(const Pixel* const* rows, std::int32_t width,
-                                                std::int32_t height, Notices& notices) {
+std::optional<CharacterGrid> normalizeCharacter(const Pixel* const* rows, std::int32_t width, std::int32_t height, Notices& notices) {
     std::int32_t minRow = 10000, minCol = 10000, maxRow = 0, maxCol = 0;
     bool anyInk = false;
     for (std::int32_t y = 0; y < height; ++y) {

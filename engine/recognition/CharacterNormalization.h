@@ -20,8 +20,7 @@ constexpr Pixel kCharacterInkLevel = 175;
 // Cuts the character along the box of its ink and scales height and width independently to the
 // grid (nearest neighbour). An ink box of a single row or column, or none, is added to `notices`;
 // without any ink there is no grid.
-std::optional<CharacterGrid> normalizeCharacter(const Pixel* const* rows, std::int32_t width,
-                                                std::int32_t height, Notices& notices);
+std::optional<CharacterGrid> normalizeCharacter(const Pixel* const* rows, std::int32_t width, std::int32_t height, Notices& notices);
 
 // The source index an output index takes when `sourceLength` values are scaled to 64.
 std::int32_t resampleIndex(std::int32_t outputIndex, std::int32_t sourceLength);

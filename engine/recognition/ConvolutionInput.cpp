@@ -16,8 +16,8 @@ constexpr double kPaperShare = 0.8;
 constexpr double kDarkestShare = 0.01;
 constexpr float kFaintestInk = 0.12f;  // of the range from paper to darkest: below it is paper's noise
 constexpr float kInkBoxDarkness = 0.25f;
-constexpr int kLeastContrast = 16;     // grays between paper and darkest: less is no ink at all
-constexpr int kSubsamples = 4;         // along each side of an output pixel
+constexpr int kLeastContrast = 16;  // grays between paper and darkest: less is no ink at all
+constexpr int kSubsamples = 4;      // along each side of an output pixel
 
 std::int32_t grayAtShare(const std::array<std::int64_t, 256>& histogram, std::int64_t count, double share) {
     const auto wanted = static_cast<std::int64_t>(std::ceil(share * static_cast<double>(count)));
@@ -29,8 +29,7 @@ std::int32_t grayAtShare(const std::array<std::int64_t, 256>& histogram, std::in
 
 }  // namespace
 
-std::optional<ConvolutionInput> convolutionInput(const Pixel* const* rows, std::int32_t width, std::int32_t height,
-                                                 Notices& notices) {
+std::optional<ConvolutionInput> convolutionInput(const Pixel* const* rows, std::int32_t width, std::int32_t height, Notices& notices) {
     const auto noInk = [&]() -> std::optional<ConvolutionInput> {
         notices.push_back({"The field image holds no ink to recognise", ""});
         return std::nullopt;
@@ -75,7 +74,8 @@ std::optional<ConvolutionInput> convolutionInput(const Pixel* const* rows, std::
     for (int i = 0; i < kSamplesAlong; ++i) {
         const float along = static_cast<float>(i / kSubsamples) + (static_cast<float>(i % kSubsamples) + 0.5f) / kSubsamples;
         const float u = (along - offsetX) / scale, v = (along - offsetY) / scale;
-        sourceColumn[static_cast<std::size_t>(i)] = u < 0.0f || u >= static_cast<float>(inkWidth) ? -1 : left + static_cast<std::int32_t>(u);
+        sourceColumn[static_cast<std::size_t>(i)] =
+            u < 0.0f || u >= static_cast<float>(inkWidth) ? -1 : left + static_cast<std::int32_t>(u);
         sourceRow[static_cast<std::size_t>(i)] = v < 0.0f || v >= static_cast<float>(inkHeight) ? -1 : top + static_cast<std::int32_t>(v);
     }
     ConvolutionInput input{};

@@ -21,7 +21,6 @@ using ConvolutionInput = std::array<std::uint8_t, kConvolutionSide * kConvolutio
 // kConvolutionFit pixels keeping its proportions (each output pixel the mean of the area it
 // covers), centred. The training sets are written through this very function, so training and
 // recognition see the same input. An image without ink gives nothing and a notice.
-std::optional<ConvolutionInput> convolutionInput(const Pixel* const* rows, std::int32_t width, std::int32_t height,
-                                                 Notices& notices);
+std::optional<ConvolutionInput> convolutionInput(const Pixel* const* rows, std::int32_t width, std::int32_t height, Notices& notices);
 
 }  // namespace quillon

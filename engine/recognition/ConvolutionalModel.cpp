@@ -69,8 +69,8 @@ std::vector<float> forward(cv::dnn::Net& net, const std::vector<ConvolutionInput
     const cv::Mat scores = net.forward();
     if (scores.type() != CV_32F || scores.dims < 1 || scores.size[0] != count ||
         scores.total() != static_cast<std::size_t>(count) * static_cast<std::size_t>(classes))
-        throw WrongScoreCount(wrongScoreCount(scores.total(), scores.dims >= 1 ? static_cast<std::size_t>(scores.size[0]) : 0,
-                                              inputs.size(), classes));
+        throw WrongScoreCount(
+            wrongScoreCount(scores.total(), scores.dims >= 1 ? static_cast<std::size_t>(scores.size[0]) : 0, inputs.size(), classes));
     const cv::Mat rows = scores.isContinuous() ? scores : scores.clone();
     return {rows.ptr<float>(), rows.ptr<float>() + rows.total()};
 }
@@ -95,7 +95,8 @@ constexpr std::size_t kMostWorkingMemoryPerCharacter = 64u << 20;
 // Why a model of these costs for one character is too costly to run; empty when it is not.
 std::string costProblem(std::int64_t multiplyAdds, std::int64_t workingBytes) {
     if (multiplyAdds > kMostMultiplyAddsPerCharacter)
-        return "takes " + std::to_string(multiplyAdds / 1'000'000) + " million multiply-adds for one character; a character model may take " +
+        return "takes " + std::to_string(multiplyAdds / 1'000'000) +
+               " million multiply-adds for one character; a character model may take " +
                std::to_string(kMostMultiplyAddsPerCharacter / 1'000'000) + " million at most";
     if (workingBytes > static_cast<std::int64_t>(kMostWorkingMemoryPerCharacter))
         return "needs " + std::to_string(workingBytes >> 20) + " MB of working memory for one character; a character model may need " +
@@ -304,10 +305,12 @@ std::string ConvolutionalModel::checkRunning() const {
     // taken.
     try {
         std::unique_ptr<Runner> runner;
-        if (layers_) runner = takeRunner();
+        if (layers_)
+            runner = takeRunner();
         else {
             runner = std::make_unique<Runner>(Runner{readNet(bytes_), nullptr});
-            if (const std::string tooCostly = costProblem(runner->net); !tooCostly.empty()) return "The model file " + file + " " + tooCostly;
+            if (const std::string tooCostly = costProblem(runner->net); !tooCostly.empty())
+                return "The model file " + file + " " + tooCostly;
         }
         ConvolutionInput ink{};
         ink.fill(255);

@@ -92,7 +92,7 @@ private:
     void giveBack(std::unique_ptr<Runner> runner) const;
 
     std::filesystem::path file_;
-    std::vector<unsigned char> bytes_;  // the ONNX file, for an OpenCV runner for each thread at once
+    std::vector<unsigned char> bytes_;          // the ONNX file, for an OpenCV runner for each thread at once
     std::shared_ptr<const LayerChain> layers_;  // its layers, when XNNPACK runs it
     int classes_;
     mutable std::mutex mutex_;

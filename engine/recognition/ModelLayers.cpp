@@ -29,23 +29,32 @@ std::vector<double> numbersOf(const TensorProto& tensor) {
         }
     };
     switch (tensor.data_type()) {
-    case TensorProto::FLOAT:
-        if (!raw.empty()) fromRaw(float{});
-        else numbers.assign(tensor.float_data().begin(), tensor.float_data().end());
-        break;
-    case TensorProto::DOUBLE:
-        if (!raw.empty()) fromRaw(double{});
-        else numbers.assign(tensor.double_data().begin(), tensor.double_data().end());
-        break;
-    case TensorProto::INT32:
-        if (!raw.empty()) fromRaw(std::int32_t{});
-        else numbers.assign(tensor.int32_data().begin(), tensor.int32_data().end());
-        break;
-    case TensorProto::INT64:
-        if (!raw.empty()) fromRaw(std::int64_t{});
-        else numbers.assign(tensor.int64_data().begin(), tensor.int64_data().end());
-        break;
-    default: break;
+        case TensorProto::FLOAT:
+            if (!raw.empty())
+                fromRaw(float{});
+            else
+                numbers.assign(tensor.float_data().begin(), tensor.float_data().end());
+            break;
+        case TensorProto::DOUBLE:
+            if (!raw.empty())
+                fromRaw(double{});
+            else
+                numbers.assign(tensor.double_data().begin(), tensor.double_data().end());
+            break;
+        case TensorProto::INT32:
+            if (!raw.empty())
+                fromRaw(std::int32_t{});
+            else
+                numbers.assign(tensor.int32_data().begin(), tensor.int32_data().end());
+            break;
+        case TensorProto::INT64:
+            if (!raw.empty())
+                fromRaw(std::int64_t{});
+            else
+                numbers.assign(tensor.int64_data().begin(), tensor.int64_data().end());
+            break;
+        default:
+            break;
     }
     return numbers;
 }
@@ -160,18 +169,30 @@ private:
         const Attributes attributes(node);
         if (op == "Dropout" || op == "Identity") {
             if (op == "Dropout" && attributes.integer("training_mode", 0) != 0) throw Unsupported{"a dropout is in training mode"};
-        } else if (op == "Conv") convolution(node, attributes);
-        else if (op == "BatchNormalization") batchNormalization(node, attributes);
-        else if (op == "Relu") relu();
-        else if (op == "MaxPool" || op == "AveragePool") pool(attributes, op == "MaxPool");
-        else if (op == "GlobalAveragePool") globalAveragePool();
-        else if (op == "Flatten") flatten(attributes.integer("axis", 1));
-        else if (op == "Reshape") reshape(node, attributes);
-        else if (op == "Gemm") fullyConnected(node, attributes);
-        else if (op == "MatMul") fullyConnected(node, std::nullopt);
-        else if (op == "Add") addBias(node);
-        else if (op == "Softmax") softmax(attributes);
-        else throw Unsupported{"the operator " + op + " is not built"};
+        } else if (op == "Conv")
+            convolution(node, attributes);
+        else if (op == "BatchNormalization")
+            batchNormalization(node, attributes);
+        else if (op == "Relu")
+            relu();
+        else if (op == "MaxPool" || op == "AveragePool")
+            pool(attributes, op == "MaxPool");
+        else if (op == "GlobalAveragePool")
+            globalAveragePool();
+        else if (op == "Flatten")
+            flatten(attributes.integer("axis", 1));
+        else if (op == "Reshape")
+            reshape(node, attributes);
+        else if (op == "Gemm")
+            fullyConnected(node, attributes);
+        else if (op == "MatMul")
+            fullyConnected(node, std::nullopt);
+        else if (op == "Add")
+            addBias(node);
+        else if (op == "Softmax")
+            softmax(attributes);
+        else
+            throw Unsupported{"the operator " + op + " is not built"};
         if (op == "MaxPool" && node.output_size() > 1) throw Unsupported{"a max pooling gives its indices too"};
         flow_.name = node.output(0);
     }
@@ -211,14 +232,14 @@ private:
     }
 
     // A window's kernel, strides, dilations and padding from the ONNX attributes.
-    static void window(ModelLayer& layer, const Attributes& attributes, std::array<std::int64_t, 2> kernel, bool ceilMode,
-                       bool dilations) {
+    static void window(ModelLayer& layer, const Attributes& attributes, std::array<std::int64_t, 2> kernel, bool ceilMode, bool dilations) {
         const std::string autoPad = attributes.text("auto_pad", "NOTSET");
         if (autoPad != "NOTSET" && autoPad != "VALID") throw Unsupported{"a window pads itself (" + autoPad + ")"};
         const std::vector<std::int64_t> kernelShape = attributes.integers("kernel_shape", {kernel[0], kernel[1]});
         const std::vector<std::int64_t> strides = attributes.integers("strides", {1, 1});
         const std::vector<std::int64_t> dilation = dilations ? attributes.integers("dilations", {1, 1}) : std::vector<std::int64_t>{1, 1};
-        const std::vector<std::int64_t> pads = autoPad == "VALID" ? std::vector<std::int64_t>{0, 0, 0, 0} : attributes.integers("pads", {0, 0, 0, 0});
+        const std::vector<std::int64_t> pads =
+            autoPad == "VALID" ? std::vector<std::int64_t>{0, 0, 0, 0} : attributes.integers("pads", {0, 0, 0, 0});
         if (!dilations && attributes.has("dilations")) throw Unsupported{"a pooling is dilated"};
         if (kernelShape.size() != 2 || strides.size() != 2 || dilation.size() != 2 || pads.size() != 4)
             throw Unsupported{"a window is not two-dimensional"};
@@ -249,7 +270,8 @@ private:
         const auto [outputs, groupInputs, kernelHeight, kernelWidth] = std::array{dims[0], dims[1], dims[2], dims[3]};
         if (groups < 1 || groupInputs * groups != static_cast<std::int64_t>(flow_.channels) || outputs % groups != 0 || outputs < 1)
             throw Unsupported{"a convolution's channels do not match its input's"};
-        if (kernelHeight < 1 || kernelWidth < 1 || kernelHeight > 64 || kernelWidth > 64) throw Unsupported{"a convolution's kernel is empty or huge"};
+        if (kernelHeight < 1 || kernelWidth < 1 || kernelHeight > 64 || kernelWidth > 64)
+            throw Unsupported{"a convolution's kernel is empty or huge"};
         layer.groups = static_cast<std::uint32_t>(groups);
         layer.outputChannels = static_cast<std::size_t>(outputs);
         window(layer, attributes, {kernelHeight, kernelWidth}, false, true);
@@ -426,7 +448,8 @@ private:
         const std::vector<std::int64_t> dims = dimsOf(constant(node, 1));
         bool perChannel = false;
         if (added.size() == flow_.channels) {
-            if (flow_.flat) perChannel = dims.size() <= 2;  // [C] or [1, C]
+            if (flow_.flat)
+                perChannel = dims.size() <= 2;  // [C] or [1, C]
             else
                 perChannel = (dims.size() == 3 && dims[1] == 1 && dims[2] == 1) ||
                              (dims.size() == 4 && dims[0] == 1 && dims[2] == 1 && dims[3] == 1);
@@ -442,8 +465,7 @@ private:
         // A row's scores along its one axis; an image of one pixel's along its channels only where
         // the opset still takes the axis as the start of a flattening.
         const bool overScores = flow_.flat ? axis == 1 || axis == -1 : flow_.row() && opset_ < 13 && axis == 1;
-        if (flow_.channelLastOf || !overScores)
-            throw Unsupported{"a softmax is not over each character's scores"};
+        if (flow_.channelLastOf || !overScores) throw Unsupported{"a softmax is not over each character's scores"};
         ModelLayer layer;
         layer.kind = ModelLayer::Kind::Softmax;
         layer.inputChannels = layer.outputChannels = flow_.values();

@@ -19,12 +19,12 @@ struct PackedWeights;
 // ONNX graph's operators folded into the few kinds such a runtime builds.
 struct ModelLayer {
     enum class Kind {
-        Convolution,        // also a batch norm on its own: a 1 x 1 convolution of a channel each
+        Convolution,  // also a batch norm on its own: a 1 x 1 convolution of a channel each
         MaxPool,
-        AveragePool,        // padding never counted in the mean
+        AveragePool,  // padding never counted in the mean
         GlobalAveragePool,
-        FullyConnected,     // over the channel-last values of the layer before
-        Relu,               // on its own, where no layer before can clamp its output
+        FullyConnected,  // over the channel-last values of the layer before
+        Relu,            // on its own, where no layer before can clamp its output
         Softmax,
     };
     Kind kind = Kind::Convolution;
@@ -32,14 +32,14 @@ struct ModelLayer {
     std::uint32_t dilationHeight = 1, dilationWidth = 1;
     std::uint32_t padTop = 0, padLeft = 0, padBottom = 0, padRight = 0;
     std::uint32_t groups = 1;
-    std::size_t inputChannels = 0;   // of the whole layer, across its groups
+    std::size_t inputChannels = 0;  // of the whole layer, across its groups
     std::size_t outputChannels = 0;
     std::size_t inputHeight = 1, inputWidth = 1, outputHeight = 1, outputWidth = 1;
     // A convolution's as [out][kernel row][kernel column][input channel of its group]; a fully
     // connected layer's as [out][input, channel-last]. Nothing for the other kinds.
     std::vector<float> weights;
-    std::vector<float> bias;        // one an output channel, or nothing for none
-    bool relu = false;              // the output clamped at 0 (a ReLU folded into the layer)
+    std::vector<float> bias;  // one an output channel, or nothing for none
+    bool relu = false;        // the output clamped at 0 (a ReLU folded into the layer)
     // The weights and bias as our own kernel reads them, shared by every thread's runner, where
     // that kernel runs the layer (`weights` and `bias` are then emptied).
     std::shared_ptr<const PackedWeights> packed;
@@ -49,9 +49,9 @@ struct ModelLayer {
 // character costs.
 struct LayerChain {
     std::vector<ModelLayer> layers;
-    std::size_t scores = 0;                 // a character's, as the last layer gives them
-    std::int64_t multiplyAdds = 0;          // a character's, through convolutions and fully connected layers
-    std::int64_t workingBytes = 0;          // every value a character's layers write
+    std::size_t scores = 0;         // a character's, as the last layer gives them
+    std::int64_t multiplyAdds = 0;  // a character's, through convolutions and fully connected layers
+    std::int64_t workingBytes = 0;  // every value a character's layers write
 };
 
 // The layers of a model the validator passed, or, when its graph is not a chain of operators

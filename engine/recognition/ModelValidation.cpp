@@ -29,10 +29,10 @@ constexpr int kMostDimensions = 8;
 // The operators character models are made of (those OpenCV's ONNX reader runs and our training
 // exports, and a few of their kind), from the default domain only.
 const std::set<std::string>& knownOperators() {
-    static const std::set<std::string> known{"Add",     "AveragePool", "BatchNormalization", "Constant", "Conv",
-                                             "Dropout", "Flatten",     "Gemm",               "GlobalAveragePool",
-                                             "Identity", "MatMul",     "MaxPool",            "Relu",     "Reshape",
-                                             "Softmax"};
+    static const std::set<std::string> known{
+        "Add",    "AveragePool",       "BatchNormalization", "Constant", "Conv",    "Dropout", "Flatten",
+        "Gemm",   "GlobalAveragePool", "Identity",           "MatMul",   "MaxPool", "Relu",    "Reshape",
+        "Softmax"};
     return known;
 }
 
@@ -45,9 +45,9 @@ struct AttributeRange {
 };
 std::optional<AttributeRange> attributeRange(const std::string& name) {
     static const std::map<std::string, AttributeRange> ranges{
-        {"group", {1, 1024}},     {"strides", {1, 64}},    {"dilations", {1, 64}},       {"kernel_shape", {1, 64}},
-        {"pads", {0, 64}},        {"axis", {-8, 8}},       {"transA", {0, 1}},           {"transB", {0, 1}},
-        {"ceil_mode", {0, 1}},    {"count_include_pad", {0, 1}}, {"storage_order", {0, 1}}, {"allowzero", {0, 1}}};
+        {"group", {1, 1024}},      {"strides", {1, 64}}, {"dilations", {1, 64}}, {"kernel_shape", {1, 64}}, {"pads", {0, 64}},
+        {"axis", {-8, 8}},         {"transA", {0, 1}},   {"transB", {0, 1}},     {"ceil_mode", {0, 1}},     {"count_include_pad", {0, 1}},
+        {"storage_order", {0, 1}}, {"allowzero", {0, 1}}};
     const auto found = ranges.find(name);
     return found == ranges.end() ? std::nullopt : std::optional(found->second);
 }
@@ -60,11 +60,16 @@ struct StoredType {
 // The element types a weight or a shape is stored in.
 std::optional<StoredType> storedType(int type) {
     switch (type) {
-    case TensorProto::FLOAT: return StoredType{"float", 4};
-    case TensorProto::DOUBLE: return StoredType{"double", 8};
-    case TensorProto::INT32: return StoredType{"int32", 4};
-    case TensorProto::INT64: return StoredType{"int64", 8};
-    default: return std::nullopt;
+        case TensorProto::FLOAT:
+            return StoredType{"float", 4};
+        case TensorProto::DOUBLE:
+            return StoredType{"double", 8};
+        case TensorProto::INT32:
+            return StoredType{"int32", 4};
+        case TensorProto::INT64:
+            return StoredType{"int64", 8};
+        default:
+            return std::nullopt;
     }
 }
 
@@ -83,8 +88,10 @@ TypedValues typedValues(const TensorProto& tensor) {
                                                               {-1, tensor.string_data_size()}}};
     TypedValues values;
     for (const auto& [type, count] : counts) {
-        if (type == tensor.data_type()) values.own = count;
-        else values.others |= count > 0;
+        if (type == tensor.data_type())
+            values.own = count;
+        else
+            values.others |= count > 0;
     }
     return values;
 }
@@ -103,9 +110,11 @@ public:
     std::string problem(const onnx::ModelProto& model) {
         if (std::string why = opsets(model); !why.empty()) return why;
         const onnx::GraphProto& graph = model.graph();
-        if (graph.node_size() > kMostNodes) return "has " + std::to_string(graph.node_size()) + " operations; a character model has at most " + std::to_string(kMostNodes);
+        if (graph.node_size() > kMostNodes)
+            return "has " + std::to_string(graph.node_size()) + " operations; a character model has at most " + std::to_string(kMostNodes);
         if (graph.initializer_size() > kMostTensors)
-            return "has " + std::to_string(graph.initializer_size()) + " weight tensors; a character model has at most " + std::to_string(kMostTensors);
+            return "has " + std::to_string(graph.initializer_size()) + " weight tensors; a character model has at most " +
+                   std::to_string(kMostTensors);
         if (graph.sparse_initializer_size() > 0) return "stores sparse weights, which character models do not use";
         for (const TensorProto& tensor : graph.initializer())
             if (std::string why = tensorProblem(tensor, "the weights " + shownName(tensor.name())); !why.empty()) return why;
@@ -130,7 +139,8 @@ private:
 
     std::string tensorProblem(const TensorProto& tensor, const std::string& what) {
         const std::optional<StoredType> type = storedType(tensor.data_type());
-        if (!type) return "stores " + what + " in an element type (" + std::to_string(tensor.data_type()) + ") that character models do not use";
+        if (!type)
+            return "stores " + what + " in an element type (" + std::to_string(tensor.data_type()) + ") that character models do not use";
         if (tensor.data_location() != TensorProto::DEFAULT || tensor.external_data_size() > 0)
             return "keeps " + what + " in another file; a character model is one file";
         if (tensor.has_segment()) return "stores " + what + " in segments, which character models do not use";
@@ -156,8 +166,7 @@ private:
             return {};
         }
         if (typed.others) return "stores " + what + " in fields of another element type";
-        if (typed.own != elements)
-            return "stores " + std::to_string(typed.own) + " values for " + what + ", whose dimensions say " + shape;
+        if (typed.own != elements) return "stores " + std::to_string(typed.own) + " values for " + what + ", whose dimensions say " + shape;
         return {};
     }
 
@@ -181,7 +190,9 @@ private:
                                std::to_string(range->least) + " to " + std::to_string(range->most);
             }
             if (attribute.has_t())
-                if (std::string why = tensorProblem(attribute.t(), "the constant " + shownName(attribute.name()) + " of " + what); !why.empty()) return why;
+                if (std::string why = tensorProblem(attribute.t(), "the constant " + shownName(attribute.name()) + " of " + what);
+                    !why.empty())
+                    return why;
             for (const TensorProto& tensor : attribute.tensors())
                 if (std::string why = tensorProblem(tensor, "a constant of " + what); !why.empty()) return why;
         }
@@ -214,13 +225,16 @@ private:
     }
 
     std::string outputProblem(const onnx::GraphProto& graph) const {
-        if (graph.output_size() != 1) return "gives " + std::to_string(graph.output_size()) + " outputs; a character model gives one, the scores";
+        if (graph.output_size() != 1)
+            return "gives " + std::to_string(graph.output_size()) + " outputs; a character model gives one, the scores";
         const onnx::ValueInfoProto& scores = graph.output(0);
         if (!scores.type().has_tensor_type() || scores.type().tensor_type().elem_type() != TensorProto::FLOAT)
             return "gives an output that is not float scores";
         if (!scores.type().tensor_type().has_shape()) return {};  // told when the model is tried
         const onnx::TensorShapeProto& shape = scores.type().tensor_type().shape();
-        if (shape.dim_size() != 2) return "gives an output of " + std::to_string(shape.dim_size()) + " dimensions; a character model gives a row of scores a character";
+        if (shape.dim_size() != 2)
+            return "gives an output of " + std::to_string(shape.dim_size()) +
+                   " dimensions; a character model gives a row of scores a character";
         if (shape.dim(1).has_dim_value() && shape.dim(1).dim_value() != classes_)
             return "gives " + std::to_string(shape.dim(1).dim_value()) + " scores a character, not " + std::to_string(classes_);
         return {};

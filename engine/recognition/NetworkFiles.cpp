@@ -10,7 +10,6 @@ namespace quillon {
 
 namespace {
 
-
 // The white space of the "C" locale, which the standard conversions skip.
 bool isWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -69,17 +68,23 @@ private:
 
 const char* baseName(Script script) {
     switch (script) {
-        case Script::Bangla: return "TrainingOnly32x32_Bangla";
-        case Script::Devanagari: return "TrainingOnly32x32_Devnagari";
-        default: return "TrainingOnly32x32_English";
+        case Script::Bangla:
+            return "TrainingOnly32x32_Bangla";
+        case Script::Devanagari:
+            return "TrainingOnly32x32_Devnagari";
+        default:
+            return "TrainingOnly32x32_English";
     }
 }
 
 const char* suffix(FieldKind kind) {
     switch (kind) {
-        case FieldKind::Letters: return "_Abh";
-        case FieldKind::Alphanumeric: return "_Aln";
-        default: return "_Num";
+        case FieldKind::Letters:
+            return "_Abh";
+        case FieldKind::Alphanumeric:
+            return "_Aln";
+        default:
+            return "_Num";
     }
 }
 
@@ -99,7 +104,7 @@ bool parseNetworkDescription(std::string_view text, NetworkDescription& d, std::
     NumberReader in(text);
     // Reading stops at the first value that cannot be read; the rest stay 0.
     (void)(in.readInt(d.first) && in.readInt(d.outputCount) && in.readInt(d.inputCount) && in.readFloat(d.fourth) &&
-        in.readFloat(d.fifth) && in.readInt(d.hiddenLayers) && in.readInt(d.seventh) && in.readFloat(d.inputDivisor));
+           in.readFloat(d.fifth) && in.readInt(d.hiddenLayers) && in.readInt(d.seventh) && in.readFloat(d.inputDivisor));
     if (d.hiddenLayers < 0 || d.hiddenLayers > kMaxHiddenLayers) {
         problem = "it has " + std::to_string(d.hiddenLayers) + " hidden layers; at most 2 are possible";
         return false;
@@ -157,8 +162,7 @@ bool parseNetworkWeights(std::string_view text, Network& network, std::string& p
     return true;
 }
 
-std::optional<Network> loadNetwork(const std::filesystem::path& directory, Script script, FieldKind kind,
-                                   std::string& problem) {
+std::optional<Network> loadNetwork(const std::filesystem::path& directory, Script script, FieldKind kind, std::string& problem) {
     const std::filesystem::path descriptionPath = networkDescriptionPath(directory, script, kind);
     const std::optional<std::string> descriptionText = readWholeFile(descriptionPath.string());
     if (!descriptionText) {
@@ -187,8 +191,7 @@ std::optional<Network> loadNetwork(const std::filesystem::path& directory, Scrip
 Classification classify(const Network& network, const FeatureGrid& features) {
     const NetworkDescription& d = network.description;
     std::vector<float> activations(features.size());
-    for (std::size_t i = 0; i < features.size(); ++i)
-        activations[i] = static_cast<float>(features[i]) / d.inputDivisor;
+    for (std::size_t i = 0; i < features.size(); ++i) activations[i] = static_cast<float>(features[i]) / d.inputDivisor;
 
     for (std::size_t layer = 0; layer < network.weights.size(); ++layer) {
         const auto inputs = static_cast<std::size_t>(d.layerSizes[layer]);

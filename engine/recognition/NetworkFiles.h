@@ -61,8 +61,7 @@ constexpr const char* kCannotOpenNetworkFile = "\n Cannot open data file ";
 
 // Reads both files of a network; on failure gives no network, and `problem` holds what the operator
 // is told: kCannotOpenNetworkFile for a file that cannot be read, or what is wrong with it.
-std::optional<Network> loadNetwork(const std::filesystem::path& directory, Script script, FieldKind kind,
-                                   std::string& problem);
+std::optional<Network> loadNetwork(const std::filesystem::path& directory, Script script, FieldKind kind, std::string& problem);
 
 struct Classification {
     int index = 0;            // the first output of the greatest value

@@ -20,8 +20,8 @@ constexpr std::size_t kTileRows = 6;
 // Six rows by one panel: twelve accumulators, two weight vectors and a broadcast, sixteen
 // registers. Each accumulator is a variable of its own: the compiler kept an array of them in
 // memory, chaining every step through a store and a load (Debian's XNNPACK build shows the same).
-__attribute__((target("avx2,fma"))) void tile(const float* const* a, const float* panel, std::size_t inputs, const float* bias,
-                                              bool relu, float* out, std::size_t outStride) {
+__attribute__((target("avx2,fma"))) void tile(const float* const* a, const float* panel, std::size_t inputs, const float* bias, bool relu,
+                                              float* out, std::size_t outStride) {
     const float *a0 = a[0], *a1 = a[1], *a2 = a[2], *a3 = a[3], *a4 = a[4], *a5 = a[5];
     __m256 c00 = _mm256_loadu_ps(bias), c01 = _mm256_loadu_ps(bias + 8);
     __m256 c10 = c00, c11 = c01, c20 = c00, c21 = c01, c30 = c00, c31 = c01, c40 = c00, c41 = c01, c50 = c00, c51 = c01;

@@ -12,16 +12,14 @@ namespace quillon {
 // afresh from its files in `directory`. No result for an image without ink or a network that
 // cannot be read; `notices` then says why.
 std::optional<Classification> recognizeCharacter(const Pixel* const* rows, std::int32_t width, std::int32_t height,
-                                                 const std::filesystem::path& directory, Script script,
-                                                 FieldKind kind, Notices& notices);
+                                                 const std::filesystem::path& directory, Script script, FieldKind kind, Notices& notices);
 
 // A network read once, for recognising many images; gives exactly what recognizeCharacter gives.
 class CharacterRecognizer {
 public:
     explicit CharacterRecognizer(Network network) : network_(std::move(network)) {}
 
-    std::optional<Classification> recognize(const Pixel* const* rows, std::int32_t width, std::int32_t height,
-                                            Notices& notices) const;
+    std::optional<Classification> recognize(const Pixel* const* rows, std::int32_t width, std::int32_t height, Notices& notices) const;
     const Network& network() const { return network_; }
 
 private:

@@ -9,16 +9,13 @@ namespace quillon {
 namespace {
 
 // Daubechies' published scaling filters.
-constexpr float kDaubechies4[] = {0.4829629131445341f, 0.8365163037378079f, 0.2241438680420134f,
-                                  -0.1294095225512604f};
-constexpr float kDaubechies12[] = {0.111540743350f,  0.494623890398f,  0.751133908021f,  0.315250351709f,
-                                   -0.226264693965f, -0.129766867567f, 0.097501605587f,  0.027522865530f,
-                                   -0.031582039318f, 0.000553842201f,  0.004777257511f,  -0.001077301085f};
-constexpr float kDaubechies20[] = {0.026670057901f,  0.188176800078f,  0.527201188932f,  0.688459039454f,
-                                   0.281172343661f,  -0.249846424327f, -0.195946274377f, 0.127369340336f,
-                                   0.093057364604f,  -0.071394147166f, -0.029457536822f, 0.033212674059f,
-                                   0.003606553567f,  -0.010733175483f, 0.001395351747f,  0.001992405295f,
-                                   -0.000685856695f, -0.000116466855f, 0.000093588670f,  -0.000013264203f};
+constexpr float kDaubechies4[] = {0.4829629131445341f, 0.8365163037378079f, 0.2241438680420134f, -0.1294095225512604f};
+constexpr float kDaubechies12[] = {0.111540743350f, 0.494623890398f, 0.751133908021f,  0.315250351709f, -0.226264693965f, -0.129766867567f,
+                                   0.097501605587f, 0.027522865530f, -0.031582039318f, 0.000553842201f, 0.004777257511f,  -0.001077301085f};
+constexpr float kDaubechies20[] = {0.026670057901f,  0.188176800078f,  0.527201188932f,  0.688459039454f,  0.281172343661f,
+                                   -0.249846424327f, -0.195946274377f, 0.127369340336f,  0.093057364604f,  -0.071394147166f,
+                                   -0.029457536822f, 0.033212674059f,  0.003606553567f,  -0.010733175483f, 0.001395351747f,
+                                   0.001992405295f,  -0.000685856695f, -0.000116466855f, 0.000093588670f,  -0.000013264203f};
 
 constexpr int kStopSize = 32;
 constexpr int kLevels = 256;
@@ -28,9 +25,15 @@ constexpr int kLevels = 256;
 std::optional<WaveletFilter> pwtset(int taps, std::ostream& diagnostics) {
     WaveletFilter filter;
     switch (taps) {
-        case 4: filter.h.assign(std::begin(kDaubechies4), std::end(kDaubechies4)); break;
-        case 12: filter.h.assign(std::begin(kDaubechies12), std::end(kDaubechies12)); break;
-        case 20: filter.h.assign(std::begin(kDaubechies20), std::end(kDaubechies20)); break;
+        case 4:
+            filter.h.assign(std::begin(kDaubechies4), std::end(kDaubechies4));
+            break;
+        case 12:
+            filter.h.assign(std::begin(kDaubechies12), std::end(kDaubechies12));
+            break;
+        case 20:
+            filter.h.assign(std::begin(kDaubechies20), std::end(kDaubechies20));
+            break;
         default:
             diagnostics << "unimplemented value " << taps << " in pwtset";
             return std::nullopt;
@@ -144,8 +147,7 @@ std::vector<int> stretchToGrayLevels(CharacterGrid& grid) {
     return levels;
 }
 
-std::optional<FeatureGrid> extractFeatures(const Pixel* const* rows, std::int32_t width, std::int32_t height,
-                                           Notices& notices) {
+std::optional<FeatureGrid> extractFeatures(const Pixel* const* rows, std::int32_t width, std::int32_t height, Notices& notices) {
     std::optional<CharacterGrid> grid = normalizeCharacter(rows, width, height, notices);
     if (!grid) return std::nullopt;
     static const WaveletFilter filter = *pwtset(4, std::cerr);  // four taps are always there

@@ -46,7 +46,6 @@ FeatureGrid binarizeQuadrant(const std::vector<int>& levels, int threshold);
 
 // Normalisation, the one-level 4-tap transform, the stretch to gray levels and the binarisation.
 // No features for an image without ink.
-std::optional<FeatureGrid> extractFeatures(const Pixel* const* rows, std::int32_t width, std::int32_t height,
-                                           Notices& notices);
+std::optional<FeatureGrid> extractFeatures(const Pixel* const* rows, std::int32_t width, std::int32_t height, Notices& notices);
 
 }  // namespace quillon

@@ -16,8 +16,8 @@
 namespace quillon {
 
 struct XnnpackNetwork::Step {
-    ModelLayer shape;           // the layer without its weights
-    std::size_t outputValues;   // a character's
+    ModelLayer shape;          // the layer without its weights
+    std::size_t outputValues;  // a character's
     std::unique_ptr<xnn_operator, decltype(&xnn_delete_operator)> op{nullptr, &xnn_delete_operator};
     std::shared_ptr<const PackedWeights> packed{};  // a convolution or matrix product run by our own kernel instead
 };
@@ -45,13 +45,20 @@ bool xnnpackRuns() {
 
 const char* layerName(ModelLayer::Kind kind) {
     switch (kind) {
-    case ModelLayer::Kind::Convolution: return "convolution";
-    case ModelLayer::Kind::MaxPool: return "max pooling";
-    case ModelLayer::Kind::AveragePool: return "average pooling";
-    case ModelLayer::Kind::GlobalAveragePool: return "global average pooling";
-    case ModelLayer::Kind::FullyConnected: return "fully connected layer";
-    case ModelLayer::Kind::Relu: return "ReLU";
-    case ModelLayer::Kind::Softmax: return "softmax";
+        case ModelLayer::Kind::Convolution:
+            return "convolution";
+        case ModelLayer::Kind::MaxPool:
+            return "max pooling";
+        case ModelLayer::Kind::AveragePool:
+            return "average pooling";
+        case ModelLayer::Kind::GlobalAveragePool:
+            return "global average pooling";
+        case ModelLayer::Kind::FullyConnected:
+            return "fully connected layer";
+        case ModelLayer::Kind::Relu:
+            return "ReLU";
+        case ModelLayer::Kind::Softmax:
+            return "softmax";
     }
     return "layer";
 }
@@ -61,29 +68,32 @@ xnn_status create(const ModelLayer& layer, xnn_operator_t& op) {
     const float most = std::numeric_limits<float>::infinity();
     const std::size_t in = layer.inputChannels, out = layer.outputChannels;
     switch (layer.kind) {
-    case ModelLayer::Kind::Convolution: {
-        // XNNPACK reads a bias for every output channel
-        const std::vector<float> bias = layer.bias.empty() ? std::vector<float>(out, 0.0f) : layer.bias;
-        return xnn_create_convolution2d_nhwc_f32(layer.padTop, layer.padRight, layer.padBottom, layer.padLeft, layer.kernelHeight,
-                                                 layer.kernelWidth, layer.strideHeight, layer.strideWidth, layer.dilationHeight,
-                                                 layer.dilationWidth, layer.groups, in / layer.groups, out / layer.groups, in, out,
-                                                 layer.weights.data(), bias.data(), least, most, 0, &op);
-    }
-    case ModelLayer::Kind::MaxPool:
-        return xnn_create_max_pooling2d_nhwc_f32(layer.padTop, layer.padRight, layer.padBottom, layer.padLeft, layer.kernelHeight,
-                                                 layer.kernelWidth, layer.strideHeight, layer.strideWidth, layer.dilationHeight,
-                                                 layer.dilationWidth, in, in, in, least, most, 0, &op);
-    case ModelLayer::Kind::AveragePool:
-        return xnn_create_average_pooling2d_nhwc_f32(layer.padTop, layer.padRight, layer.padBottom, layer.padLeft, layer.kernelHeight,
-                                                     layer.kernelWidth, layer.strideHeight, layer.strideWidth, in, in, in, least, most, 0,
-                                                     &op);
-    case ModelLayer::Kind::GlobalAveragePool: return xnn_create_global_average_pooling_nwc_f32(in, in, in, least, most, 0, &op);
-    case ModelLayer::Kind::FullyConnected: {
-        const std::vector<float> bias = layer.bias.empty() ? std::vector<float>(out, 0.0f) : layer.bias;
-        return xnn_create_fully_connected_nc_f32(in, out, in, out, layer.weights.data(), bias.data(), least, most, 0, &op);
-    }
-    case ModelLayer::Kind::Relu: return xnn_create_clamp_nc_f32(in, in, in, 0.0f, most, 0, &op);
-    case ModelLayer::Kind::Softmax: return xnn_create_softmax_nc_f32(in, in, in, 0, &op);
+        case ModelLayer::Kind::Convolution: {
+            // XNNPACK reads a bias for every output channel
+            const std::vector<float> bias = layer.bias.empty() ? std::vector<float>(out, 0.0f) : layer.bias;
+            return xnn_create_convolution2d_nhwc_f32(layer.padTop, layer.padRight, layer.padBottom, layer.padLeft, layer.kernelHeight,
+                                                     layer.kernelWidth, layer.strideHeight, layer.strideWidth, layer.dilationHeight,
+                                                     layer.dilationWidth, layer.groups, in / layer.groups, out / layer.groups, in, out,
+                                                     layer.weights.data(), bias.data(), least, most, 0, &op);
+        }
+        case ModelLayer::Kind::MaxPool:
+            return xnn_create_max_pooling2d_nhwc_f32(layer.padTop, layer.padRight, layer.padBottom, layer.padLeft, layer.kernelHeight,
+                                                     layer.kernelWidth, layer.strideHeight, layer.strideWidth, layer.dilationHeight,
+                                                     layer.dilationWidth, in, in, in, least, most, 0, &op);
+        case ModelLayer::Kind::AveragePool:
+            return xnn_create_average_pooling2d_nhwc_f32(layer.padTop, layer.padRight, layer.padBottom, layer.padLeft, layer.kernelHeight,
+                                                         layer.kernelWidth, layer.strideHeight, layer.strideWidth, in, in, in, least, most,
+                                                         0, &op);
+        case ModelLayer::Kind::GlobalAveragePool:
+            return xnn_create_global_average_pooling_nwc_f32(in, in, in, least, most, 0, &op);
+        case ModelLayer::Kind::FullyConnected: {
+            const std::vector<float> bias = layer.bias.empty() ? std::vector<float>(out, 0.0f) : layer.bias;
+            return xnn_create_fully_connected_nc_f32(in, out, in, out, layer.weights.data(), bias.data(), least, most, 0, &op);
+        }
+        case ModelLayer::Kind::Relu:
+            return xnn_create_clamp_nc_f32(in, in, in, 0.0f, most, 0, &op);
+        case ModelLayer::Kind::Softmax:
+            return xnn_create_softmax_nc_f32(in, in, in, 0, &op);
     }
     return xnn_status_unsupported_parameter;
 }
@@ -92,7 +102,8 @@ xnn_status create(const ModelLayer& layer, xnn_operator_t& op) {
 // has AVX2 and FMA: Debian's build of XNNPACK's AVX2 kernel keeps one of its accumulators in
 // memory and reaches a third of the machine's peak, ours about two thirds.
 bool ownKernelRuns(const ModelLayer& layer) {
-    const bool product = layer.kind == ModelLayer::Kind::FullyConnected || (layer.kind == ModelLayer::Kind::Convolution && layer.groups == 1);
+    const bool product =
+        layer.kind == ModelLayer::Kind::FullyConnected || (layer.kind == ModelLayer::Kind::Convolution && layer.groups == 1);
     return product && cpuHasAvx2AndFma();
 }
 
@@ -141,8 +152,10 @@ void unfold(const ModelLayer& layer, const float* input, std::size_t first, std:
                 for (std::uint32_t kx = 0; kx < layer.kernelWidth; ++kx) {
                     const std::int64_t ix = left + std::int64_t{kx} * layer.dilationWidth;
                     float* cell = target + kx * channels;
-                    if (ix < 0 || ix >= static_cast<std::int64_t>(inWidth)) std::fill(cell, cell + channels, 0.0f);
-                    else copy(line + static_cast<std::size_t>(ix) * channels, channels, cell);
+                    if (ix < 0 || ix >= static_cast<std::int64_t>(inWidth))
+                        std::fill(cell, cell + channels, 0.0f);
+                    else
+                        copy(line + static_cast<std::size_t>(ix) * channels, channels, cell);
                 }
             }
         }
@@ -235,19 +248,27 @@ void XnnpackNetwork::runChunk(const float* images, std::size_t count, float* sco
         xnn_status status = xnn_status_success;
         const std::size_t height = step.shape.inputHeight, width = step.shape.inputWidth;
         switch (step.shape.kind) {
-        case ModelLayer::Kind::Convolution:
-            status = xnn_setup_convolution2d_nhwc_f32(op, count, height, width, in, out, nullptr);
-            break;
-        case ModelLayer::Kind::MaxPool: status = xnn_setup_max_pooling2d_nhwc_f32(op, count, height, width, in, out, nullptr); break;
-        case ModelLayer::Kind::AveragePool:
-            status = xnn_setup_average_pooling2d_nhwc_f32(op, count, height, width, in, out, nullptr);
-            break;
-        case ModelLayer::Kind::GlobalAveragePool:
-            status = xnn_setup_global_average_pooling_nwc_f32(op, count, height * width, in, out, nullptr);
-            break;
-        case ModelLayer::Kind::FullyConnected: status = xnn_setup_fully_connected_nc_f32(op, count, in, out, nullptr); break;
-        case ModelLayer::Kind::Relu: status = xnn_setup_clamp_nc_f32(op, count * height * width, in, out, nullptr); break;
-        case ModelLayer::Kind::Softmax: status = xnn_setup_softmax_nc_f32(op, count, in, out, nullptr); break;
+            case ModelLayer::Kind::Convolution:
+                status = xnn_setup_convolution2d_nhwc_f32(op, count, height, width, in, out, nullptr);
+                break;
+            case ModelLayer::Kind::MaxPool:
+                status = xnn_setup_max_pooling2d_nhwc_f32(op, count, height, width, in, out, nullptr);
+                break;
+            case ModelLayer::Kind::AveragePool:
+                status = xnn_setup_average_pooling2d_nhwc_f32(op, count, height, width, in, out, nullptr);
+                break;
+            case ModelLayer::Kind::GlobalAveragePool:
+                status = xnn_setup_global_average_pooling_nwc_f32(op, count, height * width, in, out, nullptr);
+                break;
+            case ModelLayer::Kind::FullyConnected:
+                status = xnn_setup_fully_connected_nc_f32(op, count, in, out, nullptr);
+                break;
+            case ModelLayer::Kind::Relu:
+                status = xnn_setup_clamp_nc_f32(op, count * height * width, in, out, nullptr);
+                break;
+            case ModelLayer::Kind::Softmax:
+                status = xnn_setup_softmax_nc_f32(op, count, in, out, nullptr);
+                break;
         }
         if (status != xnn_status_success || xnn_run_operator(op, nullptr) != xnn_status_success)
             throw std::runtime_error(std::string("XNNPACK failed to run the model's ") + layerName(step.shape.kind));

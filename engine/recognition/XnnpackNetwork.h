@@ -37,7 +37,7 @@ private:
 
     std::vector<Step> steps_;
     std::size_t scoresEach_ = 0;
-    std::size_t largestValues_ = 0;  // a character's largest tensor, in values
+    std::size_t largestValues_ = 0;   // a character's largest tensor, in values
     std::size_t unfoldedValues_ = 0;  // the most a convolution's unfolded inputs take
 };
 

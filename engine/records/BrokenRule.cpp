@@ -15,8 +15,10 @@ std::string BrokenRule::description() const {
 
 nlohmann::ordered_json brokenRuleRecord(const BrokenRule& rule) {
     nlohmann::ordered_json record{{"rule", rule.name()}};
-    if (rule.kind == BrokenRule::Kind::Pattern) record["pattern"] = rule.pattern;
-    else record["atLeast"] = rule.atLeast, record["written"] = rule.written;
+    if (rule.kind == BrokenRule::Kind::Pattern)
+        record["pattern"] = rule.pattern;
+    else
+        record["atLeast"] = rule.atLeast, record["written"] = rule.written;
     return record;
 }
 

@@ -13,17 +13,17 @@ namespace record_key {
 inline constexpr char kSchema[] = "schema";
 inline constexpr char kFile[] = "file";
 inline constexpr char kPage[] = "page";
-inline constexpr char kPageFile[] = "pageFile";        // with kept images only
-inline constexpr char kPhoto[] = "photo";            // of a photo: where its sheet was found
+inline constexpr char kPageFile[] = "pageFile";              // with kept images only
+inline constexpr char kPhoto[] = "photo";                    // of a photo: where its sheet was found
 inline constexpr char kStraightenedBy[] = "straightenedBy";  // in degrees
 inline constexpr char kMinConfidence[] = "minConfidence";
 inline constexpr char kFields[] = "fields";
-inline constexpr char kText[] = "text";               // of a field
-inline constexpr char kBoxes[] = "boxes";             // of a field
-inline constexpr char kBrokenRule[] = "brokenRule";   // of a field
-inline constexpr char kVerified[] = "verified";       // of a field, once a reviewer accepted it
-inline constexpr char kError[] = "error";             // of a page not read: its kind and message
-inline constexpr char kTicks[] = "ticks";             // the tick and choice fields, on a form that has them
+inline constexpr char kText[] = "text";              // of a field
+inline constexpr char kBoxes[] = "boxes";            // of a field
+inline constexpr char kBrokenRule[] = "brokenRule";  // of a field
+inline constexpr char kVerified[] = "verified";      // of a field, once a reviewer accepted it
+inline constexpr char kError[] = "error";            // of a page not read: its kind and message
+inline constexpr char kTicks[] = "ticks";            // the tick and choice fields, on a form that has them
 }  // namespace record_key
 
 enum class BoxStatus {

@@ -60,15 +60,20 @@ int recordInteger(const Json& object, const char* key) {
 
 void recordedReading(const Json& record, BoxStatus& status, std::optional<CharacterReading>& reading) {
     const std::string name = record.value("status", "");
-    status = name == boxStatusName(BoxStatus::Written) ? BoxStatus::Written
-             : name == boxStatusName(BoxStatus::Empty) ? BoxStatus::Empty
+    status = name == boxStatusName(BoxStatus::Written)     ? BoxStatus::Written
+             : name == boxStatusName(BoxStatus::Empty)     ? BoxStatus::Empty
              : name == boxStatusName(BoxStatus::NotJudged) ? BoxStatus::NotJudged
-                                                          : BoxStatus::NotReached;
+                                                           : BoxStatus::NotReached;
     reading.reset();
     const auto character = record.find("character");
     if (status != BoxStatus::Written || character == record.end() || !character->is_string()) return;
-    reading = CharacterReading{character->get<std::string>(), record.value("confidence", 0.0f), record.value("runnerUp", ""),
-                               record.value("runnerUpConfidence", 0.0f), record.value("context", ""), "", 0.0f};
+    reading = CharacterReading{character->get<std::string>(),
+                               record.value("confidence", 0.0f),
+                               record.value("runnerUp", ""),
+                               record.value("runnerUpConfidence", 0.0f),
+                               record.value("context", ""),
+                               "",
+                               0.0f};
     const auto recognized = record.find("recognized");
     if (!reading->context.empty() && recognized != record.end() && recognized->is_object()) {
         reading->recognized = recognized->value("character", "");

@@ -14,7 +14,7 @@ namespace quillon {
 struct CharacterReading {
     std::string character;  // as the browser shows it
     float confidence = 0.0f;
-    std::string runnerUp;   // the recogniser's next likeliest character; empty when there is none
+    std::string runnerUp;  // the recogniser's next likeliest character; empty when there is none
     float runnerUpConfidence = 0.0f;
     // When the field's context chose the character over the recogniser's own first choice: what
     // chose it ("word", "pattern" or "list"), and that first choice with its confidence.
@@ -26,9 +26,9 @@ struct CharacterReading {
 // One box as a page's record holds it: what the writer makes of a box read, and what every
 // reader of the records gets back.
 struct RecordedBox {
-    int index = 0;  // in its field
-    int row = 0;    // of its field, found by the reader from the boxes' places on the reference page
-    Rect onPage;    // on the straightened page; none when the box was not reached
+    int index = 0;                   // in its field
+    int row = 0;                     // of its field, found by the reader from the boxes' places on the reference page
+    Rect onPage;                     // on the straightened page; none when the box was not reached
     std::optional<Point> reference;  // its corner on the reference page: only when it was not reached
     BoxStatus status = BoxStatus::NotReached;
     // A written box's character; nothing when the recogniser could not read it ("character": null)

@@ -33,7 +33,7 @@ void correlateRow(const float* image, std::size_t imageStride, const MatchPatch&
 #if defined(__x86_64__)
 // One patch column's products added into the three vectors of places.
 [[gnu::always_inline]] __attribute__((target("avx2,fma"))) inline void step(const float* row, const float* weights, int v, __m256& a,
-                                                                              __m256& b, __m256& c) {
+                                                                            __m256& b, __m256& c) {
     const __m256 weight = _mm256_broadcast_ss(weights + v);
     a = _mm256_fmadd_ps(_mm256_loadu_ps(row + v), weight, a);
     b = _mm256_fmadd_ps(_mm256_loadu_ps(row + v + 8), weight, b);
@@ -44,7 +44,7 @@ void correlateRow(const float* image, std::size_t imageStride, const MatchPatch&
 // every fourth patch column in turn, so that no sum waits on the one before it (twelve chains of
 // multiply-adds, each a variable of its own: an array of them is kept in memory).
 __attribute__((target("avx2,fma"))) void correlateRowWide(const float* image, std::size_t imageStride, const MatchPatch& patch,
-                                                         float* sums) {
+                                                          float* sums) {
     __m256 a0 = _mm256_setzero_ps(), a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0, c0 = a0, c1 = a0, c2 = a0, c3 = a0;
     for (int u = 0; u < patch.side; ++u) {
         const float* row = image + static_cast<std::size_t>(u) * imageStride;
@@ -104,7 +104,9 @@ cv::Mat normalizedCorrelation(const cv::Mat& image, const MatchPatch& patch) {
     std::vector<float> values(stride * static_cast<std::size_t>(image.rows), 0.0f);
     std::vector<std::int64_t> sums(static_cast<std::size_t>(image.rows + 1) * static_cast<std::size_t>(image.cols + 1), 0),
         squares(sums.size(), 0);
-    const auto at = [&](int r, int c) { return static_cast<std::size_t>(r) * static_cast<std::size_t>(image.cols + 1) + static_cast<std::size_t>(c); };
+    const auto at = [&](int r, int c) {
+        return static_cast<std::size_t>(r) * static_cast<std::size_t>(image.cols + 1) + static_cast<std::size_t>(c);
+    };
     for (int r = 0; r < image.rows; ++r)
         for (int c = 0; c < image.cols; ++c) {
             const std::int64_t gray = image.at<std::uint8_t>(r, c);
@@ -120,14 +122,17 @@ cv::Mat normalizedCorrelation(const cv::Mat& image, const MatchPatch& patch) {
             for (int k = 0; k < kLanes && x0 + k < cols; ++k) {
                 const int x = x0 + k;
                 const auto box = [&](const std::vector<std::int64_t>& table) {
-                    return static_cast<double>(table[at(y + side, x + side)] - table[at(y, x + side)] - table[at(y + side, x)] + table[at(y, x)]);
+                    return static_cast<double>(table[at(y + side, x + side)] - table[at(y, x + side)] - table[at(y + side, x)] +
+                                               table[at(y, x)]);
                 };
                 const double sum = box(sums), spread = std::sqrt(std::max(box(squares) - sum * sum / count, 0.0)) * patch.norm;
                 // as OpenCV bounds it: a score beyond 1 by rounding is 1, and one far beyond is none
                 const double num = products[k];
                 float score = 0.0f;
-                if (std::abs(num) < spread) score = static_cast<float>(num / spread);
-                else if (std::abs(num) < spread * 1.125) score = num > 0 ? 1.0f : -1.0f;
+                if (std::abs(num) < spread)
+                    score = static_cast<float>(num / spread);
+                else if (std::abs(num) < spread * 1.125)
+                    score = num > 0 ? 1.0f : -1.0f;
                 scores.at<float>(y, x) = score;
             }
         }

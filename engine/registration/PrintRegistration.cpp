@@ -18,19 +18,19 @@ namespace quillon {
 
 namespace {
 
-constexpr int kFewestFeatures = 24;          // matched where the fit puts them: fewer may be chance
-constexpr float kMatchReach = 0.15f;         // of the page's longer side: a feature lies this near its place on the print
-constexpr float kMatchRatio = 0.8f;          // a match this much closer than the runner-up (Lowe's test):
-                                             // a box corner like a hundred others matches nothing
-constexpr double kFitTolerance = 2.0;        // reduced pixels a matched feature may lie off the fit (0.7 mm)
+constexpr int kFewestFeatures = 24;    // matched where the fit puts them: fewer may be chance
+constexpr float kMatchReach = 0.15f;   // of the page's longer side: a feature lies this near its place on the print
+constexpr float kMatchRatio = 0.8f;    // a match this much closer than the runner-up (Lowe's test):
+                                       // a box corner like a hundred others matches nothing
+constexpr double kFitTolerance = 2.0;  // reduced pixels a matched feature may lie off the fit (0.7 mm)
 constexpr int kFitIterations = 4000;
-constexpr double kSmallestScale = 0.8;       // a page scanned or photographed beyond these is not the form's print
+constexpr double kSmallestScale = 0.8;  // a page scanned or photographed beyond these is not the form's print
 constexpr double kLargestScale = 1.25;
 constexpr double kLargestTurnDegrees = 10.0;
 constexpr double kLargestShearDegrees = 1.0;
-constexpr int kAnchorSearch = 10;            // pixels an anchor is looked for around the fit: its error and more
-constexpr double kLeastCorrelation = 0.5;    // of an anchor's print with the page: below, the print is not there
-constexpr double kAnchorTolerance = 1.5;     // pixels an anchor may lie off the refined fit
+constexpr int kAnchorSearch = 10;             // pixels an anchor is looked for around the fit: its error and more
+constexpr double kLeastCorrelation = 0.5;     // of an anchor's print with the page: below, the print is not there
+constexpr double kAnchorTolerance = 1.5;      // pixels an anchor may lie off the refined fit
 constexpr double kLeastFoundShare = 1.0 / 3;  // of the anchors found, or the page is not the form: a
                                               // felt pen's strokes across a corner hide it
 constexpr int kFewestAnchorsFound = 3;
@@ -112,8 +112,8 @@ std::optional<cv::Point2d> anchorOffset(const cv::Mat& page, const MatchPatch& p
 }
 
 double spread(const std::vector<cv::Point2f>& points, float cv::Point2f::*axis) {
-    const auto [low, high] = std::minmax_element(points.begin(), points.end(),
-                                                 [&](const cv::Point2f& a, const cv::Point2f& b) { return a.*axis < b.*axis; });
+    const auto [low, high] =
+        std::minmax_element(points.begin(), points.end(), [&](const cv::Point2f& a, const cv::Point2f& b) { return a.*axis < b.*axis; });
     return points.empty() ? 0.0 : (*high).*axis - (*low).*axis;
 }
 
@@ -123,7 +123,8 @@ using Descriptor = std::array<std::uint64_t, kDescriptorWords>;
 
 std::vector<Descriptor> descriptorWords(const cv::Mat& descriptors) {
     std::vector<Descriptor> words(static_cast<std::size_t>(descriptors.rows));
-    for (int i = 0; i < descriptors.rows; ++i) std::memcpy(words[static_cast<std::size_t>(i)].data(), descriptors.ptr(i), sizeof(Descriptor));
+    for (int i = 0; i < descriptors.rows; ++i)
+        std::memcpy(words[static_cast<std::size_t>(i)].data(), descriptors.ptr(i), sizeof(Descriptor));
     return words;
 }
 
@@ -150,7 +151,8 @@ void matchNearby(const std::vector<cv::KeyPoint>& printKeys, const cv::Mat& prin
     std::vector<std::vector<int>> cells(static_cast<std::size_t>(columns * rows));
     const auto cellOf = [&](float v) { return static_cast<int>(std::max(0.0f, v) / reach); };
     for (std::size_t i = 0; i < pageKeys.size(); ++i)
-        cells[static_cast<std::size_t>(std::min(cellOf(pageKeys[i].pt.y), rows - 1) * columns + std::min(cellOf(pageKeys[i].pt.x), columns - 1))]
+        cells[static_cast<std::size_t>(std::min(cellOf(pageKeys[i].pt.y), rows - 1) * columns +
+                                       std::min(cellOf(pageKeys[i].pt.x), columns - 1))]
             .push_back(static_cast<int>(i));
     const std::vector<Descriptor> printWords = descriptorWords(printDescriptors), pageWords = descriptorWords(pageDescriptors);
     for (std::size_t p = 0; p < printKeys.size(); ++p) {
@@ -163,8 +165,10 @@ void matchNearby(const std::vector<cv::KeyPoint>& printKeys, const cv::Mat& prin
                     const cv::Point2f there = pageKeys[static_cast<std::size_t>(candidate)].pt;
                     if (std::abs(there.x - at.x) > reach || std::abs(there.y - at.y) > reach) continue;
                     const int distance = hammingDistance(printWords[p], pageWords[static_cast<std::size_t>(candidate)]);
-                    if (distance < bestDistance) runnerUp = bestDistance, bestDistance = distance, best = candidate;
-                    else if (distance < runnerUp) runnerUp = distance;
+                    if (distance < bestDistance)
+                        runnerUp = bestDistance, bestDistance = distance, best = candidate;
+                    else if (distance < runnerUp)
+                        runnerUp = distance;
                 }
         if (best < 0 || bestDistance > kMatchRatio * runnerUp) continue;
         from.push_back(at);
@@ -247,7 +251,8 @@ PrintRegistration registerUnguarded(const ReferencePrint& print, const RowArray&
     const ReferencePrint::Parts& parts = print.parts();
     std::vector<cv::KeyPoint> keyPoints;
     cv::Mat descriptors;
-    if (page.width() >= kSmallestPrint && page.height() >= kSmallestPrint) detectPrintFeatures(reducedPrint(matOf(page)), keyPoints, descriptors);
+    if (page.width() >= kSmallestPrint && page.height() >= kSmallestPrint)
+        detectPrintFeatures(reducedPrint(matOf(page)), keyPoints, descriptors);
     std::vector<cv::Point2f> from, to;
     matchNearby(parts.keyPoints, parts.descriptors, keyPoints, descriptors, from, to);
     // Affine fits: a scanner's shift, scale, stretch and turn, and what little perspective a photo put

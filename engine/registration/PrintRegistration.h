@@ -13,12 +13,12 @@ namespace quillon {
 // How a page was registered on its form's print, and how well.
 struct PrintRegistration {
     std::optional<PageTransform> transform;  // reference page to page; nothing: the print is not on the page
-    int features = 0;         // features of the print found where the fit puts them
-    int anchors = 0;          // anchors the fit was refined at
-    int anchorsFound = 0;     // of them, those whose print was found near where the fit put it
-    double residualMillimetres = 0.0;  // the root mean square distance of the found anchors from the fit
-    std::vector<PagePoint> found;      // where the anchors found lie on the page
-    std::string problem;      // why the print is not on the page, in the operator's words
+    int features = 0;                        // features of the print found where the fit puts them
+    int anchors = 0;                         // anchors the fit was refined at
+    int anchorsFound = 0;                    // of them, those whose print was found near where the fit put it
+    double residualMillimetres = 0.0;        // the root mean square distance of the found anchors from the fit
+    std::vector<PagePoint> found;            // where the anchors found lie on the page
+    std::string problem;                     // why the print is not on the page, in the operator's words
 };
 
 // Registers `page` (at the reference resolution) on `print`: features matched between the two

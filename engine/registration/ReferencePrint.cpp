@@ -32,8 +32,8 @@ cv::Mat reducedPrint(const cv::Mat& page) {
 
 void detectPrintFeatures(const cv::Mat& reduced, std::vector<cv::KeyPoint>& keyPoints, cv::Mat& descriptors) {
     keepOpenCvOnTheCallingThread();
-    const cv::Ptr<cv::ORB> orb = cv::ORB::create(kMostFeatures, kPyramidStep, kPyramidLevels, kFeatureBorder, 0, 2,
-                                                 cv::ORB::HARRIS_SCORE, kFeaturePatch, kCornerContrast);
+    const cv::Ptr<cv::ORB> orb = cv::ORB::create(kMostFeatures, kPyramidStep, kPyramidLevels, kFeatureBorder, 0, 2, cv::ORB::HARRIS_SCORE,
+                                                 kFeaturePatch, kCornerContrast);
     orb->detectAndCompute(reduced, cv::noArray(), keyPoints, descriptors);
 }
 
@@ -43,7 +43,8 @@ ReferencePrint::ReferencePrint(const RowArray& referencePage, const std::vector<
     parts.page = {referencePage.width(), referencePage.height()};
     parts.dotsPerInch = dotsPerInch;
     const cv::Mat page = matOf(referencePage);
-    if (page.cols >= kSmallestPrint && page.rows >= kSmallestPrint) detectPrintFeatures(reducedPrint(page), parts.keyPoints, parts.descriptors);
+    if (page.cols >= kSmallestPrint && page.rows >= kSmallestPrint)
+        detectPrintFeatures(reducedPrint(page), parts.keyPoints, parts.descriptors);
     for (const Point& anchor : anchors) {
         // Anchors come from definition files, which hold any numbers: a patch must lie wholly on the page.
         if (anchor.x < kAnchorReach || anchor.y < kAnchorReach || anchor.x >= page.cols - kAnchorReach ||

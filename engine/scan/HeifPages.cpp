@@ -119,8 +119,7 @@ private:
 }  // namespace
 
 bool isHeif(const std::uint8_t* head, std::size_t size) {
-    return size >= 12 && heif_check_filetype(head, static_cast<int>(size)) != heif_filetype_no &&
-           std::memcmp(head + 4, "ftyp", 4) == 0;
+    return size >= 12 && heif_check_filetype(head, static_cast<int>(size)) != heif_filetype_no && std::memcmp(head + 4, "ftyp", 4) == 0;
 }
 
 std::unique_ptr<PageSource> openHeif(std::vector<std::uint8_t> bytes, std::string&) {

@@ -48,8 +48,8 @@ struct SampleLayout {
     std::uint16_t samples = 1;
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     std::uint16_t planar = PLANARCONFIG_CONTIG;
-    bool alpha = false;         // the last sample is alpha
-    bool associated = false;    // ... already multiplied into the colours
+    bool alpha = false;                  // the last sample is alpha
+    bool associated = false;             // ... already multiplied into the colours
     const std::uint16_t* red = nullptr;  // palette, 16 bits an entry
     const std::uint16_t* green = nullptr;
     const std::uint16_t* blue = nullptr;
@@ -78,19 +78,22 @@ void grayRow(const std::uint8_t* in, Pixel* out, std::uint32_t width, const Samp
     for (std::uint32_t x = 0; x < width; ++x) {
         std::uint32_t gray = 0;
         switch (layout.photometric) {
-            case PHOTOMETRIC_MINISWHITE: gray = 255 - sampleAt(in, x * n, layout.bits); break;
-            case PHOTOMETRIC_MINISBLACK: gray = sampleAt(in, x * n, layout.bits); break;
+            case PHOTOMETRIC_MINISWHITE:
+                gray = 255 - sampleAt(in, x * n, layout.bits);
+                break;
+            case PHOTOMETRIC_MINISBLACK:
+                gray = sampleAt(in, x * n, layout.bits);
+                break;
             case PHOTOMETRIC_PALETTE: {
                 const std::uint32_t i = rawSampleAt(in, x, layout.bits);
                 gray = luminance(layout.red[i] >> 8, layout.green[i] >> 8, layout.blue[i] >> 8);
                 break;
             }
             default:  // RGB
-                gray = luminance(sampleAt(in, x * n, layout.bits), sampleAt(in, x * n + 1, layout.bits),
-                                 sampleAt(in, x * n + 2, layout.bits));
+                gray =
+                    luminance(sampleAt(in, x * n, layout.bits), sampleAt(in, x * n + 1, layout.bits), sampleAt(in, x * n + 2, layout.bits));
         }
-        out[x] = layout.alpha ? composed(gray, sampleAt(in, x * n + n - 1, layout.bits), layout)
-                              : static_cast<Pixel>(gray);
+        out[x] = layout.alpha ? composed(gray, sampleAt(in, x * n + n - 1, layout.bits), layout) : static_cast<Pixel>(gray);
     }
 }
 
@@ -165,8 +168,7 @@ private:
             layout.alpha = extra[extraCount - 1] == EXTRASAMPLE_ASSOCALPHA || extra[extraCount - 1] == EXTRASAMPLE_UNASSALPHA;
             layout.associated = extra[extraCount - 1] == EXTRASAMPLE_ASSOCALPHA;
         }
-        if (layout.photometric == PHOTOMETRIC_PALETTE)
-            TIFFGetField(tiff_, TIFFTAG_COLORMAP, &layout.red, &layout.green, &layout.blue);
+        if (layout.photometric == PHOTOMETRIC_PALETTE) TIFFGetField(tiff_, TIFFTAG_COLORMAP, &layout.red, &layout.green, &layout.blue);
         return layout;
     }
 
@@ -178,12 +180,13 @@ private:
         switch (layout.photometric) {
             case PHOTOMETRIC_MINISWHITE:
             case PHOTOMETRIC_MINISBLACK:
-                return colours == 1 && (layout.bits == 1 || layout.bits == 2 || layout.bits == 4 || layout.bits == 8 ||
-                                        layout.bits == 16);
+                return colours == 1 && (layout.bits == 1 || layout.bits == 2 || layout.bits == 4 || layout.bits == 8 || layout.bits == 16);
             case PHOTOMETRIC_PALETTE:
                 return layout.samples == 1 && layout.red && (layout.bits == 1 || layout.bits == 2 || layout.bits == 4 || layout.bits == 8);
-            case PHOTOMETRIC_RGB: return colours == 3 && (layout.bits == 8 || layout.bits == 16);
-            default: return false;
+            case PHOTOMETRIC_RGB:
+                return colours == 3 && (layout.bits == 8 || layout.bits == 16);
+            default:
+                return false;
         }
     }
 

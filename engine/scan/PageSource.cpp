@@ -49,11 +49,10 @@ bool withinOwnReadersPages(const TiffTags& tags) {
     const auto photometric = tags.unsignedScalar(kPhotometric);
     const auto samples = tags.unsignedScalar(kSamplesPerPixel);
     const auto bits = tags.scalar(kBitsPerSample);
-    return tags.directories == 1 && (!compression || *compression == kUncompressed) && !tags.has(kTileWidth) &&
-           !tags.has(kTileOffsets) && !tags.has(kColorMap) &&
-           (!photometric || (*photometric != kPhotometricPalette && *photometric != kPhotometricMinIsWhite)) &&
-           (!samples || *samples == 1) && (!tags.has(kBitsPerSample) || tags.entries.at(kBitsPerSample).count <= 1) &&
-           bits && (*bits == 4 || *bits == 8);
+    return tags.directories == 1 && (!compression || *compression == kUncompressed) && !tags.has(kTileWidth) && !tags.has(kTileOffsets) &&
+           !tags.has(kColorMap) && (!photometric || (*photometric != kPhotometricPalette && *photometric != kPhotometricMinIsWhite)) &&
+           (!samples || *samples == 1) && (!tags.has(kBitsPerSample) || tags.entries.at(kBitsPerSample).count <= 1) && bits &&
+           (*bits == 4 || *bits == 8);
 }
 
 std::optional<std::vector<std::uint8_t>> wholeFile(const std::string& file, std::string& problem) {
@@ -76,19 +75,24 @@ bool isRegularFile(const std::string& file, std::string& problem) {
 
 const char* pageFormatName(PageFormat format) {
     switch (format) {
-        case PageFormat::Tiff: return "TIFF";
-        case PageFormat::Png: return "PNG";
-        case PageFormat::Jpeg: return "JPEG";
-        case PageFormat::Pdf: return "PDF";
-        case PageFormat::Heif: return "HEIF";
+        case PageFormat::Tiff:
+            return "TIFF";
+        case PageFormat::Png:
+            return "PNG";
+        case PageFormat::Jpeg:
+            return "JPEG";
+        case PageFormat::Pdf:
+            return "PDF";
+        case PageFormat::Heif:
+            return "HEIF";
     }
     return "TIFF";
 }
 
 std::optional<ScannedPage> PageSource::readPage(int index, std::string& problem) {
     if (index < 0 || index >= pageCount()) {
-        problem = "it has " + std::to_string(pageCount()) + (pageCount() == 1 ? " page" : " pages") + ", no page " +
-                  std::to_string(index + 1);
+        problem =
+            "it has " + std::to_string(pageCount()) + (pageCount() == 1 ? " page" : " pages") + ", no page " + std::to_string(index + 1);
         return std::nullopt;
     }
     return decodePage(index, problem);
@@ -106,16 +110,20 @@ std::unique_ptr<PageSource> openPageSource(const std::string& file, std::string&
             if (!parseTiffTags(source, tags, ignored) || withinOwnReadersPages(tags)) return openOwnTiff(file, problem);
             return openLibTiff(file, problem);
         }
-        case Kind::BigTiff: return openLibTiff(file, problem);
-        case Kind::Pdf: return openPdf(file, problem);
-        case Kind::Png: return openPng(file, problem);
+        case Kind::BigTiff:
+            return openLibTiff(file, problem);
+        case Kind::Pdf:
+            return openPdf(file, problem);
+        case Kind::Png:
+            return openPng(file, problem);
         case Kind::Jpeg:
             if (auto bytes = wholeFile(file, problem)) return openJpeg(std::move(*bytes), problem);
             return nullptr;
         case Kind::Heif:
             if (auto bytes = wholeFile(file, problem)) return openHeif(std::move(*bytes), problem);
             return nullptr;
-        case Kind::Unknown: break;
+        case Kind::Unknown:
+            break;
     }
     problem = "it is not a scanned page of a kind that can be read (TIFF, PNG, JPEG, HEIF or PDF)";
     return nullptr;

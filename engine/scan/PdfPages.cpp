@@ -17,11 +17,11 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <filesystem>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "common/StopRequest.h"
@@ -92,8 +92,10 @@ public:
         if (::posix_spawn(&child_, program.c_str(), &actions, nullptr, arguments.data(), environ) != 0) child_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(output[1]);
-        if (child_ < 0) ::close(output[0]);
-        else output_ = output[0];
+        if (child_ < 0)
+            ::close(output[0]);
+        else
+            output_ = output[0];
     }
     ~PageDrawer() {
         if (output_ >= 0) ::close(output_);
@@ -280,12 +282,13 @@ std::unique_ptr<PageSource> openPdf(const std::string& file, std::string& proble
     auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(file));
     if (!document->isOk()) {
         problem = document->getErrorCode() == errEncrypted ? "it is protected by a password"
-                                                            : withMessages("it is not a PDF that can be read", messages);
+                                                           : withMessages("it is not a PDF that can be read", messages);
         return nullptr;
     }
     if (document->getNumPages() <= 0) {
-        problem = endsAsAPdfEnds(file) ? withMessages("it has no pages", messages)
-                                       : withMessages("it is cut short: it lacks the end a PDF has, and no page of it can be found", messages);
+        problem = endsAsAPdfEnds(file)
+                      ? withMessages("it has no pages", messages)
+                      : withMessages("it is cut short: it lacks the end a PDF has, and no page of it can be found", messages);
         return nullptr;
     }
     return std::make_unique<PdfSource>(file, std::move(document));

@@ -64,7 +64,7 @@ void flattenLight(RowArray& page) {
     // scanner's black, the paper kept where it is.
     std::array<double, 256> counts{};
     for (int y = 0; y < image.rows; ++y)
-        for (const Pixel* p = image.ptr<Pixel>(y), *end = p + image.cols; p < end; ++p) ++counts[*p];
+        for (const Pixel *p = image.ptr<Pixel>(y), *end = p + image.cols; p < end; ++p) ++counts[*p];
     double darker = 0;
     int inkLevel = 0;
     while (inkLevel < 255 && (darker += counts[std::size_t(inkLevel)]) < kInkShare * double(image.total())) ++inkLevel;

@@ -58,8 +58,8 @@ protected:
             return std::nullopt;
         }
         PngReading reading{&bytes, 0, {}, {}};
-        png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning, nullptr, boundedMalloc,
-                                                   boundedFree);
+        png_structp png =
+            png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning, nullptr, boundedMalloc, boundedFree);
         png_infop info = png ? png_create_info_struct(png) : nullptr;
         if (!info) {
             png_destroy_read_struct(&png, nullptr, nullptr);

@@ -37,14 +37,13 @@ bool bringToResolution(ScannedPage& page, double referenceDotsPerInch, std::stri
     const auto across = std::llround(before.width() * referenceDotsPerInch / stated.x);
     const auto down = std::llround(before.height() * referenceDotsPerInch / stated.y);
     if (const auto tooLarge = pageSizeProblem(static_cast<std::uint64_t>(across), static_cast<std::uint64_t>(down))) {
-        said = "scanned at " + dpiText(stated.x) + " x " + dpiText(stated.y) + " dpi and brought to " +
-               dpiText(referenceDotsPerInch) + " dpi, " + *tooLarge;
+        said = "scanned at " + dpiText(stated.x) + " x " + dpiText(stated.y) + " dpi and brought to " + dpiText(referenceDotsPerInch) +
+               " dpi, " + *tooLarge;
         return false;
     }
     said = "The page, scanned at " + dpiText(stated.x) + " x " + dpiText(stated.y) + " dpi, was resampled to " +
-                             dpiText(referenceDotsPerInch) + " dpi: " + std::to_string(before.width()) + " x " +
-                             std::to_string(before.height()) + " pixels became " + std::to_string(across) + " x " +
-                             std::to_string(down);
+           dpiText(referenceDotsPerInch) + " dpi: " + std::to_string(before.width()) + " x " + std::to_string(before.height()) +
+           " pixels became " + std::to_string(across) + " x " + std::to_string(down);
     page.rows = std::make_shared<RowArray>(
         resampled(before, static_cast<std::int32_t>(std::max(across, 1ll)), static_cast<std::int32_t>(std::max(down, 1ll))));
     return true;

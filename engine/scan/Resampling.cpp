@@ -12,8 +12,8 @@ namespace {
 struct Taps {
     std::vector<std::int32_t> first;  // the first old pixel of new pixel i
     std::vector<std::int32_t> count;
-    std::vector<float> weights;       // count[i] weights of new pixel i, one after another
-    std::vector<std::size_t> start;   // where new pixel i's weights begin
+    std::vector<float> weights;      // count[i] weights of new pixel i, one after another
+    std::vector<std::size_t> start;  // where new pixel i's weights begin
 };
 
 // Shrinking, a new pixel averages the old ones it covers, each by how much of it it covers;
@@ -28,8 +28,7 @@ Taps tapsFor(std::int32_t from, std::int32_t to) {
         if (scale >= 1.0) {
             const double begin = i * scale, end = std::min<double>(from, (i + 1) * scale);
             first = static_cast<std::int32_t>(begin);
-            for (std::int32_t k = first; k < end; ++k)
-                weights.push_back(std::min<double>(end, k + 1) - std::max<double>(begin, k));
+            for (std::int32_t k = first; k < end; ++k) weights.push_back(std::min<double>(end, k + 1) - std::max<double>(begin, k));
         } else {
             const double centre = std::clamp((i + 0.5) * scale - 0.5, 0.0, from - 1.0);
             first = std::min(static_cast<std::int32_t>(centre), from - 1);
@@ -71,7 +70,8 @@ RowArray resampled(const RowArray& page, std::int32_t across, std::int32_t down)
         std::fill(sum.begin(), sum.end(), 0.0f);
         const float* w = &rows.weights[rows.start[static_cast<std::size_t>(y)]];
         for (std::int32_t k = 0; k < rows.count[static_cast<std::size_t>(y)]; ++k) {
-            const float* in = &wide[static_cast<std::size_t>(rows.first[static_cast<std::size_t>(y)] + k) * static_cast<std::size_t>(across)];
+            const float* in =
+                &wide[static_cast<std::size_t>(rows.first[static_cast<std::size_t>(y)] + k) * static_cast<std::size_t>(across)];
             for (std::int32_t x = 0; x < across; ++x) sum[static_cast<std::size_t>(x)] += w[k] * in[x];
         }
         Pixel* out = result[y];

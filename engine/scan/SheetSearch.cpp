@@ -42,8 +42,8 @@ constexpr double kLowestPaperShare = 0.25;
 constexpr int kBridge = 11;
 // The photo shrunk, with its ink closed over: what is left is paper, light and background.
 struct WorkingPicture {
-    cv::Mat gray;   // shrunk
-    cv::Mat plain;  // shrunk and closed over
+    cv::Mat gray;        // shrunk
+    cv::Mat plain;       // shrunk and closed over
     double scale = 1.0;  // photo pixels a working pixel
 };
 
@@ -71,7 +71,7 @@ Levels levelsOf(const cv::Mat& plain) {
     levels.threshold = cv::threshold(plain, ignored, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
     double sums[2] = {0, 0}, counts[2] = {0, 0};
     for (int y = 0; y < plain.rows; ++y)
-        for (const Pixel* p = plain.ptr<Pixel>(y), *end = p + plain.cols; p < end; ++p) {
+        for (const Pixel *p = plain.ptr<Pixel>(y), *end = p + plain.cols; p < end; ++p) {
             const int side = *p > levels.threshold;
             sums[side] += *p, counts[side] += 1;
         }
@@ -158,8 +158,8 @@ std::array<cv::Point2d, 4> clockwiseFromTopLeft(std::array<cv::Point2d, 4> corne
         return std::atan2(a.y - centre.y, a.x - centre.x) < std::atan2(b.y - centre.y, b.x - centre.x);
     });
     // atan2 from -pi: the top-left corner comes first in a sheet turned less than 45 degrees.
-    const auto topLeft = std::min_element(corners.begin(), corners.end(),
-                                          [](const cv::Point2d& a, const cv::Point2d& b) { return a.x + a.y < b.x + b.y; });
+    const auto topLeft =
+        std::min_element(corners.begin(), corners.end(), [](const cv::Point2d& a, const cv::Point2d& b) { return a.x + a.y < b.x + b.y; });
     std::rotate(corners.begin(), topLeft, corners.end());
     return corners;
 }
@@ -282,9 +282,8 @@ std::optional<std::vector<cv::Point>> sheetOutline(const WorkingPicture& working
     }
     std::vector<std::vector<cv::Point>> outlines;
     cv::findContours(paperRegion(working, levels), outlines, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-    const auto largest = std::max_element(outlines.begin(), outlines.end(), [](const auto& a, const auto& b) {
-        return cv::contourArea(a) < cv::contourArea(b);
-    });
+    const auto largest = std::max_element(outlines.begin(), outlines.end(),
+                                          [](const auto& a, const auto& b) { return cv::contourArea(a) < cv::contourArea(b); });
     if (largest == outlines.end() || cv::contourArea(*largest) < kSmallestSheet * double(working.plain.total())) {
         problem = "no sheet of paper was found on the photo";
         return std::nullopt;
@@ -304,7 +303,8 @@ std::optional<std::array<cv::Point2d, 4>> roughCorners(const std::vector<cv::Poi
     std::vector<cv::Point> hull, corners;
     cv::convexHull(outline, hull);
     const double perimeter = cv::arcLength(hull, true);
-    for (double share = 0.01; share <= 0.08 && corners.size() != 4; share += 0.005) cv::approxPolyDP(hull, corners, share * perimeter, true);
+    for (double share = 0.01; share <= 0.08 && corners.size() != 4; share += 0.005)
+        cv::approxPolyDP(hull, corners, share * perimeter, true);
     if (corners.size() != 4) return std::nullopt;
     std::array<cv::Point2d, 4> rough;
     for (int i = 0; i < 4; ++i) rough[i] = cv::Point2d(corners[i]);
@@ -324,8 +324,7 @@ std::optional<std::array<cv::Point2d, 4>> cornersOf(const std::array<Line, 4>& e
 
 // Why the corners found make no whole sheet of the form's shape on the photo, if they do not, and
 // what to do.
-std::optional<std::string> notASheet(const std::array<cv::Point2d, 4>& corners, double outlineArea, const RowArray& photo,
-                                     Size pageShape) {
+std::optional<std::string> notASheet(const std::array<cv::Point2d, 4>& corners, double outlineArea, const RowArray& photo, Size pageShape) {
     if (outlineArea < kLeastFilledQuadrilateral * quadrilateralArea(corners))
         return "the paper found on the photo is not a whole sheet" + std::string(kPhotographAgain);
     for (const cv::Point2d& corner : corners)

@@ -12,8 +12,10 @@ std::string FieldChecks::refusal(const std::string& field, const std::string& ch
     const bool digit = one && character[0] >= '0' && character[0] <= '9';
     const bool letter = one && character[0] >= 'A' && character[0] <= 'Z';
     switch (kind->second) {
-        case FieldKind::Numerals: return digit ? "" : character + " is not a digit: " + field + " takes digits only";
-        case FieldKind::Letters: return letter ? "" : character + " is not a letter: " + field + " takes letters only";
+        case FieldKind::Numerals:
+            return digit ? "" : character + " is not a digit: " + field + " takes digits only";
+        case FieldKind::Letters:
+            return letter ? "" : character + " is not a letter: " + field + " takes letters only";
         case FieldKind::Alphanumeric:
             return digit || letter ? "" : character + " is neither a letter nor a digit: " + field + " takes letters and digits only";
     }
@@ -25,7 +27,8 @@ FieldChecks fieldChecksOf(const std::filesystem::path& dataDir) {
     FieldChecks checks;
     checks.rules = form.rules();
     if (form.imageNames())
-        for (const ImageNameEntry& entry : readImageNames(*form.imageNames())) checks.kinds.emplace(entry.name, fieldKindOfCode(entry.first));
+        for (const ImageNameEntry& entry : readImageNames(*form.imageNames()))
+            checks.kinds.emplace(entry.name, fieldKindOfCode(entry.first));
     return checks;
 }
 

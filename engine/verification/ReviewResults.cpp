@@ -7,13 +7,13 @@
 
 #include "common/JsonNesting.h"
 #include "common/TextLists.h"
-#include "image/PageLimits.h"
-#include "records/FieldText.h"
-#include "records/BrokenRule.h"
-#include "records/RecordLayout.h"
-#include "records/RecordedBox.h"
 #include "common/WholeFile.h"
 #include "form/FieldRules.h"
+#include "image/PageLimits.h"
+#include "records/BrokenRule.h"
+#include "records/FieldText.h"
+#include "records/RecordLayout.h"
+#include "records/RecordedBox.h"
 
 namespace quillon {
 
@@ -27,8 +27,8 @@ constexpr std::uint64_t kLargestResultsFile = 4ull << 30;
 
 // The keys a recogniser's reading of a box takes, moved under "original" when the reviewer
 // corrects it.
-constexpr const char* kReadingKeys[] = {"status",        "character",  "confidence", "runnerUp", "runnerUpConfidence",
-                                        "lowConfidence", "context",    "recognized"};
+constexpr const char* kReadingKeys[] = {"status",        "character", "confidence", "runnerUp", "runnerUpConfidence",
+                                        "lowConfidence", "context",   "recognized"};
 
 bool isReadingKey(const std::string& key) {
     for (const char* reading : kReadingKeys)
@@ -45,7 +45,9 @@ const Json& member(const Json& object, const char* key, Kind kind, const std::st
                                                                       : found->is_object());
     if (!right)
         throw RecordProblem{where + "\"" + key + "\" is missing or not " +
-                            (kind == Kind::String ? "a string" : kind == Kind::List ? "a list" : "an object")};
+                            (kind == Kind::String ? "a string"
+                             : kind == Kind::List ? "a list"
+                                                  : "an object")};
     return *found;
 }
 
@@ -164,9 +166,7 @@ int ReviewField::previousUncertain(int from, double level) const {
     return previous;
 }
 
-bool ReviewField::needsReview(double level) const {
-    return !verified && (brokenRule || uncertainBoxes(level) > 0);
-}
+bool ReviewField::needsReview(double level) const { return !verified && (brokenRule || uncertainBoxes(level) > 0); }
 
 struct ReviewResults::Records {
     std::vector<Json> records;
@@ -218,7 +218,9 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
             page.minConfidence = record.value(record_key::kMinConfidence, 0.0);
             const auto side = [&](const char* key) {
                 const auto found = record.find(key);
-                return found != record.end() && found->is_number_integer() ? std::clamp(found->get<std::int64_t>(), std::int64_t{0}, std::int64_t{kLargestSide}) : 0;
+                return found != record.end() && found->is_number_integer()
+                           ? std::clamp(found->get<std::int64_t>(), std::int64_t{0}, std::int64_t{kLargestSide})
+                           : 0;
             };
             page.size = {static_cast<std::int32_t>(side("width")), static_cast<std::int32_t>(side("height"))};
             if (const auto error = record.find(record_key::kError); error != record.end() && error->is_object())
@@ -282,10 +284,14 @@ void ReviewResults::fieldChanged(std::size_t index) {
     Json& record = records_->records[changed.page];
     Json& field = record[record_key::kFields][changed.name];
     field[record_key::kText] = changed.text();
-    if (changed.verified) field[record_key::kVerified] = true;
-    else field.erase(record_key::kVerified);
-    if (changed.brokenRule) field[record_key::kBrokenRule] = brokenRuleRecord(*changed.brokenRule);
-    else field.erase(record_key::kBrokenRule);
+    if (changed.verified)
+        field[record_key::kVerified] = true;
+    else
+        field.erase(record_key::kVerified);
+    if (changed.brokenRule)
+        field[record_key::kBrokenRule] = brokenRuleRecord(*changed.brokenRule);
+    else
+        field.erase(record_key::kBrokenRule);
     Json& boxes = field[record_key::kBoxes];
     for (std::size_t i = 0; i < changed.boxes.size() && i < boxes.size(); ++i) {
         const ReviewBox& box = changed.boxes[i];
@@ -303,8 +309,10 @@ void ReviewResults::fieldChanged(std::size_t index) {
         }
         Json rebuilt = Json::object();
         for (const auto& [key, value] : was.items())
-            if (key == "status") rebuilt["status"] = reading["status"];
-            else if (!isReadingKey(key) && key != "original") rebuilt[key] = value;
+            if (key == "status")
+                rebuilt["status"] = reading["status"];
+            else if (!isReadingKey(key) && key != "original")
+                rebuilt[key] = value;
         for (const auto& [key, value] : reading.items())
             if (key != "status") rebuilt[key] = value;
         if (box.corrected()) rebuilt["original"] = std::move(original);

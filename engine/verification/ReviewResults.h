@@ -24,15 +24,15 @@ enum class BoxValue {
 
 // One box of a field under review.
 struct ReviewBox {
-    int index = 0;  // in its field
-    int row = 0;    // of its field
+    int index = 0;                            // in its field
+    int row = 0;                              // of its field
     int x = 0, y = 0, width = 0, height = 0;  // on the page as read; no size when it was not reached
     BoxValue value = BoxValue::Empty;
-    std::string character;  // of a Character
+    std::string character;                 // of a Character
     BoxValue readValue = BoxValue::Empty;  // as the recogniser left it
     std::string readCharacter;
-    std::string context;     // what chose the reading over the recogniser's own first choice; empty: nothing
-    std::string recognized;  // that first choice
+    std::string context;      // what chose the reading over the recogniser's own first choice; empty: nothing
+    std::string recognized;   // that first choice
     float confidence = 1.0f;  // the recogniser's, for its reading
     std::string imageFile;    // the field image; empty when none was saved
     bool confirmed = false;   // the reviewer typed or marked it
@@ -67,16 +67,16 @@ struct ReviewField {
 };
 
 struct ReviewPage {
-    std::string file;          // as the reading named it
-    std::string pageFile;      // where to open it; empty when the reading did not record it
-    int pageOfFile = 1;        // from 1
-    Angle straightenedBy;      // the reading turned the page by before extraction
-    Size size;                 // the page as the reading prepared it (a photo put square at its form's size); 0 when not said
-    double minConfidence = 0.0;   // the level the reading marked characters below
-    int line = 0;              // of the results file
-    std::string error;         // why the page was not read; it then has no fields to review
+    std::string file;            // as the reading named it
+    std::string pageFile;        // where to open it; empty when the reading did not record it
+    int pageOfFile = 1;          // from 1
+    Angle straightenedBy;        // the reading turned the page by before extraction
+    Size size;                   // the page as the reading prepared it (a photo put square at its form's size); 0 when not said
+    double minConfidence = 0.0;  // the level the reading marked characters below
+    int line = 0;                // of the results file
+    std::string error;           // why the page was not read; it then has no fields to review
     std::size_t firstField = 0, fieldCount = 0;  // its fields among the results' fields
-    std::vector<ReviewTick> ticks;  // its tick and choice fields, in the form's order
+    std::vector<ReviewTick> ticks;               // its tick and choice fields, in the form's order
 };
 
 struct ResultsCheck {

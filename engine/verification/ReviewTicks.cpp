@@ -24,7 +24,8 @@ std::vector<bool> chosenBy(const Json& value, const ReviewTick& tick) {
     const auto takes = [&](const std::string& option) {
         if (value.is_string()) return value.get<std::string>() == option;
         if (value.is_array())
-            return std::any_of(value.begin(), value.end(), [&](const Json& item) { return item.is_string() && item.get<std::string>() == option; });
+            return std::any_of(value.begin(), value.end(),
+                               [&](const Json& item) { return item.is_string() && item.get<std::string>() == option; });
         return false;
     };
     for (std::size_t i = 0; i < tick.boxes.size(); ++i) {
@@ -73,9 +74,7 @@ ReviewTickBox tickBoxOf(const Json& record, bool choice, const std::string& wher
 
 }  // namespace
 
-std::string optionKey(std::size_t index) {
-    return index < 9 ? std::to_string(index + 1) : std::string(1, static_cast<char>('A' + index));
-}
+std::string optionKey(std::size_t index) { return index < 9 ? std::to_string(index + 1) : std::string(1, static_cast<char>('A' + index)); }
 
 std::string ReviewTick::text() const {
     const Json value = answerValue(*this);
@@ -89,7 +88,8 @@ std::string ReviewTick::text() const {
 std::string ReviewTick::doubt() const {
     if (!uncertain) return {};
     const auto marked = std::count_if(boxes.begin(), boxes.end(), [](const ReviewTickBox& box) { return box.status == "marked"; });
-    if (kind == TickFieldKind::ChoiceOfOne && marked > 1) return std::to_string(marked) + " options are marked, of which one is to be chosen";
+    if (kind == TickFieldKind::ChoiceOfOne && marked > 1)
+        return std::to_string(marked) + " options are marked, of which one is to be chosen";
     return "a mark is neither clearly made nor clearly absent";
 }
 
@@ -108,8 +108,10 @@ bool ReviewTick::answerByKey(const std::string& key) {
         return true;
     }
     std::size_t option = boxes.size();
-    if (pressed >= '1' && pressed <= '9') option = static_cast<std::size_t>(pressed - '1');
-    else if (pressed >= 'A' && pressed <= 'Z') option = static_cast<std::size_t>(pressed - 'A');
+    if (pressed >= '1' && pressed <= '9')
+        option = static_cast<std::size_t>(pressed - '1');
+    else if (pressed >= 'A' && pressed <= 'Z')
+        option = static_cast<std::size_t>(pressed - 'A');
     if (option >= boxes.size()) return false;
     if (kind == TickFieldKind::ChoiceOfOne) {
         clearAnswer();
@@ -131,15 +133,20 @@ std::vector<ReviewTick> reviewTicksOf(const Json& record) {
         ReviewTick tick;
         tick.name = name;
         const std::string kind = stringMember(field, "kind", where).get<std::string>();
-        if (kind == "tick") tick.kind = TickFieldKind::Tick;
-        else if (kind == "choice") tick.kind = TickFieldKind::ChoiceOfOne;
-        else if (kind == "choice-of-many") tick.kind = TickFieldKind::ChoiceOfMany;
-        else throw RecordProblem{where + "\"kind\" " + kind + " is none of tick, choice, choice-of-many"};
+        if (kind == "tick")
+            tick.kind = TickFieldKind::Tick;
+        else if (kind == "choice")
+            tick.kind = TickFieldKind::ChoiceOfOne;
+        else if (kind == "choice-of-many")
+            tick.kind = TickFieldKind::ChoiceOfMany;
+        else
+            throw RecordProblem{where + "\"kind\" " + kind + " is none of tick, choice, choice-of-many"};
         tick.separator = field.value("separator", std::string(";"));
         const auto boxes = field.find(record_key::kBoxes);
         if (boxes == field.end() || !boxes->is_array()) throw RecordProblem{where + "\"boxes\" is missing or not a list"};
         for (const Json& box : *boxes)
-            tick.boxes.push_back(tickBoxOf(box, tick.kind != TickFieldKind::Tick, where + "box " + std::to_string(tick.boxes.size()) + ": "));
+            tick.boxes.push_back(
+                tickBoxOf(box, tick.kind != TickFieldKind::Tick, where + "box " + std::to_string(tick.boxes.size()) + ": "));
         if (tick.kind == TickFieldKind::Tick ? tick.boxes.size() != 1 : tick.boxes.empty())
             throw RecordProblem{where + (tick.kind == TickFieldKind::Tick ? "a tick has one box" : "a choice has a box an option")};
         const Json value = field.value("value", Json());
@@ -156,10 +163,14 @@ std::vector<ReviewTick> reviewTicksOf(const Json& record) {
 void writeTickAnswer(const ReviewTick& tick, Json& field) {
     const Json read = field.contains("original") ? field["original"].value("value", Json()) : field.value("value", Json());
     field["value"] = answerValue(tick);
-    if (tick.verified) field[record_key::kVerified] = true;
-    else field.erase(record_key::kVerified);
-    if (tick.corrected()) field["original"] = {{"value", read}};
-    else field.erase("original");
+    if (tick.verified)
+        field[record_key::kVerified] = true;
+    else
+        field.erase(record_key::kVerified);
+    if (tick.corrected())
+        field["original"] = {{"value", read}};
+    else
+        field.erase("original");
 }
 
 }  // namespace quillon

@@ -16,8 +16,8 @@ struct ReviewTickBox {
     double fill = 0.0;                        // how much of its inside was ink
     double blank = 0.0;                       // of that, what the box shows unmarked (its print, a photo's blur)
     std::string label;
-    std::string value;  // a choice's option
-    bool round = false; // a bubble rather than a square box
+    std::string value;   // a choice's option
+    bool round = false;  // a bubble rather than a square box
 };
 
 // A tick or choice field of one page: its boxes, the answer as the reading gave it, and as the

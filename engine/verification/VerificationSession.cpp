@@ -24,8 +24,7 @@ VerificationSession::VerificationSession(ReviewResults results, fs::path savedTo
 }
 
 bool VerificationSession::needsReview(const Stop& stop) const {
-    return stop.tick ? results_.pages()[stop.page].ticks[stop.index].needsReview()
-                     : results_.fields()[stop.index].needsReview(level_);
+    return stop.tick ? results_.pages()[stop.page].ticks[stop.index].needsReview() : results_.fields()[stop.index].needsReview(level_);
 }
 
 bool VerificationSession::verified(const Stop& stop) const {
@@ -41,8 +40,7 @@ std::ptrdiff_t VerificationSession::nextStopWhere(const std::function<bool(const
     return -1;
 }
 
-std::optional<VerificationSession> VerificationSession::open(const fs::path& results, const ResultsCheck& check,
-                                                             std::string& problem) {
+std::optional<VerificationSession> VerificationSession::open(const fs::path& results, const ResultsCheck& check, std::string& problem) {
     const fs::path verified = verifiedResultsFile(results);
     std::error_code ignored;
     // A link in the copy's place could lead to another batch's review and have it overwritten.
@@ -228,8 +226,7 @@ void VerificationSession::previousPage() {
 
 std::string VerificationSession::save() {
     if (!lock_) return "The review of " + savedTo_.string() + " has ended: open it again to go on";
-    if (const std::string problem = replaceFileContents(savedTo_.string(), results_.jsonLines(), Durability::PowerCut);
-        !problem.empty())
+    if (const std::string problem = replaceFileContents(savedTo_.string(), results_.jsonLines(), Durability::PowerCut); !problem.empty())
         return "The results cannot be saved to " + savedTo_.string() + ": " + problem;
     unsaved_ = false;
     return {};

@@ -25,8 +25,7 @@ public:
     // either cannot be used (see ReviewResults::read), when the results were written after their
     // reviewed copy (read again: another batch), when the reviewed copy is a link, or when another
     // session, in this process or another, holds its lock.
-    static std::optional<VerificationSession> open(const std::filesystem::path& results, const ResultsCheck& check,
-                                                   std::string& problem);
+    static std::optional<VerificationSession> open(const std::filesystem::path& results, const ResultsCheck& check, std::string& problem);
 
     // What is typed is checked against the kind of its field, and each field's rule checked again
     // after every correction; without checks, any character is taken and a rule stays as read.
@@ -118,7 +117,7 @@ private:
     bool resumed_ = false;
     double level_ = 0.0;
     std::vector<Stop> stops_;
-    std::vector<bool> shown_;  // each stop: current at some time since the results were opened
+    std::vector<bool> shown_;             // each stop: current at some time since the results were opened
     std::vector<std::size_t> pageStops_;  // each page's first stop; its stops run to the next page's
     std::size_t stop_ = 0;
     int box_ = 0;

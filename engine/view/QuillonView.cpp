@@ -64,8 +64,10 @@ bool CQuillonView::loadScannedPage(int index) {
     // Prepared as the batch prepares it for this data directory's form: a photo put square at its page.
     std::optional<ScannedPage> page = openScannedPage(*m_pageSource, index, problems, FormDefinition::load(m_dataDir).geometry());
     for (const Problem& problem : problems) {
-        if (problem.kind == ProblemKind::Information) m_platform.diagnostics() << problem.message << "\n";
-        else m_platform.messageBox("Cannot read \"" + m_pagePath + "\" (page " + std::to_string(index + 1) + "): " + problem.message);
+        if (problem.kind == ProblemKind::Information)
+            m_platform.diagnostics() << problem.message << "\n";
+        else
+            m_platform.messageBox("Cannot read \"" + m_pagePath + "\" (page " + std::to_string(index + 1) + "): " + problem.message);
     }
     if (!page) return false;
     acceptPage(page->rows);
@@ -101,9 +103,7 @@ void CQuillonView::acceptPage(SharedRows rows) {
     m_bPageLoaded = true;
 }
 
-InkPage CQuillonView::inkPage() const {
-    return {m_pageRows ? m_pageRows->rows() : nullptr, m_pageHeight, m_pageWidth, m_threshold};
-}
+InkPage CQuillonView::inkPage() const { return {m_pageRows ? m_pageRows->rows() : nullptr, m_pageHeight, m_pageWidth, m_threshold}; }
 
 void CQuillonView::locateMark() { m_markSearch.locate(inkPage()); }
 

@@ -16,10 +16,10 @@
 #include "image/InkBox.h"
 #include "image/Tiff.h"
 #include "platform/Platform.h"
-#include "scan/PageSource.h"
 #include "reading/FormExtraction.h"
 #include "reading/MarkSearch.h"
 #include "reading/PageReading.h"
+#include "scan/PageSource.h"
 
 namespace quillon {
 

@@ -2,16 +2,16 @@
 // says what to do: run as the user would, through the programs themselves.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/wait.h>
 
+#include "QuietCommand.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
-#include "QuietCommand.h"
 
 namespace quillon::cli {
 namespace {
@@ -95,8 +95,7 @@ const std::vector<Mistake> kMistakes{
 #ifdef QUILLON_GUI_PROGRAM
     {"the window's usage without a display", nullptr, std::string(QUILLON_GUI_PROGRAM) + " --help", 0, true,
      "Usage: GUI [DOCUMENT | --verify RESULTS_FILE]"},
-    {"the window's version without a display", nullptr, std::string(QUILLON_GUI_PROGRAM) + " --version", 0, true,
-     "GUI " QUILLON_VERSION},
+    {"the window's version without a display", nullptr, std::string(QUILLON_GUI_PROGRAM) + " --version", 0, true, "GUI " QUILLON_VERSION},
     {"the window without a display", nullptr, QUILLON_GUI_PROGRAM, 1, false,
      "GUI: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); quillon reads pages without one"},
 #endif
@@ -126,8 +125,10 @@ TEST(CommandLineHints, InspectFindsTheMarkReadFinds) {
     const fs::path work = fs::canonical(dir.path());
     const std::string page = test::kitPage(1).string();
     ASSERT_EQ(test::runQuietly("convert '" + page + "' -threshold 75% -compress Group4 '" + (work / "g4.tif").string() + "'"), 0);
-    ASSERT_EQ(test::runQuietly("convert '" + page + "' -threshold 75% -depth 8 -compress None '" + (work / "bi-level.tif").string() + "'"), 0);
-    ASSERT_EQ(test::runQuietly("convert '" + page + "' -units PixelsPerInch -resample 200 '" + (work / "at-200-dpi.tif").string() + "'"), 0);
+    ASSERT_EQ(test::runQuietly("convert '" + page + "' -threshold 75% -depth 8 -compress None '" + (work / "bi-level.tif").string() + "'"),
+              0);
+    ASSERT_EQ(test::runQuietly("convert '" + page + "' -units PixelsPerInch -resample 200 '" + (work / "at-200-dpi.tif").string() + "'"),
+              0);
     for (const char* name : {"g4.tif", "bi-level.tif", "at-200-dpi.tif"}) {
         SCOPED_TRACE(name);
         const ProgramRun inspected = runIn(work, kQuillon + " inspect " + name);

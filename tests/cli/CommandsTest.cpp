@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/wait.h>
 
 #include "ExtractCommand.h"
 #include "FormFixture.h"
@@ -12,9 +12,9 @@
 #include "NetworkFixture.h"
 #include "RecognizeCommand.h"
 #include "ShippedKit.h"
-#include "image/Tiff.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
+#include "image/Tiff.h"
 
 namespace quillon::cli {
 namespace {
@@ -25,20 +25,17 @@ TEST(Inspect, PrintsOneRecordAPageAndGoesOnPastUnreadableOnes) {
     // gray levels only, the page is read as bi-level and its black counts as ink (below 41).
     std::vector<std::uint8_t> pixels(12 * 10, 230);
     for (int i = 0; i < 30; ++i) pixels[static_cast<std::size_t>(i * 4)] = 40;
-    test::writeFileBytes(dir.file("page.tif"),
-                         test::makeGrayPage({.width = 12, .height = 10, .littleEndian = false, .pixels = pixels}));
+    test::writeFileBytes(dir.file("page.tif"), test::makeGrayPage({.width = 12, .height = 10, .littleEndian = false, .pixels = pixels}));
     // Paper at 250 and faint strokes at 200: the high threshold is raised towards white.
     std::vector<std::uint8_t> faint(6 * 4, 250);
     faint[3] = faint[9] = 200;
     test::writeFileBytes(dir.file("faint.tif"), test::makeGrayPage({.width = 6, .height = 4, .pixels = faint}));
     // Three samples a pixel: not the form reader's own kind of page, so libtiff reads it.
-    test::writeFileBytes(dir.file("colour.tif"),
-                         test::makeGrayPage({.changes = {{277, {3, 1, 3}}}}));
+    test::writeFileBytes(dir.file("colour.tif"), test::makeGrayPage({.changes = {{277, {3, 1, 3}}}}));
 
     std::ostringstream out, errors;
-    const int status = runInspect(
-        {dir.file("page.tif"), dir.file("missing.tif"), dir.file("colour.tif"), dir.file("faint.tif")},
-        out, errors);
+    const int status =
+        runInspect({dir.file("page.tif"), dir.file("missing.tif"), dir.file("colour.tif"), dir.file("faint.tif")}, out, errors);
 
     EXPECT_EQ(status, 1);
     std::istringstream lines(out.str());
@@ -46,11 +43,14 @@ TEST(Inspect, PrintsOneRecordAPageAndGoesOnPastUnreadableOnes) {
     std::vector<nlohmann::json> records;
     while (std::getline(lines, line)) records.push_back(nlohmann::json::parse(line));
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0], (nlohmann::json{{"file", dir.file("page.tif")}, {"width", 12}, {"height", 10},
-                                          {"bitsPerSample", 8}, {"byteOrder", "big"},
-                                          {"threshold", 40}, {"pageThreshold", 41},
-                                          {"mark", {{"x", 0}, {"y", 0}, {"armH", 0}, {"armV", 0},
-                                                    {"armEndX", 0}, {"armEndY", 0}}}}));
+    EXPECT_EQ(records[0], (nlohmann::json{{"file", dir.file("page.tif")},
+                                          {"width", 12},
+                                          {"height", 10},
+                                          {"bitsPerSample", 8},
+                                          {"byteOrder", "big"},
+                                          {"threshold", 40},
+                                          {"pageThreshold", 41},
+                                          {"mark", {{"x", 0}, {"y", 0}, {"armH", 0}, {"armV", 0}, {"armEndX", 0}, {"armEndY", 0}}}}));
     EXPECT_EQ(records[1]["format"], "TIFF");
     EXPECT_EQ(records[1]["page"], 1);
     EXPECT_FALSE(records[1].contains("bitsPerSample"));
@@ -65,8 +65,7 @@ TEST(Inspect, ReportsTheRegistrationMark) {
     std::ostringstream out, errors;
     EXPECT_EQ(runInspect({form.savePage()}, out, errors), 0);
     const auto record = nlohmann::json::parse(out.str());
-    EXPECT_EQ(record["mark"], (nlohmann::json{{"x", 1376}, {"y", 256}, {"armH", 441}, {"armV", 286},
-                                              {"armEndX", 1817}, {"armEndY", 256}}));
+    EXPECT_EQ(record["mark"], (nlohmann::json{{"x", 1376}, {"y", 256}, {"armH", 441}, {"armV", 286}, {"armEndX", 1817}, {"armEndY", 256}}));
 }
 
 TEST(Extract, PrintsTheSavedImagesAndTheMessagesAndLeavesNoEarlierImageOfItsFields) {
@@ -80,8 +79,8 @@ TEST(Extract, PrintsTheSavedImagesAndTheMessagesAndLeavesNoEarlierImageOfItsFiel
     EXPECT_FALSE(std::filesystem::exists(form.file("Name_7.tif"))) << "an image of an earlier page";
     for (const char* other : {"Name_x.tif", "Names_0.tif", "Name_8.tif"})
         EXPECT_TRUE(std::filesystem::exists(form.file(other))) << other << " is no field image of Name";
-    EXPECT_EQ(out.str(), form.file("Name_0.tif") + "\n" + form.file("Name_1.tif") + "\n" + form.file("Address_0.tif") +
-                             "\n" + form.file("Address_1.tif") + "\n" + form.file("Pin_0.tif") + "\n");
+    EXPECT_EQ(out.str(), form.file("Name_0.tif") + "\n" + form.file("Name_1.tif") + "\n" + form.file("Address_0.tif") + "\n" +
+                             form.file("Address_1.tif") + "\n" + form.file("Pin_0.tif") + "\n");
     EXPECT_EQ(errors.str(), "message: Data Extracted\n");
 
     std::ostringstream noOut, noErrors;
@@ -109,15 +108,17 @@ TEST(Recognize, PrintsEachImageWithItsCharacterConfidenceAndRunnerUp) {
     writer.WriteImage(dir.file("Name_1.tif"), blank.rows(), 20, 30);
 
     std::ostringstream out, errors;
-    EXPECT_EQ(runRecognize({dir.file("Name_0.tif"), dir.file("Name_1.tif"), dir.file("none.tif")}, Script::English,
-                           FieldKind::Letters, dir.path(), RecognizerChoice::Wavelet, true, out, errors),
+    EXPECT_EQ(runRecognize({dir.file("Name_0.tif"), dir.file("Name_1.tif"), dir.file("none.tif")}, Script::English, FieldKind::Letters,
+                           dir.path(), RecognizerChoice::Wavelet, true, out, errors),
               1);
     EXPECT_EQ(out.str(), dir.file("Name_0.tif") + "\tC\t0.7311\tD\t0.5622\n") << "the character, its confidence, the runner-up and its";
     EXPECT_NE(errors.str().find(dir.file("Name_1.tif") + ": no character found"), std::string::npos);
     EXPECT_NE(errors.str().find(dir.file("none.tif") + ": the file does not exist"), std::string::npos);
 
     std::ostringstream noOut, noErrors;
-    EXPECT_EQ(runRecognize({dir.file("Name_0.tif")}, Script::Bangla, FieldKind::Numerals, dir.path(), RecognizerChoice::Wavelet, true, noOut, noErrors), 2)
+    EXPECT_EQ(runRecognize({dir.file("Name_0.tif")}, Script::Bangla, FieldKind::Numerals, dir.path(), RecognizerChoice::Wavelet, true,
+                           noOut, noErrors),
+              2)
         << "a missing network is a set-up problem";
     EXPECT_NE(noErrors.str().find("no network TrainingOnly32x32_Bangla_Num"), std::string::npos);
 }

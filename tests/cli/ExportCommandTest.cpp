@@ -118,7 +118,8 @@ TEST_F(ExportCommandTest, ResultsThatCannotBeReadAreNamedWithTheirLine) {
         std::string line;
         const char* says;
     } refused[] = {
-        {record + ",\"unused\":" + std::string(20'000, '[') + std::string(20'000, ']') + "}", "line 2: its values nest 20001 deep; a record nests at most 64"},
+        {record + ",\"unused\":" + std::string(20'000, '[') + std::string(20'000, ']') + "}",
+         "line 2: its values nest 20001 deep; a record nests at most 64"},
         {record + ",\"unused\":\"" + std::string(17u << 20, 'x') + "\"}", "line 2: the line is 17 MB long; a record is at most 16 MB"},
         {"{\"schema\":4294967299,\"file\":\"a.tif\",\"page\":1,\"fields\":{}}", "line 2: written in record layout 4294967299"},
     };
@@ -133,14 +134,24 @@ TEST_F(ExportCommandTest, CsvHasAColumnForEveryFieldOfEveryRecord) {
     // Two forms in one batch: a page of each, a field of one box each.
     const auto page = [](const char* file, const char* field, const char* character) {
         Json record{{"schema", 3}, {"file", file}, {"page", 1}};
-        const Json box{{"index", 0}, {"x", 10}, {"y", 10}, {"width", 40}, {"height", 40}, {"row", 0}, {"status", "written"}, {"character", character}, {"confidence", 1.0}};
+        const Json box{{"index", 0},
+                       {"x", 10},
+                       {"y", 10},
+                       {"width", 40},
+                       {"height", 40},
+                       {"row", 0},
+                       {"status", "written"},
+                       {"character", character},
+                       {"confidence", 1.0}};
         record["fields"][field] = {{"text", character}, {"boxes", Json::array({box})}};
         return record.dump() + "\n";
     };
     std::ofstream(results_) << page("a.tif", "Name", "A") << page("b.tif", "Surname", "R");
     ASSERT_EQ(exportResults(results_, asCsv()), 0) << errors_.str();
     EXPECT_EQ(out_.str(), "file,page,Name,Surname,unverified,unreviewed,error\r\na.tif,1,A,,,Name,\r\nb.tif,1,,R,,Surname,\r\n");
-    EXPECT_EQ(errors_.str(), "quillon export: 2 fields were exported as read, no one having reviewed them; each record names them in its unreviewed column\n");
+    EXPECT_EQ(
+        errors_.str(),
+        "quillon export: 2 fields were exported as read, no one having reviewed them; each record names them in its unreviewed column\n");
 }
 
 TEST_F(ExportCommandTest, RecordsNameThePageAndImagesAndTheRulesFieldsBreak) {

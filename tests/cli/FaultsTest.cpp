@@ -10,19 +10,19 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 #include "ExtractCommand.h"
-#include "ReadCommand.h"
 #include "QuietCommand.h"
+#include "ReadCommand.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
@@ -33,8 +33,8 @@ namespace quillon::cli {
 namespace {
 
 namespace fs = std::filesystem;
-using test::kKit;
 using test::kitPage;
+using test::kKit;
 
 using test::jsonRecords;
 
@@ -170,7 +170,8 @@ std::string formsDrawingForms(Batch& b, int depth) {
 // makeGrayPage puts last, so the file is laid out once to learn where.
 std::vector<std::uint8_t> pageStating150Dpi(std::int32_t width, std::int32_t height) {
     constexpr std::uint16_t kRational = 5, kXResolution = 282, kYResolution = 283;
-    test::GrayPageSpec spec{.width = width, .height = height,
+    test::GrayPageSpec spec{.width = width,
+                            .height = height,
                             .pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 255)};
     spec.changes = {{kXResolution, {kRational, 1, 0}}, {kYResolution, {kRational, 1, 0}}};
     const auto end = static_cast<std::uint32_t>(test::makeGrayPage(spec).size());
@@ -189,106 +190,128 @@ std::vector<std::string> threeScansOfOneName(Batch& b) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, PageFaultTest,
-    ::testing::Values(
-        PageFault{"pages_of_one_name_keep_their_own_folders", threeScansOfOneName, 0, {"", "", ""}},
-        PageFault{"a_keep_folder_planted_as_a_link_is_not_followed",
-                  [](Batch& b) {
-                      b.options.keepImages = b.keep.path();
-                      fs::create_directory_symlink(b.outside.path(), b.keep.path() / "1-scan");
-                      return std::vector<std::string>{b.page("scan.tif", 1)};
-                  },
-                  1, {"field-image"}},
-        PageFault{"a_field_image_that_cannot_be_written_fails_its_page",
-                  [](Batch& b) {
-                      b.options.keepImages = b.keep.path();
-                      fs::create_directories(b.keep.path() / "1-scan" / "Pin_0.tif");  // a folder in the way
-                      return std::vector<std::string>{b.page("scan.tif", 1), b.page("other.tif", 2)};
-                  },
-                  1, {"field-image", ""}},
-        PageFault{"a_page_far_wider_than_any_page_is_refused_before_memory_is_taken",
-                  [](Batch& b) {
-                      // 4 KB on disk, a claim of 40001 x 20000 pixels in a sparse file.
-                      const std::string path = b.pages.file("sparse.tif");
-                      test::writeFileBytes(path, test::makeGrayPage({.width = 40001, .height = 2}));
-                      fs::resize_file(path, 40001ull * 20000 + 4096);
-                      return std::vector<std::string>{path, b.page("good.tif", 1)};
-                  },
-                  1, {"unreadable-page", ""}},
-        PageFault{"a_line_region_larger_than_any_page_is_cut_no_larger_than_the_page",
-                  [](Batch& b) {
-                      std::ofstream(b.data.path() / "Regions_0420.txt", std::ios::trunc) << "line 10 10 0 0 32767 32767\n";
-                      return std::vector<std::string>{b.page("scan.tif", 1)};
-                  },
-                  0, {""}},
-        PageFault{"a_fifo_is_refused_without_waiting_on_it",
-                  [](Batch& b) {
-                      const std::string fifo = b.pages.file("fifo.tif");
-                      ::mkfifo(fifo.c_str(), 0600);
-                      return std::vector<std::string>{fifo};
-                  },
-                  1, {"unreadable-page"}},
-        PageFault{"a_black_page_is_no_form",
-                  [](Batch& b) {
-                      const std::string path = b.pages.file("black.tif");
-                      test::writeFileBytes(path, test::makeGrayPage({.width = 2480, .height = 3508,
-                                                                     .pixels = std::vector<std::uint8_t>(2480 * 3508, 0)}));
-                      return std::vector<std::string>{path};
-                  },
-                  1, {"no-mark"}},
-        PageFault{"a_noise_page_is_no_form",
-                  [](Batch& b) {
-                      std::vector<std::uint8_t> noise(2480 * 3508);
-                      std::uint32_t state = 12345;
-                      for (std::uint8_t& pixel : noise) pixel = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 24);
-                      const std::string path = b.pages.file("noise.tif");
-                      test::writeFileBytes(path, test::makeGrayPage({.width = 2480, .height = 3508, .pixels = noise}));
-                      return std::vector<std::string>{path};
-                  },
-                  1, {"no-mark"}},
-        PageFault{"a_progressive_jpeg_of_endless_scans_is_refused_at_its_hundredth",
-                  [](Batch& b) { return std::vector<std::string>{progressiveJpegOfManyScans(b, 150), b.page("good.tif", 1)}; },
-                  1, {"unreadable-page", ""}, "more than 100 scans"},
-        PageFault{"a_jpeg_cut_short_is_a_failed_page_not_one_with_empty_fields",
-                  [](Batch& b) {
-                      const std::string path = b.pages.file("cut.jpg");
-                      EXPECT_EQ(runQuietly("convert '" + kitPage(1).string() + "' '" + path + "'"), 0);
-                      fs::resize_file(path, fs::file_size(path) * 3 / 10);
-                      return std::vector<std::string>{path};
-                  },
-                  1, {"unreadable-page"}, "Premature end of JPEG file"},
-        PageFault{"a_pdf_of_forms_drawing_forms_is_given_up_at_the_time_limit",
-                  [](Batch& b) {
-                      setLongestPageDrawing(std::chrono::seconds(1));
-                      return std::vector<std::string>{formsDrawingForms(b, 7), b.page("good.tif", 1)};
-                  },
-                  1, {"unreadable-page", ""}, "was still being drawn after 1.00 s"},
-        PageFault{"a_small_page_stating_a_low_resolution_is_refused_before_it_is_enlarged",
-                  [](Batch& b) {
-                      // 20001 pixels at 150 dpi would become 40002 at 300: wider than any page.
-                      const std::string path = b.pages.file("wide.tif");
-                      test::writeFileBytes(path, pageStating150Dpi(20001, 2));
-                      return std::vector<std::string>{path};
-                  },
-                  1, {"unreadable-page"}, "40002 x 4 pixels are more than a page has"},
-        PageFault{"a_rule_that_would_backtrack_for_ever_is_matched_in_linear_time",
-                  [](Batch& b) {
-                      std::ofstream(b.data.path() / "FieldRules.txt") << "Address 1 ([\\s\\S]|[\\s\\S]|[\\s\\S])*Q\n"
-                                                                         "Name 1 ([\\s\\S]+[\\s\\S]+)+Q\n";
-                      return std::vector<std::string>{b.page("scan.tif", 1)};
-                  },
-                  0, {""}},
-        PageFault{"a_rule_nested_twenty_thousand_deep_is_taken_without_overflowing_the_stack",
-                  [](Batch& b) {
-                      std::ofstream(b.data.path() / "FieldRules.txt") << "Pin 6 " << std::string(20'000, '(') << std::string(20'000, ')') << "\n";
-                      return std::vector<std::string>{b.page("scan.tif", 1)};
-                  },
-                  0, {""}},
-        PageFault{"a_rule_of_a_hundred_thousand_characters_is_taken",
-                  [](Batch& b) {
-                      std::ofstream(b.data.path() / "FieldRules.txt") << "Name 1 " << std::string(100'000, 'A') << "\n";
-                      return std::vector<std::string>{b.page("scan.tif", 1)};
-                  },
-                  0, {""}}),
+    ::testing::Values(PageFault{"pages_of_one_name_keep_their_own_folders", threeScansOfOneName, 0, {"", "", ""}},
+                      PageFault{"a_keep_folder_planted_as_a_link_is_not_followed",
+                                [](Batch& b) {
+                                    b.options.keepImages = b.keep.path();
+                                    fs::create_directory_symlink(b.outside.path(), b.keep.path() / "1-scan");
+                                    return std::vector<std::string>{b.page("scan.tif", 1)};
+                                },
+                                1,
+                                {"field-image"}},
+                      PageFault{"a_field_image_that_cannot_be_written_fails_its_page",
+                                [](Batch& b) {
+                                    b.options.keepImages = b.keep.path();
+                                    fs::create_directories(b.keep.path() / "1-scan" / "Pin_0.tif");  // a folder in the way
+                                    return std::vector<std::string>{b.page("scan.tif", 1), b.page("other.tif", 2)};
+                                },
+                                1,
+                                {"field-image", ""}},
+                      PageFault{"a_page_far_wider_than_any_page_is_refused_before_memory_is_taken",
+                                [](Batch& b) {
+                                    // 4 KB on disk, a claim of 40001 x 20000 pixels in a sparse file.
+                                    const std::string path = b.pages.file("sparse.tif");
+                                    test::writeFileBytes(path, test::makeGrayPage({.width = 40001, .height = 2}));
+                                    fs::resize_file(path, 40001ull * 20000 + 4096);
+                                    return std::vector<std::string>{path, b.page("good.tif", 1)};
+                                },
+                                1,
+                                {"unreadable-page", ""}},
+                      PageFault{"a_line_region_larger_than_any_page_is_cut_no_larger_than_the_page",
+                                [](Batch& b) {
+                                    std::ofstream(b.data.path() / "Regions_0420.txt", std::ios::trunc) << "line 10 10 0 0 32767 32767\n";
+                                    return std::vector<std::string>{b.page("scan.tif", 1)};
+                                },
+                                0,
+                                {""}},
+                      PageFault{"a_fifo_is_refused_without_waiting_on_it",
+                                [](Batch& b) {
+                                    const std::string fifo = b.pages.file("fifo.tif");
+                                    ::mkfifo(fifo.c_str(), 0600);
+                                    return std::vector<std::string>{fifo};
+                                },
+                                1,
+                                {"unreadable-page"}},
+                      PageFault{"a_black_page_is_no_form",
+                                [](Batch& b) {
+                                    const std::string path = b.pages.file("black.tif");
+                                    test::writeFileBytes(
+                                        path, test::makeGrayPage(
+                                                  {.width = 2480, .height = 3508, .pixels = std::vector<std::uint8_t>(2480 * 3508, 0)}));
+                                    return std::vector<std::string>{path};
+                                },
+                                1,
+                                {"no-mark"}},
+                      PageFault{"a_noise_page_is_no_form",
+                                [](Batch& b) {
+                                    std::vector<std::uint8_t> noise(2480 * 3508);
+                                    std::uint32_t state = 12345;
+                                    for (std::uint8_t& pixel : noise)
+                                        pixel = static_cast<std::uint8_t>((state = state * 1103515245 + 12345) >> 24);
+                                    const std::string path = b.pages.file("noise.tif");
+                                    test::writeFileBytes(path, test::makeGrayPage({.width = 2480, .height = 3508, .pixels = noise}));
+                                    return std::vector<std::string>{path};
+                                },
+                                1,
+                                {"no-mark"}},
+                      PageFault{"a_progressive_jpeg_of_endless_scans_is_refused_at_its_hundredth",
+                                [](Batch& b) {
+                                    return std::vector<std::string>{progressiveJpegOfManyScans(b, 150), b.page("good.tif", 1)};
+                                },
+                                1,
+                                {"unreadable-page", ""},
+                                "more than 100 scans"},
+                      PageFault{"a_jpeg_cut_short_is_a_failed_page_not_one_with_empty_fields",
+                                [](Batch& b) {
+                                    const std::string path = b.pages.file("cut.jpg");
+                                    EXPECT_EQ(runQuietly("convert '" + kitPage(1).string() + "' '" + path + "'"), 0);
+                                    fs::resize_file(path, fs::file_size(path) * 3 / 10);
+                                    return std::vector<std::string>{path};
+                                },
+                                1,
+                                {"unreadable-page"},
+                                "Premature end of JPEG file"},
+                      PageFault{"a_pdf_of_forms_drawing_forms_is_given_up_at_the_time_limit",
+                                [](Batch& b) {
+                                    setLongestPageDrawing(std::chrono::seconds(1));
+                                    return std::vector<std::string>{formsDrawingForms(b, 7), b.page("good.tif", 1)};
+                                },
+                                1,
+                                {"unreadable-page", ""},
+                                "was still being drawn after 1.00 s"},
+                      PageFault{"a_small_page_stating_a_low_resolution_is_refused_before_it_is_enlarged",
+                                [](Batch& b) {
+                                    // 20001 pixels at 150 dpi would become 40002 at 300: wider than any page.
+                                    const std::string path = b.pages.file("wide.tif");
+                                    test::writeFileBytes(path, pageStating150Dpi(20001, 2));
+                                    return std::vector<std::string>{path};
+                                },
+                                1,
+                                {"unreadable-page"},
+                                "40002 x 4 pixels are more than a page has"},
+                      PageFault{"a_rule_that_would_backtrack_for_ever_is_matched_in_linear_time",
+                                [](Batch& b) {
+                                    std::ofstream(b.data.path() / "FieldRules.txt") << "Address 1 ([\\s\\S]|[\\s\\S]|[\\s\\S])*Q\n"
+                                                                                       "Name 1 ([\\s\\S]+[\\s\\S]+)+Q\n";
+                                    return std::vector<std::string>{b.page("scan.tif", 1)};
+                                },
+                                0,
+                                {""}},
+                      PageFault{"a_rule_nested_twenty_thousand_deep_is_taken_without_overflowing_the_stack",
+                                [](Batch& b) {
+                                    std::ofstream(b.data.path() / "FieldRules.txt")
+                                        << "Pin 6 " << std::string(20'000, '(') << std::string(20'000, ')') << "\n";
+                                    return std::vector<std::string>{b.page("scan.tif", 1)};
+                                },
+                                0,
+                                {""}},
+                      PageFault{"a_rule_of_a_hundred_thousand_characters_is_taken",
+                                [](Batch& b) {
+                                    std::ofstream(b.data.path() / "FieldRules.txt") << "Name 1 " << std::string(100'000, 'A') << "\n";
+                                    return std::vector<std::string>{b.page("scan.tif", 1)};
+                                },
+                                0,
+                                {""}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Whether this process has a child whose name (as the system shortens it) is `name`.

@@ -10,18 +10,18 @@
 #include "FormLearnCommand.h"
 #include "FormMakeCommand.h"
 #include "LearntTemplate.h"
+#include "PageDrawing.h"
 #include "ReadCommand.h"
+#include "ShippedKit.h"
+#include "TempDir.h"
+#include "common/WholeFile.h"
 #include "extraction/Deskew.h"
 #include "extraction/PageLevels.h"
 #include "extraction/TickMarks.h"
 #include "form/FormIdentity.h"
-#include "PageDrawing.h"
-#include "ShippedKit.h"
-#include "TempDir.h"
-#include "common/WholeFile.h"
-#include "image/Tiff.h"
 #include "form/FormLearning.h"
 #include "form/FormTemplate.h"
+#include "image/Tiff.h"
 #include "reading/PageReader.h"
 
 namespace quillon::cli {
@@ -96,8 +96,10 @@ protected:
             EXPECT_EQ(reading.mark.has_value(), registration == Registration::Mark);
             std::vector<std::string> written;
             for (const BoxReading& box : reading.boxes)
-                if (box.status == BoxStatus::Written) written.push_back(box.field + " " + std::to_string(box.index));
-                else EXPECT_EQ(box.status, BoxStatus::Empty) << box.field << " " << box.index;
+                if (box.status == BoxStatus::Written)
+                    written.push_back(box.field + " " + std::to_string(box.index));
+                else
+                    EXPECT_EQ(box.status, BoxStatus::Empty) << box.field << " " << box.index;
             EXPECT_EQ(written, (std::vector<std::string>{"Surname 1", "Surname 3", "Notes 12"})) << extractionModeName(extraction);
             EXPECT_EQ(reading.fieldRows("Notes"), (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
             ASSERT_EQ(reading.lineRegions.size(), 1u) << "the region list names its line region once";
@@ -182,7 +184,7 @@ TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBo
     // Read whole: the record says each field's answer, each box's mark, and what needs a person.
     save(rows, "one-choice.tif");
     const Rect other = visits.boxes[2].place;
-    test::drawInk(rows, other.corner.x + 15, other.corner.y + 15, 30, 30);  // a second option of one
+    test::drawInk(rows, other.corner.x + 15, other.corner.y + 15, 30, 30);                                         // a second option of one
     test::drawInk(rows, member.corner.x + 4, member.corner.y + 4, member.size.width - 8, member.size.height - 8);  // filled in
     save(rows, "two-choices.tif");
     ReadCommandOptions options;
@@ -381,9 +383,8 @@ TEST_F(FormMakeTest, APileOfFormsWithoutMarksOrCodesIsReadEachPageWithItsOwn) {
         save(*page, name);
         return work.file(name);
     };
-    const std::vector<nlohmann::json> pages =
-        readRecords({withoutCode(second, "second.tif"), withoutCode(first, "first.tif"), withoutCode(third, "third.tif")}, first,
-                    {second}, 1);
+    const std::vector<nlohmann::json> pages = readRecords(
+        {withoutCode(second, "second.tif"), withoutCode(first, "first.tif"), withoutCode(third, "third.tif")}, first, {second}, 1);
     ASSERT_EQ(pages.size(), 3u);
     EXPECT_EQ(pages[0]["formType"], "0998");
     EXPECT_EQ(pages[0]["registration"]["by"], "print");
@@ -419,8 +420,7 @@ TEST_F(FormMakeTest, ABlankScanOfAFormPrintedElsewhereIsItsReference) {
     // Neither a mark nor print enough to register a page on.
     EXPECT_EQ(runFormMake(work.file("form.json"), work.path() / "none", test::kKit, out, errors, work.file("white.tif")), 2);
     EXPECT_NE(errors.str().find("no registration mark is found on it"), std::string::npos) << errors.str();
-    EXPECT_NE(errors.str().find("and it prints too little to register its pages on"), std::string::npos)
-        << errors.str();
+    EXPECT_NE(errors.str().find("and it prints too little to register its pages on"), std::string::npos) << errors.str();
 }
 
 // A blank form made elsewhere is learnt: every group of boxes, its counts and rows exact, its

@@ -69,7 +69,8 @@ TEST(Overlay, DrawsWhatTheAdaptiveCleanUpErasedAndKept) {
 TEST(Overlay, AnOutputNotNamedPngIsRefusedBeforeAnythingIsRead) {
     test::TempDir dir;
     std::ostringstream errors;
-    EXPECT_EQ(runOverlay((kKit / "pages" / "filled-01.tif").string(), 1, kKit, ExtractionMode::Adaptive, dir.path() / "overlay.jpg", errors), 2);
+    EXPECT_EQ(
+        runOverlay((kKit / "pages" / "filled-01.tif").string(), 1, kKit, ExtractionMode::Adaptive, dir.path() / "overlay.jpg", errors), 2);
     EXPECT_NE(errors.str().find("overlay.jpg"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }

@@ -22,9 +22,7 @@ namespace fs = std::filesystem;
 using test::kKit;
 
 // The records without the time each took, which no two runs share.
-std::string withoutTimes(const std::string& jsonLines) {
-    return std::regex_replace(jsonLines, std::regex(R"(,"seconds":[^,}]*)"), "");
-}
+std::string withoutTimes(const std::string& jsonLines) { return std::regex_replace(jsonLines, std::regex(R"(,"seconds":[^,}]*)"), ""); }
 
 using test::jsonRecords;
 
@@ -67,8 +65,8 @@ TEST_F(ReadCommandTest, ReadsEveryFieldWithItsOwnNetworkTheSameForAnyNumberOfJob
     EXPECT_EQ(parsed[0]["file"], page(1));
     EXPECT_EQ(parsed[0]["formType"], "0420");
     EXPECT_GT(parsed[0]["mark"]["armH"], 380);
-    EXPECT_EQ(parsed[0]["fields"]["Pin"]["text"], "613307");  // digits through the numeral network
-    EXPECT_EQ(parsed[1]["fields"]["Name"]["text"], "HANNA FARAH");  // letters, the empty box between kept
+    EXPECT_EQ(parsed[0]["fields"]["Pin"]["text"], "613307");                                    // digits through the numeral network
+    EXPECT_EQ(parsed[1]["fields"]["Name"]["text"], "HANNA FARAH");                              // letters, the empty box between kept
     EXPECT_EQ(parsed[0]["fields"]["Address"]["text"].get<std::string>().substr(0, 4), "208 ");  // alphanumerics
     EXPECT_EQ(parsed[0]["fields"]["Pin"]["boxes"].size(), 6u);
     EXPECT_EQ(parsed[0]["messages"], nlohmann::json::array());
@@ -243,7 +241,8 @@ TEST_F(ReadCommandTest, AFieldWhoseModelCannotBeReadFailsAloneOnItsRecord) {
     EXPECT_EQ(parsed[0]["fields"]["Pin"]["text"].get<std::string>().size(), 6u);
     EXPECT_FALSE(parsed[0]["fields"]["Pin"].contains("error"));
     EXPECT_NE(parsed[0]["fields"]["Name"]["error"].get<std::string>().find("English_Abh.onnx is not a character model"), std::string::npos);
-    EXPECT_NE(parsed[0]["fields"]["Address"]["error"].get<std::string>().find("English_Aln.onnx is not a character model"), std::string::npos);
+    EXPECT_NE(parsed[0]["fields"]["Address"]["error"].get<std::string>().find("English_Aln.onnx is not a character model"),
+              std::string::npos);
     EXPECT_NE(errors_.str().find("English_Aln.onnx"), std::string::npos) << "said on standard error too";
 
     options_.jobs = 2;
@@ -289,7 +288,8 @@ TEST_F(ReadCommandTest, CsvReadsBackCellByCellAsTheRecordsSay) {
             EXPECT_EQ(row.at(name), oneLine);
             EXPECT_DOUBLE_EQ(std::stod(row.at(std::string(name) + ".confidence")), field["confidence"].get<double>()) << name;
             bool uncertain = field.contains("brokenRule");
-            for (const nlohmann::json& box : field.at("boxes")) uncertain |= box.at("status") == "written" && box.value("lowConfidence", false);
+            for (const nlohmann::json& box : field.at("boxes"))
+                uncertain |= box.at("status") == "written" && box.value("lowConfidence", false);
             EXPECT_EQ(row.at(std::string(name) + ".needsReview"), uncertain ? "true" : "false") << pages[i] << " " << name;
             EXPECT_EQ(row.at(std::string(name) + ".brokenRule").empty(), !field.contains("brokenRule"));
             pageToReview |= uncertain;

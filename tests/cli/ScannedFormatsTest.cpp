@@ -9,8 +9,8 @@
 #include <sstream>
 
 #include "InspectCommand.h"
-#include "ReadCommand.h"
 #include "QuietCommand.h"
+#include "ReadCommand.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
@@ -48,7 +48,7 @@ struct Agreement {
     int boxesDiffering = 0;  // saved in one reading, not in the other
     int characters = 0;      // written boxes of the original
     int sameCharacters = 0;
-    int markDistance = 0;    // the largest, in pixels
+    int markDistance = 0;  // the largest, in pixels
 };
 
 Agreement compare(const Record& original, const Record& other) {
@@ -136,27 +136,26 @@ TEST_P(ScannedFormatsTest, FindsTheSameMarkAndSavesTheSameBoxesAsTheUncompressed
 // Lossless kinds read every character the same. JPEG (in a TIFF too) and resampled pages are held
 // to what they reach today (98.6 % and 96-97 % over the thirteen kit pages), a bi-level page to
 // what it keeps of the strokes (84.7 %).
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, ScannedFormatsTest,
-    ::testing::Values(Format{"lzw", "tiffcp -c lzw IN OUT", ".tif", 1, 100.0},
-                      Format{"deflate", "tiffcp -c zip IN OUT", ".tif", 1, 100.0},
-                      Format{"sixteen-bit", "convert IN -depth 16 OUT", ".tif", 1, 100.0},
-                      Format{"rgb", "convert IN -type TrueColor OUT", ".tif", 1, 100.0},
-                      Format{"palette", "convert IN +dither -type Palette OUT", ".tif", 1, 100.0},
-                      Format{"tiled", "tiffcp -t -w 256 -l 256 IN OUT", ".tif", 1, 100.0},
-                      Format{"group-4", "convert IN -threshold 75% -compress Group4 OUT", ".tif", 1, 75.0},
-                      Format{"three-pages", "tiffcp IN IN IN OUT", ".tif", 3, 100.0},
-                      Format{"jpeg-in-tiff", "tiffcp -c jpeg:90 -r 16 IN OUT", ".tif", 1, 95.0},
-                      Format{"png", "convert IN OUT", ".png", 1, 100.0},
-                      Format{"pdf", "img2pdf IN -o OUT", ".pdf", 1, 95.0},
-                      Format{"jpeg", "convert IN -quality 90 OUT", ".jpg", 1, 95.0},
-                      Format{"at-200-dpi", "convert IN -units PixelsPerInch -resample 200 OUT", ".tif", 1, 90.0},
-                      Format{"at-600-dpi", "convert IN -units PixelsPerInch -resample 600 OUT", ".tif", 1, 90.0}),
-    [](const auto& info) {
-        std::string name = info.param.name;
-        for (char& c : name) c = c == '-' ? '_' : c;
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, ScannedFormatsTest,
+                         ::testing::Values(Format{"lzw", "tiffcp -c lzw IN OUT", ".tif", 1, 100.0},
+                                           Format{"deflate", "tiffcp -c zip IN OUT", ".tif", 1, 100.0},
+                                           Format{"sixteen-bit", "convert IN -depth 16 OUT", ".tif", 1, 100.0},
+                                           Format{"rgb", "convert IN -type TrueColor OUT", ".tif", 1, 100.0},
+                                           Format{"palette", "convert IN +dither -type Palette OUT", ".tif", 1, 100.0},
+                                           Format{"tiled", "tiffcp -t -w 256 -l 256 IN OUT", ".tif", 1, 100.0},
+                                           Format{"group-4", "convert IN -threshold 75% -compress Group4 OUT", ".tif", 1, 75.0},
+                                           Format{"three-pages", "tiffcp IN IN IN OUT", ".tif", 3, 100.0},
+                                           Format{"jpeg-in-tiff", "tiffcp -c jpeg:90 -r 16 IN OUT", ".tif", 1, 95.0},
+                                           Format{"png", "convert IN OUT", ".png", 1, 100.0},
+                                           Format{"pdf", "img2pdf IN -o OUT", ".pdf", 1, 95.0},
+                                           Format{"jpeg", "convert IN -quality 90 OUT", ".jpg", 1, 95.0},
+                                           Format{"at-200-dpi", "convert IN -units PixelsPerInch -resample 200 OUT", ".tif", 1, 90.0},
+                                           Format{"at-600-dpi", "convert IN -units PixelsPerInch -resample 600 OUT", ".tif", 1, 90.0}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name) c = c == '-' ? '_' : c;
+                             return name;
+                         });
 
 // quillon inspect gives a record a page, naming the kind of file and the page.
 TEST(ScannedFormats, InspectListsEveryPageOfEveryKind) {
@@ -199,8 +198,7 @@ TEST(ScannedFormats, AGroupFourPageDecodesToTheThresholdedPixels) {
     const RowArray &ours = *decoded->rows, &theirs = *reader.GetRows();
     ASSERT_EQ(ours.width(), theirs.width());
     ASSERT_EQ(ours.height(), theirs.height());
-    for (std::int32_t y = 0; y < ours.height(); ++y)
-        ASSERT_TRUE(std::equal(ours[y], ours[y] + ours.width(), theirs[y])) << "row " << y;
+    for (std::int32_t y = 0; y < ours.height(); ++y) ASSERT_TRUE(std::equal(ours[y], ours[y] + ours.width(), theirs[y])) << "row " << y;
 }
 
 struct BadFile {
@@ -251,13 +249,15 @@ INSTANTIATE_TEST_SUITE_P(
                     fs::rename(lzw, path);
                 },
                 "outside the file"},  // tiffcp writes the directory last
-        BadFile{"bad_jpeg", [](const std::string& path) { writeText(path, std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(64, 'x')); },
+        BadFile{"bad_jpeg",
+                [](const std::string& path) { writeText(path, std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(64, 'x')); },
                 "JPEG"},
         BadFile{"pdf_without_pages",
                 [](const std::string& path) {
-                    writeText(path, "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                                     "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
-                                     "trailer << /Root 1 0 R >>\n%%EOF\n");
+                    writeText(path,
+                              "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                              "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n"
+                              "trailer << /Root 1 0 R >>\n%%EOF\n");
                 },
                 "no pages"},
         BadFile{"pdf_cut_short",

@@ -62,10 +62,10 @@ std::vector<ContextBox> boxesOf(const TestField& field) {
 struct ContextCase {
     const char* name;
     TestField field;
-    const char* pattern;  // "" for none
-    const char* list;     // the word list's text; "" for none
-    const char* chosen;   // the text chosen
-    const char* contexts; // a letter a box: - (the recogniser's own), w, p, l
+    const char* pattern;   // "" for none
+    const char* list;      // the word list's text; "" for none
+    const char* chosen;    // the text chosen
+    const char* contexts;  // a letter a box: - (the recogniser's own), w, p, l
     bool holdsCodes = false;
 };
 
@@ -99,42 +99,48 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, FieldContextTable,
     ::testing::Values(
         ContextCase{"AWordOfLettersWithAnAmbiguousO", {kAlnum, {"R", "0=.55 O=.40", "A", "D"}}, "", "", "ROAD", "-w--"},
-        ContextCase{"AHouseNumberBeforeAStreet",
-                    {kAlnum, {"1", "Z=.50 2=.45", "_", "H", "I=.6 1=.35", "L", "L"}}, "", "", "12 HILL", "-w----"},
-        ContextCase{"ASureMixedPostcodeStaysMixed", {kAlnum, {"S", "W", "1", "A", "_", "2", "A", "A"}}, "", "", "SW1A 2AA",
-                    "-------"},
+        ContextCase{
+            "AHouseNumberBeforeAStreet", {kAlnum, {"1", "Z=.50 2=.45", "_", "H", "I=.6 1=.35", "L", "L"}}, "", "", "12 HILL", "-w----"},
+        ContextCase{"ASureMixedPostcodeStaysMixed", {kAlnum, {"S", "W", "1", "A", "_", "2", "A", "A"}}, "", "", "SW1A 2AA", "-------"},
         // A code's digits read fairly sure are far likelier than the letters a word of letters
         // would make of them; a field of codes reads no word at all.
-        ContextCase{"AMixedCodeReadFairlySureStaysMixed", {kAlnum, {"K", "6=.8 G=.1", "Z", "2=.8 Z=.1", "E", "9=.8 Q=.1"}}, "", "",
-                    "K6Z2E9", "------"},
+        ContextCase{"AMixedCodeReadFairlySureStaysMixed",
+                    {kAlnum, {"K", "6=.8 G=.1", "Z", "2=.8 Z=.1", "E", "9=.8 Q=.1"}},
+                    "",
+                    "",
+                    "K6Z2E9",
+                    "------"},
         ContextCase{"AFieldOfCodesReadsNoWord", {kAlnum, {"R", "0=.55 O=.40", "A", "D"}}, "", "", "R0AD", "----", true},
         ContextCase{"AFairlySureCodeFarLikelierMixedSaysTheFieldHoldsCodes",
-                    {kAlnum, {"K", "6=.85 G=.05", "Z", "2=.85 Z=.05", "_", "R", "0=.55 O=.40", "A", "D"}}, "", "", "K6Z2 R0AD",
+                    {kAlnum, {"K", "6=.85 G=.05", "Z", "2=.85 Z=.05", "_", "R", "0=.55 O=.40", "A", "D"}},
+                    "",
+                    "",
+                    "K6Z2 R0AD",
                     "--------"},
-        ContextCase{"ASureCodeSaysTheFieldHoldsCodes", {kAlnum, {"K", "6", "Z", "_", "R", "0=.55 O=.40", "A", "D"}}, "", "",
-                    "K6Z R0AD", "-------"},
-        ContextCase{"AnUnsureMixedWordOfTwoRows",
-                    {kAlnum, {"M", "1=.7 I=.25", "L", "/", "2", "O=.6 0=.38"}}, "", "", "MIL\n20", "-w--w"},
+        ContextCase{
+            "ASureCodeSaysTheFieldHoldsCodes", {kAlnum, {"K", "6", "Z", "_", "R", "0=.55 O=.40", "A", "D"}}, "", "", "K6Z R0AD", "-------"},
+        ContextCase{"AnUnsureMixedWordOfTwoRows", {kAlnum, {"M", "1=.7 I=.25", "L", "/", "2", "O=.6 0=.38"}}, "", "", "MIL\n20", "-w--w"},
         ContextCase{"APatternChoosesADigit",
-                    {kAlnum, {"A", "B", "I=.6 1=.35", "_", "2", "C", "D"}}, "[A-Z]{2}[0-9] [0-9][A-Z]{2}", "", "AB1 2CD",
+                    {kAlnum, {"A", "B", "I=.6 1=.35", "_", "2", "C", "D"}},
+                    "[A-Z]{2}[0-9] [0-9][A-Z]{2}",
+                    "",
+                    "AB1 2CD",
                     "--p---"},
-        ContextCase{"APatternLeavesLettersAndDigitsToItself",
-                    {kAlnum, {"A", "B", "1=.6 I=.35"}}, "[A-Z0-9]+", "", "AB1", "---"},
-        ContextCase{"APatternThatTheReadingMatchesChangesNothing",
-                    {kLetters, {"A", "B", "E=.6 F=.35"}}, "[A-Z]+", "", "ABE", "---"},
-        ContextCase{"APatternUndoesAWordsChoice",
-                    {kAlnum, {"A", "B", "1=.6 I=.35"}}, "[A-Z]{2}[0-9]", "", "AB1", "---"},
+        ContextCase{"APatternLeavesLettersAndDigitsToItself", {kAlnum, {"A", "B", "1=.6 I=.35"}}, "[A-Z0-9]+", "", "AB1", "---"},
+        ContextCase{"APatternThatTheReadingMatchesChangesNothing", {kLetters, {"A", "B", "E=.6 F=.35"}}, "[A-Z]+", "", "ABE", "---"},
+        ContextCase{"APatternUndoesAWordsChoice", {kAlnum, {"A", "B", "1=.6 I=.35"}}, "[A-Z]{2}[0-9]", "", "AB1", "---"},
         ContextCase{"APatternNothingMatchesLeavesTheReading", {kLetters, {"A", "B", "C"}}, "[0-9]{3}", "", "ABC", "---"},
-        ContextCase{"APatternBeyondReachLeavesTheReading",
-                    {kAlnum, {"A", "B", "I=.95 1=.04"}}, "[A-Z]{2}[0-9]", "", "ABI", "---"},
-        ContextCase{"AListedWordWins", {kLetters, {"M", "I", "L", "T", "O", "M=.6 N=.3"}}, "", "MILTON\nRIVERTON\n", "MILTON",
-                    "-----l"},
-        ContextCase{"AListedWordFarLessProbableLoses",
-                    {kLetters, {"M", "I", "L", "T", "O", "M=.995 N=.0005"}}, "", "MILTON\n", "MILTOM", "------"},
+        ContextCase{"APatternBeyondReachLeavesTheReading", {kAlnum, {"A", "B", "I=.95 1=.04"}}, "[A-Z]{2}[0-9]", "", "ABI", "---"},
+        ContextCase{"AListedWordWins", {kLetters, {"M", "I", "L", "T", "O", "M=.6 N=.3"}}, "", "MILTON\nRIVERTON\n", "MILTON", "-----l"},
+        ContextCase{
+            "AListedWordFarLessProbableLoses", {kLetters, {"M", "I", "L", "T", "O", "M=.995 N=.0005"}}, "", "MILTON\n", "MILTOM", "------"},
         ContextCase{"AListedPhraseSpansAnEmptyBox",
-                    {kLetters, {"N", "E", "W=.5 M=.4", "_", "Y", "O", "R", "K"}}, "", "new   york\n", "NEW YORK", "-------"},
-        ContextCase{"AListedWordMustKeepThePatternMatched",
-                    {kAlnum, {"A", "B", "1=.6 I=.3"}}, "[A-Z]{2}[0-9]", "ABI\n", "AB1", "---"}),
+                    {kLetters, {"N", "E", "W=.5 M=.4", "_", "Y", "O", "R", "K"}},
+                    "",
+                    "new   york\n",
+                    "NEW YORK",
+                    "-------"},
+        ContextCase{"AListedWordMustKeepThePatternMatched", {kAlnum, {"A", "B", "1=.6 I=.3"}}, "[A-Z]{2}[0-9]", "ABI\n", "AB1", "---"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WordList, ListsWordsAndPhrasesByLengthUpperCased) {

@@ -26,10 +26,10 @@ struct BoxCase {
     std::string name;
     int paper = 230;
     int print = 15;
-    int pen = 10;               // the strokes' gray
+    int pen = 10;                 // the strokes' gray
     std::vector<Stroke> strokes;  // drawn over the frame
     bool saved = true;
-    int halo = 1;               // rows of blur beside each printed line
+    int halo = 1;  // rows of blur beside each printed line
 };
 
 void PrintTo(const BoxCase& c, std::ostream* out) { *out << c.name; }
@@ -50,9 +50,12 @@ RowArray drawBox(const BoxCase& c) {
     for (std::int32_t y = 0; y < kPageSide; ++y)
         for (std::int32_t x = 0; x < kPageSide; ++x) {
             float gray = static_cast<float>(c.paper);
-            if (onFrame(x, y, 0)) gray = static_cast<float>(c.print);
-            else if (c.halo >= 1 && onFrame(x, y, 1)) gray = (c.paper + c.print) / 2.0f;
-            else if (c.halo >= 2 && onFrame(x, y, 2)) gray = c.paper - 0.3f * (c.paper - c.print);
+            if (onFrame(x, y, 0))
+                gray = static_cast<float>(c.print);
+            else if (c.halo >= 1 && onFrame(x, y, 1))
+                gray = (c.paper + c.print) / 2.0f;
+            else if (c.halo >= 2 && onFrame(x, y, 2))
+                gray = c.paper - 0.3f * (c.paper - c.print);
             for (const Stroke& stroke : c.strokes)
                 if (stroke.contains(x, y)) gray = std::min(gray, static_cast<float>(c.pen));
             page[y][x] = static_cast<Pixel>(std::clamp(gray + noise(random), 0.0f, 255.0f));
@@ -72,9 +75,7 @@ TEST_P(AdaptiveCleanupTable, SavesWritingWholeAndNothingOfTheFrame) {
     EXPECT_EQ(box.image != nullptr, c.saved);
     if (!c.saved) return;
     const RowArray& marks = *box.marks;
-    const auto markAt = [&](std::int32_t x, std::int32_t y) {
-        return static_cast<CleanupMark>(marks[y - box.origin.y][x - box.origin.x]);
-    };
+    const auto markAt = [&](std::int32_t x, std::int32_t y) { return static_cast<CleanupMark>(marks[y - box.origin.y][x - box.origin.x]); };
     int frameLeft = 0, strokeLost = 0;
     for (std::int32_t y = box.origin.y; y < box.origin.y + marks.height(); ++y)
         for (std::int32_t x = box.origin.x; x < box.origin.x + marks.width(); ++x) {
@@ -90,25 +91,22 @@ TEST_P(AdaptiveCleanupTable, SavesWritingWholeAndNothingOfTheFrame) {
 // A "1" and a "7"-like pair of strokes, 3 pixels wide, well inside the box.
 const std::vector<Stroke> kDigit{{22, 10, 3, 32}, {12, 10, 14, 3}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, AdaptiveCleanupTable,
-    testing::Values(
-        BoxCase{"FineLiner", 230, 15, 15, {{22, 12, 2, 30}, {14, 12, 10, 2}}},
-        BoxCase{"FeltPen", 230, 15, 10, {{20, 10, 7, 32}, {10, 10, 16, 6}}},
-        BoxCase{"BlueBallPoint", 235, 15, 90, kDigit},
-        BoxCase{"FaintPencil", 240, 15, 160, kDigit},
-        BoxCase{"PencilOnGrayPaper", 220, 20, 140, kDigit},
-        BoxCase{"CrossesTheTopLine", 230, 15, 10, {{22, -6, 3, 30}}},
-        BoxCase{"CrossesTheBottomLine", 230, 15, 10, {{22, 20, 3, 39}}},
-        BoxCase{"CrossesTheLeftLine", 230, 15, 10, {{-6, 25, 30, 3}}},
-        BoxCase{"CrossesTheRightLine", 230, 15, 10, {{20, 25, 35, 3}}},
-        BoxCase{"WrittenAgainstTheTopLine", 230, 15, 10, {{10, 3, 28, 3}, {22, 3, 3, 30}}},
-        BoxCase{"WrittenDownOnTheBottomLine", 230, 15, 10, {{22, 15, 3, 35}, {12, 47, 24, 3}}},
-        BoxCase{"DustSpeckAlone", 230, 15, 10, {{24, 25, 3, 3}}, false},
-        BoxCase{"FrameRemnantAlone", 230, 15, 60, {{4, 2, 30, 1}}, false},
-        BoxCase{"BlurredFrameAtARaisedThreshold", 235, 15, 10, {}, false, 2},
-        BoxCase{"EmptyBoxOnDarkPaper", 170, 20, 10, {}, false}),
-    [](const testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Boxes, AdaptiveCleanupTable,
+                         testing::Values(BoxCase{"FineLiner", 230, 15, 15, {{22, 12, 2, 30}, {14, 12, 10, 2}}},
+                                         BoxCase{"FeltPen", 230, 15, 10, {{20, 10, 7, 32}, {10, 10, 16, 6}}},
+                                         BoxCase{"BlueBallPoint", 235, 15, 90, kDigit}, BoxCase{"FaintPencil", 240, 15, 160, kDigit},
+                                         BoxCase{"PencilOnGrayPaper", 220, 20, 140, kDigit},
+                                         BoxCase{"CrossesTheTopLine", 230, 15, 10, {{22, -6, 3, 30}}},
+                                         BoxCase{"CrossesTheBottomLine", 230, 15, 10, {{22, 20, 3, 39}}},
+                                         BoxCase{"CrossesTheLeftLine", 230, 15, 10, {{-6, 25, 30, 3}}},
+                                         BoxCase{"CrossesTheRightLine", 230, 15, 10, {{20, 25, 35, 3}}},
+                                         BoxCase{"WrittenAgainstTheTopLine", 230, 15, 10, {{10, 3, 28, 3}, {22, 3, 3, 30}}},
+                                         BoxCase{"WrittenDownOnTheBottomLine", 230, 15, 10, {{22, 15, 3, 35}, {12, 47, 24, 3}}},
+                                         BoxCase{"DustSpeckAlone", 230, 15, 10, {{24, 25, 3, 3}}, false},
+                                         BoxCase{"FrameRemnantAlone", 230, 15, 60, {{4, 2, 30, 1}}, false},
+                                         BoxCase{"BlurredFrameAtARaisedThreshold", 235, 15, 10, {}, false, 2},
+                                         BoxCase{"EmptyBoxOnDarkPaper", 170, 20, 10, {}, false}),
+                         [](const testing::TestParamInfo<BoxCase>& info) { return info.param.name; });
 
 TEST(AdaptiveCleanup, ABoxPartlyOffThePageIsNotJudged) {
     BoxCase c{"Written", 230, 15, 10, kDigit};

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "NoticeLog.h"
 #include "PageDrawing.h"
 #include "extraction/FieldCleanup.h"
-#include "NoticeLog.h"
 
 namespace quillon {
 namespace {
@@ -65,12 +65,11 @@ TEST_P(CropToInkCase, CropsToTheInkOrKeepsAnAlmostEmptyCutOut) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CropToInk, CropToInkCase,
-    ::testing::Values(CropCase{"a_blob", {{{10, 12, 8, 9}}}, {12, 20, 10, 17}, false},
-                      CropCase{"fewer_than_ten_ink_pixels", {{{10, 12, 3, 3}}}, {0, 52, 0, 48}, false},
-                      CropCase{"a_single_horizontal_stroke", {{{5, 30, 30, 1}}}, {30, 30, 6, 34}, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CropToInk, CropToInkCase,
+                         ::testing::Values(CropCase{"a_blob", {{{10, 12, 8, 9}}}, {12, 20, 10, 17}, false},
+                                           CropCase{"fewer_than_ten_ink_pixels", {{{10, 12, 3, 3}}}, {0, 52, 0, 48}, false},
+                                           CropCase{"a_single_horizontal_stroke", {{{5, 30, 30, 1}}}, {30, 30, 6, 34}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CountInk, CountsOnlyPixelsDarkerThan50) {
     RowArray crop = test::blankPage(10, 10);

@@ -50,7 +50,8 @@ TEST(CutBox, CornerSearchOrder) {
         std::int32_t thickness;
         Point expected;
     };
-    const RegistrationMark mark{kForm0420.mark.x, kForm0420.mark.y, kForm0420.markArms.width, kForm0420.markArms.height};  // mapping is the identity
+    const RegistrationMark mark{kForm0420.mark.x, kForm0420.mark.y, kForm0420.markArms.width,
+                                kForm0420.markArms.height};  // mapping is the identity
     const Point predicted{300, 400};
     const std::vector<Case> cases = {
         {"frame at the prediction", {300, 400}, 1, {300, 400}},

@@ -60,8 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         MarkCase{"left_edge_of_241_passes", {{100, 40, 450, 241}}, true, 101, 40},
         MarkCase{"a_break_of_nine_rows_is_bridged", {{100, 40, 450, 300, 9}}, true, 101, 40},
         MarkCase{"a_break_of_ten_rows_is_not", {{100, 40, 450, 300, 10}}, false, 0, 0},
-        MarkCase{"of_two_corners_the_one_further_right_wins_though_lower",
-                 {{100, 40, 450, 300}, {160, 70, 450, 300}}, true, 161, 70}),
+        MarkCase{"of_two_corners_the_one_further_right_wins_though_lower", {{100, 40, 450, 300}, {160, 70, 450, 300}}, true, 161, 70}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LocateMark, APageWithoutInkInTheTopFifthKeepsTheEarlierArmEnd) {

@@ -42,8 +42,7 @@ std::int32_t obviousOtsu(const std::vector<Pixel>& pixels) {
         if (below == 0 || above == 0) continue;
         const double meanBelow = sumBelow / static_cast<double>(below);
         const double meanAbove = sumAbove / static_cast<double>(above);
-        const double between = static_cast<double>(below) * static_cast<double>(above) *
-                               (meanBelow - meanAbove) * (meanBelow - meanAbove);
+        const double between = static_cast<double>(below) * static_cast<double>(above) * (meanBelow - meanAbove) * (meanBelow - meanAbove);
         if (between > best) {
             best = between;
             result = t;
@@ -60,8 +59,7 @@ TEST(SelectThreshold, AgreesWithTheObviousOtsuOnRandomHistograms) {
         for (Pixel& level : palette) level = static_cast<Pixel>(random());
         const int height = 1 + static_cast<int>(random() % 40);
         const int width = 1 + static_cast<int>(random() % 50);
-        std::vector<std::vector<Pixel>> image(static_cast<std::size_t>(height),
-                                              std::vector<Pixel>(static_cast<std::size_t>(width)));
+        std::vector<std::vector<Pixel>> image(static_cast<std::size_t>(height), std::vector<Pixel>(static_cast<std::size_t>(width)));
         std::vector<Pixel> pixels;
         for (auto& row : image)
             for (Pixel& p : row) pixels.push_back(p = palette[random() % palette.size()]);
@@ -104,7 +102,8 @@ TEST(SelectThreshold, AFullPageDoesNotOverflow) {
     std::mt19937 random(7);
     std::array<std::int64_t, 256> counts{};
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) ++counts[page[y][x] = static_cast<Pixel>(random() % 3 == 0 ? 30 + random() % 40 : 180 + random() % 60)];
+        for (int x = 0; x < width; ++x)
+            ++counts[page[y][x] = static_cast<Pixel>(random() % 3 == 0 ? 30 + random() % 40 : 180 + random() % 60)];
     // The criterion over the histogram, in long double arithmetic.
     long double best = -1;
     int expected = 1;
@@ -125,10 +124,8 @@ TEST(SelectThreshold, AFullPageDoesNotOverflow) {
 }
 
 TEST(AdjustPageThreshold, RaisesHighThresholdsHalfwayTowardsWhite) {
-    const std::vector<std::pair<int, int>> cases = {{0, 0},     {1, 1},     {129, 129}, {130, 192},
-                                                    {150, 202}, {200, 227}, {254, 254}, {255, 255}};
-    for (const auto& [threshold, adjusted] : cases)
-        EXPECT_EQ(adjustPageThreshold(threshold), adjusted) << threshold;
+    const std::vector<std::pair<int, int>> cases = {{0, 0}, {1, 1}, {129, 129}, {130, 192}, {150, 202}, {200, 227}, {254, 254}, {255, 255}};
+    for (const auto& [threshold, adjusted] : cases) EXPECT_EQ(adjustPageThreshold(threshold), adjusted) << threshold;
 }
 
 // The batch takes a bi-level page's black as ink; any page on which the opened page's threshold

@@ -49,11 +49,13 @@ RowArray drawnTickBox(const TickCase& c) {
         for (std::int32_t x = 0; x < kTickPageSide; ++x) {
             const std::int32_t bx = x - kTickCorner.x, by = y - kTickCorner.y;
             const bool inside = bx >= 0 && by >= 0 && bx < kTickBox.width && by < kTickBox.height;
-            const bool frame = inside && (bx < kTickLine || by < kTickLine || bx >= kTickBox.width - kTickLine || by >= kTickBox.height - kTickLine);
+            const bool frame =
+                inside && (bx < kTickLine || by < kTickLine || bx >= kTickBox.width - kTickLine || by >= kTickBox.height - kTickLine);
             float gray = frame ? 20.0f : 228.0f;
             if (c.filled && inside) gray = static_cast<float>(c.pen);
             for (const PenSegment& s : c.strokes)
-                if (distanceToPenSegment(static_cast<float>(bx), static_cast<float>(by), s) <= c.penWidth / 2) gray = std::min(gray, float(c.pen));
+                if (distanceToPenSegment(static_cast<float>(bx), static_cast<float>(by), s) <= c.penWidth / 2)
+                    gray = std::min(gray, float(c.pen));
             page[y][x] = static_cast<Pixel>(std::clamp(gray + noise(random), 0.0f, 255.0f));
         }
     return page;
@@ -65,7 +67,8 @@ TEST_P(TickMarksTest, JudgesTheInkInsideTheFrame) {
     const TickCase& c = GetParam();
     const RowArray page = drawnTickBox(c);
     const PageLevels levels{228, 20, 3.0f};
-    const TickReading reading = readTickBox(page, {kTickCorner.x + 2, kTickCorner.y - 1}, kTickBox, levels, float(kTickLine) / kTickBox.height, c.cancelling);
+    const TickReading reading =
+        readTickBox(page, {kTickCorner.x + 2, kTickCorner.y - 1}, kTickBox, levels, float(kTickLine) / kTickBox.height, c.cancelling);
     EXPECT_EQ(tickStatusName(reading.status), std::string(tickStatusName(c.expected))) << "fill " << reading.fill;
 }
 
@@ -74,24 +77,25 @@ const PenSegment kCrossStrokes[] = {{10, 10, 49, 49}, {49, 10, 10, 49}};
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, TickMarksTest,
-    ::testing::Values(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty},
-                      TickCase{"tick", {kTickStrokes[0], kTickStrokes[1]}, 5.0f, 25, false, true, TickStatus::Marked},
-                      TickCase{"fine_liner_tick", {kTickStrokes[0], kTickStrokes[1]}, 3.0f, 30, false, true, TickStatus::Marked},
-                      TickCase{"pencil_tick", {kTickStrokes[0], kTickStrokes[1]}, 4.0f, 100, false, true, TickStatus::Marked},
-                      TickCase{"cross", {kCrossStrokes[0], kCrossStrokes[1]}, 5.0f, 25, false, true, TickStatus::Marked},
-                      TickCase{"dot", {{27, 27, 32, 32}}, 16.0f, 25, false, true, TickStatus::Marked},
-                      TickCase{"filled", {}, 5.0f, 25, true, true, TickStatus::Cancelled},
-                      TickCase{"felt_pen_cross", {kCrossStrokes[0], kCrossStrokes[1]}, 13.0f, 10, false, true, TickStatus::Marked},
-                      TickCase{"filled_without_cancelling", {}, 5.0f, 25, true, false, TickStatus::Marked},
-                      TickCase{"faint_printed_letter", {{20, 45, 30, 12}, {30, 12, 40, 45}, {24, 32, 36, 32}}, 3.0f, 200, false, true,
-                               TickStatus::Empty},
-                      TickCase{"stray_mark_beside", {{64, 5, 90, 40}}, 5.0f, 25, false, true, TickStatus::Empty},
-                      TickCase{"a_touch_of_the_pen", {{26, 28, 38, 32}}, 5.0f, 25, false, true, TickStatus::Unsure}),
+    ::testing::Values(
+        TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty},
+        TickCase{"tick", {kTickStrokes[0], kTickStrokes[1]}, 5.0f, 25, false, true, TickStatus::Marked},
+        TickCase{"fine_liner_tick", {kTickStrokes[0], kTickStrokes[1]}, 3.0f, 30, false, true, TickStatus::Marked},
+        TickCase{"pencil_tick", {kTickStrokes[0], kTickStrokes[1]}, 4.0f, 100, false, true, TickStatus::Marked},
+        TickCase{"cross", {kCrossStrokes[0], kCrossStrokes[1]}, 5.0f, 25, false, true, TickStatus::Marked},
+        TickCase{"dot", {{27, 27, 32, 32}}, 16.0f, 25, false, true, TickStatus::Marked},
+        TickCase{"filled", {}, 5.0f, 25, true, true, TickStatus::Cancelled},
+        TickCase{"felt_pen_cross", {kCrossStrokes[0], kCrossStrokes[1]}, 13.0f, 10, false, true, TickStatus::Marked},
+        TickCase{"filled_without_cancelling", {}, 5.0f, 25, true, false, TickStatus::Marked},
+        TickCase{"faint_printed_letter", {{20, 45, 30, 12}, {30, 12, 40, 45}, {24, 32, 36, 32}}, 3.0f, 200, false, true, TickStatus::Empty},
+        TickCase{"stray_mark_beside", {{64, 5, 90, 40}}, 5.0f, 25, false, true, TickStatus::Empty},
+        TickCase{"a_touch_of_the_pen", {{26, 28, 38, 32}}, 5.0f, 25, false, true, TickStatus::Unsure}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TickMarks, ABoxPartlyOffThePageIsNotJudged) {
     const RowArray page = drawnTickBox(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty});
-    const TickReading reading = readTickBox(page, {kTickPageSide - 30, 60}, kTickBox, PageLevels{228, 20, 3.0f}, float(kTickLine) / kTickBox.height);
+    const TickReading reading =
+        readTickBox(page, {kTickPageSide - 30, 60}, kTickBox, PageLevels{228, 20, 3.0f}, float(kTickLine) / kTickBox.height);
     EXPECT_EQ(reading.status, TickStatus::NotJudged);
 }
 
@@ -109,7 +113,8 @@ TEST(TickMarks, ABubbleIsJudgedInsideItsRingWhereItLies) {
             }
         const Point placed{ringAt + 7, ringAt - 6};  // where a registration off by a few pixels puts it
         const TickReading reading = readTickCircle(page, placed, {side, side}, PageLevels{228, 20, 3.0f}, float(kTickLine) / side);
-        EXPECT_EQ(reading.status, filled ? TickStatus::Marked : TickStatus::Empty) << (filled ? "filled" : "empty") << ", fill " << reading.fill;
+        EXPECT_EQ(reading.status, filled ? TickStatus::Marked : TickStatus::Empty)
+            << (filled ? "filled" : "empty") << ", fill " << reading.fill;
         EXPECT_EQ(reading.frameCorner, (Point{ringAt, ringAt})) << (filled ? "filled" : "empty");
     }
 }
@@ -129,10 +134,11 @@ TEST(TickMarks, BlurAroundTheFrameIsNoMarkAgainstWhatTheEmptyBoxesShow) {
     };
     const PageLevels levels{228, 20, 3.0f};
     const float lineShare = float(kTickLine) / kTickBox.height;
-    TickReading empty = readTickBox(blurred(drawnTickBox(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty})),
-                                    kTickCorner, kTickBox, levels, lineShare);
-    TickReading tick = readTickBox(blurred(drawnTickBox(TickCase{"tick", {kTickStrokes[0], kTickStrokes[1]}, 3.0f, 30, false, true, TickStatus::Marked})),
-                                   kTickCorner, kTickBox, levels, lineShare);
+    TickReading empty = readTickBox(blurred(drawnTickBox(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty})), kTickCorner,
+                                    kTickBox, levels, lineShare);
+    TickReading tick =
+        readTickBox(blurred(drawnTickBox(TickCase{"tick", {kTickStrokes[0], kTickStrokes[1]}, 3.0f, 30, false, true, TickStatus::Marked})),
+                    kTickCorner, kTickBox, levels, lineShare);
     ASSERT_NE(empty.status, TickStatus::Empty) << "the blur alone reads as ink, fill " << empty.fill;
     EXPECT_LT(empty.centreFill, 0.01f) << "but leaves the middle bare";
     const float shownEmpty = empty.fill;
@@ -141,8 +147,8 @@ TEST(TickMarks, BlurAroundTheFrameIsNoMarkAgainstWhatTheEmptyBoxesShow) {
     EXPECT_EQ(empty.status, TickStatus::Empty);
     EXPECT_EQ(tick.status, TickStatus::Marked) << "fill " << tick.fill << ", blank " << tick.blank;
 
-    TickReading offPage = readTickBox(drawnTickBox(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty}), {kTickPageSide - 30, 60},
-                                      kTickBox, levels, lineShare);
+    TickReading offPage = readTickBox(drawnTickBox(TickCase{"empty", {}, 5.0f, 25, false, true, TickStatus::Empty}),
+                                      {kTickPageSide - 30, 60}, kTickBox, levels, lineShare);
     judgeAgainstBlank(offPage, 0.0f, true);
     EXPECT_EQ(offPage.status, TickStatus::NotJudged) << "a box not judged stays so";
 }

@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 struct DefinitionFault {
     const char* name;
     std::function<void(const fs::path& data)> cause;
-    const char* named;  // what the message must name
+    const char* named;                                        // what the message must name
     RecognizerChoice recognizer = RecognizerChoice::Wavelet;  // whose network files the kit includes
 };
 
@@ -37,8 +37,8 @@ TEST_P(DefinitionFaultTest, IsFoundNamingItsFileOnce) {
     GetParam().cause(data.path());
     const FormDefinition form = FormDefinition::load(data.path(), {GetParam().recognizer, {}, true});
     const std::vector<std::string> problems = definitionProblems(form);
-    const auto naming = std::count_if(problems.begin(), problems.end(),
-                                      [](const std::string& p) { return p.find(GetParam().named) != std::string::npos; });
+    const auto naming =
+        std::count_if(problems.begin(), problems.end(), [](const std::string& p) { return p.find(GetParam().named) != std::string::npos; });
     EXPECT_EQ(naming, 1) << ::testing::PrintToString(problems);
 }
 
@@ -80,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                             std::ofstream(d / "TrainingOnly32x32_English_Num_v.dat") << "30 10 1024 0.05 0.5 1 0 0\n1024 300 10\n";
                         },
                         "input divisor"},
-        DefinitionFault{"form_file_line_not_understood",
-                        [](const fs::path& d) { std::ofstream(d / "Form.txt") << "code 0420\nbox 49\n"; },
+        DefinitionFault{"form_file_line_not_understood", [](const fs::path& d) { std::ofstream(d / "Form.txt") << "code 0420\nbox 49\n"; },
                         "Form.txt, line 2: expected"},
         DefinitionFault{"word_list_missing",
                         [](const fs::path& d) { std::ofstream(d / "FieldRules.txt", std::ios::app) << "Address list towns.txt\n"; },

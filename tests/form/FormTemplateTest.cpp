@@ -122,7 +122,8 @@ TEST(FormTemplate, ATickBoxFileThatIsNotWholeIsRefusedNamingTheFieldAndKey) {
         {R"({"fields": [{"name": "V", "kind": "choice", "boxes": [{"x": 1, "y": 2, "width": 5, "height": 5, "value": "a"},
                                                                   {"x": 9, "y": 2, "width": 5, "height": 5, "value": "a"}]}]})",
          "each option needs a \"value\" of its own"},
-        {R"({"fields": [{"name": "T", "kind": "box", "boxes": [{"x": 1, "y": 2, "width": 5, "height": 5}]}]})", "\"kind\" must be tick or choice"},
+        {R"({"fields": [{"name": "T", "kind": "box", "boxes": [{"x": 1, "y": 2, "width": 5, "height": 5}]}]})",
+         "\"kind\" must be tick or choice"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> problems;
@@ -156,13 +157,15 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateFault{"unknown_kind", R"([{"name": "A", "kind": "dates", "x": 20, "y": 80}])", R"(field A: \"kind\" must be)"},
         TemplateFault{"unknown_script", R"([{"name": "A", "kind": "digits", "script": "greek", "x": 20, "y": 80}])",
                       R"(field A: \"script\" must be)"},
-        TemplateFault{"name_twice", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80}, {"name": "A", "kind": "digits", "x": 20, "y": 100}])",
+        TemplateFault{"name_twice",
+                      R"([{"name": "A", "kind": "digits", "x": 20, "y": 80}, {"name": "A", "kind": "digits", "x": 20, "y": 100}])",
                       R"(field A: \"name\" is given to two fields)"},
         TemplateFault{"name_with_a_path", R"([{"name": "../A", "kind": "digits", "x": 20, "y": 80}])",
                       R"(field ../A: \"name\" cannot name a field image)"},
-        TemplateFault{"boxes_overlap_another_field",
-                      R"([{"name": "A", "kind": "digits", "x": 20, "y": 80, "boxes": 5}, {"name": "B", "kind": "digits", "x": 30, "y": 82}])",
-                      "field B: it overlaps the field A"},
+        TemplateFault{
+            "boxes_overlap_another_field",
+            R"([{"name": "A", "kind": "digits", "x": 20, "y": 80, "boxes": 5}, {"name": "B", "kind": "digits", "x": 30, "y": 82}])",
+            "field B: it overlaps the field A"},
         TemplateFault{"negative_gap", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80, "boxes": 3, "gap": -1}])",
                       R"(field A: \"gap\" must be a number of millimetres)"},
         TemplateFault{"boxes_off_the_paper", R"([{"name": "A", "kind": "letters", "x": 150, "y": 80, "boxes": 20}])",
@@ -173,15 +176,18 @@ INSTANTIATE_TEST_SUITE_P(
                       R"(field A: \"colour\" is not a key)"},
         TemplateFault{"choice_without_options", R"([{"name": "V", "kind": "choice", "select": "one", "x": 20, "y": 80, "gap": 20}])",
                       R"(field V: \"options\" must be a list of 2 to 50 options)"},
-        TemplateFault{"choice_without_select",
-                      R"([{"name": "V", "kind": "choice", "x": 20, "y": 80, "gap": 20, "options": [{"label": "a", "value": "1"}, {"label": "b", "value": "2"}]}])",
-                      R"(field V: \"select\" is missing)"},
-        TemplateFault{"two_options_of_one_value",
-                      R"([{"name": "V", "kind": "choice", "select": "one", "x": 20, "y": 80, "gap": 20, "options": [{"label": "a", "value": "1"}, {"label": "b", "value": "1"}]}])",
-                      R"(field V option 2: \"value\" is given to two options)"},
-        TemplateFault{"a_value_holding_the_separator",
-                      R"([{"name": "V", "kind": "choice", "select": "many", "x": 20, "y": 80, "gap": 20, "options": [{"label": "a", "value": "1;2"}, {"label": "b", "value": "3"}]}])",
-                      R"(holds the field's separator)"},
+        TemplateFault{
+            "choice_without_select",
+            R"([{"name": "V", "kind": "choice", "x": 20, "y": 80, "gap": 20, "options": [{"label": "a", "value": "1"}, {"label": "b", "value": "2"}]}])",
+            R"(field V: \"select\" is missing)"},
+        TemplateFault{
+            "two_options_of_one_value",
+            R"([{"name": "V", "kind": "choice", "select": "one", "x": 20, "y": 80, "gap": 20, "options": [{"label": "a", "value": "1"}, {"label": "b", "value": "1"}]}])",
+            R"(field V option 2: \"value\" is given to two options)"},
+        TemplateFault{
+            "a_value_holding_the_separator",
+            R"([{"name": "V", "kind": "choice", "select": "many", "x": 20, "y": 80, "gap": 20, "options": [{"label": "a", "value": "1;2"}, {"label": "b", "value": "3"}]}])",
+            R"(holds the field's separator)"},
         TemplateFault{"options_on_a_character_field", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80, "options": []}])",
                       R"(field A: \"options\" is for tick and choice fields only)"},
         TemplateFault{"rows_on_a_tick", R"([{"name": "T", "kind": "tick", "x": 20, "y": 80, "rows": 2}])",
@@ -203,10 +209,13 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateFault{"a_mark_on_a_form_registered_on_its_print",
                       R"([{"name": "A", "kind": "digits", "x": 20, "y": 80}], "registration": "print", "mark": [120, 10])",
                       "places a registration mark on a form registered on its print"},
-        TemplateFault{"box_over_a_corner_square", R"([{"name": "A", "kind": "digits", "x": 3, "y": 4, "boxes": 2}], "registration": "print")",
+        TemplateFault{"box_over_a_corner_square",
+                      R"([{"name": "A", "kind": "digits", "x": 3, "y": 4, "boxes": 2}], "registration": "print")",
                       "field A: it covers a corner square of the form's print"},
-        TemplateFault{"two_line_fields", R"([{"name": "A", "kind": "line", "x": 20, "y": 80, "width": 50, "height": 10}, {"name": "B", "kind": "line", "x": 20, "y": 100, "width": 50, "height": 10}])",
-                      "at most one line field"}),
+        TemplateFault{
+            "two_line_fields",
+            R"([{"name": "A", "kind": "line", "x": 20, "y": 80, "width": 50, "height": 10}, {"name": "B", "kind": "line", "x": 20, "y": 100, "width": 50, "height": 10}])",
+            "at most one line field"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormTemplate, ACodeLongerThanSevenCharactersIsRefused) {

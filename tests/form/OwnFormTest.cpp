@@ -8,8 +8,8 @@
 #include "TempDir.h"
 #include "image/Tiff.h"
 #include "platform/HeadlessPlatform.h"
-#include "view/QuillonView.h"
 #include "reading/PageReader.h"
+#include "view/QuillonView.h"
 
 namespace quillon {
 namespace {
@@ -43,9 +43,7 @@ protected:
         writer.WriteImage(dir.file("page.tif"), page.rows(), page.width(), page.height());
     }
 
-    void write(const std::string& name, const std::string& contents) const {
-        std::ofstream(dir.file(name), std::ios::binary) << contents;
-    }
+    void write(const std::string& name, const std::string& contents) const { std::ofstream(dir.file(name), std::ios::binary) << contents; }
 
     PageReading read(ExtractionMode extraction) const {
         const FormDefinition form = FormDefinition::load(dir.path());
@@ -104,8 +102,7 @@ TEST_F(OwnFormTest, AFormFileThatCannotBeReadKeepsEveryPageFromBeingRead) {
     const PageReading reading = read(ExtractionMode::Adaptive);
     ASSERT_NE(reading.error(), nullptr);
     EXPECT_EQ(reading.error()->kind, ProblemKind::Definitions);
-    EXPECT_NE(reading.error()->message.find("does not lie wholly on the reference page"), std::string::npos)
-        << reading.error()->message;
+    EXPECT_NE(reading.error()->message.find("does not lie wholly on the reference page"), std::string::npos) << reading.error()->message;
 }
 
 }  // namespace

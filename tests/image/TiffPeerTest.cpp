@@ -73,8 +73,7 @@ protected:
         ASSERT_EQ(ours.height(), peer.height) << path;
         for (int y = 0; y < peer.height; ++y)
             for (int x = 0; x < peer.width; ++x)
-                ASSERT_EQ(ours[y][x], peer.pixels[static_cast<std::size_t>(y * peer.width + x)])
-                    << path << " at " << x << "," << y;
+                ASSERT_EQ(ours[y][x], peer.pixels[static_cast<std::size_t>(y * peer.width + x)]) << path << " at " << x << "," << y;
     }
 
     test::TempDir dir;
@@ -88,18 +87,17 @@ TEST_F(TiffPeerTest, PagesWrittenByImageMagickAndTiffcpReadAsLibtiffDecodesThem)
         int rowsPerStrip;
     };
     const std::vector<Fixture> fixtures = {
-        {"8bit-lsb-one-strip", 40, 30, 8, "lsb", 30},   {"8bit-msb-one-strip", 41, 29, 8, "msb", 29},
-        {"8bit-lsb-many-strips", 57, 43, 8, "lsb", 4},  {"8bit-msb-many-strips", 57, 43, 8, "msb", 5},
-        {"4bit-lsb-odd-width", 37, 21, 4, "lsb", 21},   {"4bit-msb-odd-width-strips", 35, 22, 4, "msb", 3},
-        {"8bit-one-column", 1, 17, 8, "lsb", 2},         {"4bit-one-pixel", 1, 1, 4, "lsb", 1},
+        {"8bit-lsb-one-strip", 40, 30, 8, "lsb", 30},  {"8bit-msb-one-strip", 41, 29, 8, "msb", 29},
+        {"8bit-lsb-many-strips", 57, 43, 8, "lsb", 4}, {"8bit-msb-many-strips", 57, 43, 8, "msb", 5},
+        {"4bit-lsb-odd-width", 37, 21, 4, "lsb", 21},  {"4bit-msb-odd-width-strips", 35, 22, 4, "msb", 3},
+        {"8bit-one-column", 1, 17, 8, "lsb", 2},       {"4bit-one-pixel", 1, 1, 4, "lsb", 1},
     };
     for (const Fixture& f : fixtures) {
         const std::string pgm = dir.file(std::string(f.name) + ".pgm");
         const std::string tif = dir.file(std::string(f.name) + ".tif");
         writePgm(pgm, f.width, f.height, static_cast<unsigned>(f.width * 7 + f.height));
         ASSERT_EQ(runQuietly("convert " + pgm + " -depth " + std::to_string(f.depth) + " -define tiff:endian=" + f.endian +
-                      " -define tiff:rows-per-strip=" + std::to_string(f.rowsPerStrip) +
-                      " -compress none " + tif),
+                             " -define tiff:rows-per-strip=" + std::to_string(f.rowsPerStrip) + " -compress none " + tif),
                   0)
             << f.name;
         ASSERT_EQ(runQuietly("tiffdump " + tif + " | grep -q " + (f.endian == std::string("msb") ? "big-endian" : "little-endian")), 0)
@@ -130,8 +128,7 @@ TEST_F(TiffPeerTest, OurFilesPassLibtiffsToolsAndDecodeToOurPixels) {
         const Decoded peer = decodeWithLibtiff(path);
         ASSERT_EQ(peer.width, width) << path;
         ASSERT_EQ(peer.height, height) << path;
-        for (int y = 0; y < height; ++y)
-            ASSERT_TRUE(std::equal(image[y], image[y] + width, peer.pixels.begin() + y * width)) << path;
+        for (int y = 0; y < height; ++y) ASSERT_TRUE(std::equal(image[y], image[y] + width, peer.pixels.begin() + y * width)) << path;
     }
 }
 

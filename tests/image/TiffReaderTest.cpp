@@ -25,8 +25,7 @@ protected:
     void expectPixels(const RowArray& image, const std::vector<std::uint8_t>& expected) {
         for (std::int32_t y = 0; y < image.height(); ++y)
             for (std::int32_t x = 0; x < image.width(); ++x)
-                ASSERT_EQ(image[y][x], expected[static_cast<std::size_t>(y * image.width() + x)])
-                    << "at " << x << "," << y;
+                ASSERT_EQ(image[y][x], expected[static_cast<std::size_t>(y * image.width() + x)]) << "at " << x << "," << y;
     }
 
     test::TempDir dir;
@@ -60,10 +59,8 @@ TEST_F(TiffReaderTest, PixelsRightAfterTheHeaderAreReadFromOffset8) {
 }
 
 // A gray 8-bit page whose strips of rowsPerStrip rows lie where the caller put them.
-std::map<std::uint16_t, E> stripedPage(std::uint32_t width, std::uint32_t height,
-                                       std::uint32_t rowsPerStrip, E offsets, E counts) {
-    return {{256, E{3, 1, width}}, {257, E{3, 1, height}}, {258, E{3, 1, 8}},
-            {259, E{3, 1, 1}},     {262, E{3, 1, 1}},      {273, offsets},
+std::map<std::uint16_t, E> stripedPage(std::uint32_t width, std::uint32_t height, std::uint32_t rowsPerStrip, E offsets, E counts) {
+    return {{256, E{3, 1, width}}, {257, E{3, 1, height}},       {258, E{3, 1, 8}}, {259, E{3, 1, 1}}, {262, E{3, 1, 1}}, {273, offsets},
             {277, E{3, 1, 1}},     {278, E{3, 1, rowsPerStrip}}, {279, counts}};
 }
 
@@ -91,8 +88,7 @@ TEST_F(TiffReaderTest, ShortStripTablesInlineAndAtAnOffset) {
     {  // two SHORT offsets fill the value field
         test::TiffFileBuilder file;
         file.append(pixels);
-        file.setFirstDirectory(file.appendDirectory(
-            stripedPage(3, 4, 2, E{4, 2, 0}, E{3, 2, 6 | 6 << 16})));
+        file.setFirstDirectory(file.appendDirectory(stripedPage(3, 4, 2, E{4, 2, 0}, E{3, 2, 6 | 6 << 16})));
         std::vector<std::uint8_t> bytes = file.bytes();
         // Rewrite the offsets entry as SHORTs 8 and 14 in its value field.
         const std::size_t entry = bytes.size() - 4 - 12 * 4;  // 273 is the sixth of nine entries
@@ -126,10 +122,9 @@ TEST_F(TiffReaderTest, FourBitRowsOfOddWidthArePaddedToAWholeByte) {
 TEST_F(TiffReaderTest, LaterDirectoriesReplaceEarlierValues) {
     test::TiffFileBuilder file;
     const std::uint32_t pixels = file.append({10, 20, 30, 40, 50, 60});
-    const std::uint32_t second = file.appendDirectory(
-        {{256, E{3, 1, 3}}, {257, E{3, 1, 2}}, {273, E{4, 1, pixels}}, {279, E{4, 1, 6}}});
-    const std::uint32_t first = file.appendDirectory(
-        {{256, E{3, 1, 1}}, {257, E{3, 1, 1}}, {258, E{3, 1, 8}}, {273, E{4, 1, pixels + 5}}}, second);
+    const std::uint32_t second = file.appendDirectory({{256, E{3, 1, 3}}, {257, E{3, 1, 2}}, {273, E{4, 1, pixels}}, {279, E{4, 1, 6}}});
+    const std::uint32_t first =
+        file.appendDirectory({{256, E{3, 1, 1}}, {257, E{3, 1, 1}}, {258, E{3, 1, 8}}, {273, E{4, 1, pixels + 5}}}, second);
     file.setFirstDirectory(first);
     const SharedRows image = read(file.bytes());
     EXPECT_EQ(image->width(), 3);
@@ -144,8 +139,7 @@ TEST_F(TiffReaderTest, AMissingFileShowsBothNoticesAndKeepsThePreviousPage) {
 
     reader.SetInputName(dir.file("missing.tif"));
     EXPECT_FALSE(reader.Read());
-    EXPECT_EQ(reader.lastMessages(),
-              (std::vector<std::string>{"ERROR-could not opentiff file", "ERROR-could not open tiff file"}));
+    EXPECT_EQ(reader.lastMessages(), (std::vector<std::string>{"ERROR-could not opentiff file", "ERROR-could not open tiff file"}));
     EXPECT_EQ(reader.lastProblem(), "the file does not exist");
     EXPECT_EQ(reader.GetRows(), first);
     EXPECT_EQ(reader.GetInfo().imageWidth, firstInfo.imageWidth);

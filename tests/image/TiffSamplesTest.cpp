@@ -11,9 +11,7 @@
 namespace quillon {
 namespace {
 
-std::string samplePath(const std::string& name) {
-    return (test::testDataDir() / "tiff-samples" / name).string();
-}
+std::string samplePath(const std::string& name) { return (test::testDataDir() / "tiff-samples" / name).string(); }
 
 // A test name from a file name: letters and digits only.
 std::string sampleTestName(const std::string& file) {
@@ -56,14 +54,13 @@ TEST_P(TiffSequenceSample, ReadsThePixelsAsStored) {
     expectSequence(*reader.GetRows(), GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, TiffSequenceSample,
-    ::testing::Values(SequenceSample{"image-tiff_seq-1c-8b-bigendian-20f3db0c.tiff", 8, 0, 0, false},
-                      SequenceSample{"image-tiff_seq-1c-8b-multistrip-20f3db0c.tiff", 8, 1, 0, false},
-                      SequenceSample{"image-tiff_seq-1c-8b-multipage-adeefdcc.tiff", 8, 1, 100, false},
-                      SequenceSample{"image-tiff_seq-1c-4b-fb92dcae.tiff", 4, 1, 0, false},
-                      SequenceSample{"image-tiff_seq-1c-4b-miniswhite-fb92dcae.tiff", 4, 1, 0, true}),
-    [](const auto& info) { return sampleTestName(info.param.file); });
+INSTANTIATE_TEST_SUITE_P(Samples, TiffSequenceSample,
+                         ::testing::Values(SequenceSample{"image-tiff_seq-1c-8b-bigendian-20f3db0c.tiff", 8, 0, 0, false},
+                                           SequenceSample{"image-tiff_seq-1c-8b-multistrip-20f3db0c.tiff", 8, 1, 0, false},
+                                           SequenceSample{"image-tiff_seq-1c-8b-multipage-adeefdcc.tiff", 8, 1, 100, false},
+                                           SequenceSample{"image-tiff_seq-1c-4b-fb92dcae.tiff", 4, 1, 0, false},
+                                           SequenceSample{"image-tiff_seq-1c-4b-miniswhite-fb92dcae.tiff", 4, 1, 0, true}),
+                         [](const auto& info) { return sampleTestName(info.param.file); });
 
 std::vector<std::uint8_t> pgmPixels(const std::string& path, int& width, int& height) {
     std::ifstream in(path, std::ios::binary);
@@ -85,8 +82,7 @@ TEST(TiffSamples, ThreeStripBigEndianPageEqualsItsPgm) {
     const RowArray& image = *reader.GetRows();
     ASSERT_EQ(image.width(), width);
     ASSERT_EQ(image.height(), height);
-    for (int y = 0; y < height; ++y)
-        ASSERT_TRUE(std::equal(image[y], image[y] + width, expected.begin() + y * width)) << "row " << y;
+    for (int y = 0; y < height; ++y) ASSERT_TRUE(std::equal(image[y], image[y] + width, expected.begin() + y * width)) << "row " << y;
 }
 
 TEST(TiffSamples, TwoDirectoriesGiveTheSecondPixel) {
@@ -120,20 +116,19 @@ TEST_P(TiffRefusedSample, IsRefusedWithAClearMessage) {
     EXPECT_EQ(reader.lastMessages().size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Samples, TiffRefusedSample,
-    ::testing::Values(RefusedSample{"image-tiff_seq-1c-8b-lzw-20f3db0c.tiff", "compressed"},
-                      RefusedSample{"image-tiff_seq-1c-8b-packbits-20f3db0c.tiff", "compressed"},
-                      RefusedSample{"libtiff_lzw-single-strip.tiff", "compressed"},
-                      RefusedSample{"image-tiff_seq-1c-8b-tiled-20f3db0c.tiff", "tiles"},
-                      RefusedSample{"image-tiff_seq-1c-8b-palette-89b39bc3.tiff", "colour map"},
-                      RefusedSample{"libtiff_palette-1c-4b.tiff", "colour map"},
-                      RefusedSample{"image-tiff_seq-1c-8b-bigtiff-20f3db0c.tiff", "BigTIFF"},
-                      RefusedSample{"image-tiff_seq-1c-16b-bigendian-68f373a0.tiff", "are 16-bit"},
-                      RefusedSample{"libtiff_minisblack-1c-16b.tiff", "are 16-bit"},
-                      RefusedSample{"image-tiff_seq-1c-1b-71f6a21a.tiff", "are 1-bit"},
-                      RefusedSample{"libtiff_miniswhite-1c-1b.tiff", "are 1-bit"}),
-    [](const auto& info) { return sampleTestName(info.param.file); });
+INSTANTIATE_TEST_SUITE_P(Samples, TiffRefusedSample,
+                         ::testing::Values(RefusedSample{"image-tiff_seq-1c-8b-lzw-20f3db0c.tiff", "compressed"},
+                                           RefusedSample{"image-tiff_seq-1c-8b-packbits-20f3db0c.tiff", "compressed"},
+                                           RefusedSample{"libtiff_lzw-single-strip.tiff", "compressed"},
+                                           RefusedSample{"image-tiff_seq-1c-8b-tiled-20f3db0c.tiff", "tiles"},
+                                           RefusedSample{"image-tiff_seq-1c-8b-palette-89b39bc3.tiff", "colour map"},
+                                           RefusedSample{"libtiff_palette-1c-4b.tiff", "colour map"},
+                                           RefusedSample{"image-tiff_seq-1c-8b-bigtiff-20f3db0c.tiff", "BigTIFF"},
+                                           RefusedSample{"image-tiff_seq-1c-16b-bigendian-68f373a0.tiff", "are 16-bit"},
+                                           RefusedSample{"libtiff_minisblack-1c-16b.tiff", "are 16-bit"},
+                                           RefusedSample{"image-tiff_seq-1c-1b-71f6a21a.tiff", "are 1-bit"},
+                                           RefusedSample{"libtiff_miniswhite-1c-1b.tiff", "are 1-bit"}),
+                         [](const auto& info) { return sampleTestName(info.param.file); });
 
 }  // namespace
 }  // namespace quillon

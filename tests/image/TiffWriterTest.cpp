@@ -13,9 +13,7 @@ namespace {
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
-std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
-}
+std::uint16_t le16(const std::vector<std::uint8_t>& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8); }
 
 // Finds the directory entry of a tag in one of our files: 18 entries from offset 10.
 std::size_t entryOf(const std::vector<std::uint8_t>& b, std::uint16_t tag) {
@@ -36,8 +34,7 @@ RowArray randomImage(std::int32_t height, std::int32_t width, unsigned seed) {
 class TiffWriterTest : public ::testing::Test {
 protected:
     std::vector<std::uint8_t> write(const RowArray& image, const std::string& name = "out.tif") {
-        EXPECT_TRUE(tiff.WriteImage(dir.file(name), image.rows(), image.width(), image.height()))
-            << tiff.lastProblem();
+        EXPECT_TRUE(tiff.WriteImage(dir.file(name), image.rows(), image.width(), image.height())) << tiff.lastProblem();
         return test::readFileBytes(dir.file(name));
     }
 
@@ -54,8 +51,7 @@ TEST_F(TiffWriterTest, LaysOutHeaderDirectoryResolutionsAndMakerText) {
     EXPECT_EQ(le16(bytes, 2), 42);
     EXPECT_EQ(le32(bytes, 4), 8u);
     EXPECT_EQ(le16(bytes, 8), 18);
-    const std::vector<std::uint16_t> tags = {254, 255, 256, 257, 258, 259, 262, 273, 277,
-                                             278, 279, 280, 281, 282, 283, 284, 296, 305};
+    const std::vector<std::uint16_t> tags = {254, 255, 256, 257, 258, 259, 262, 273, 277, 278, 279, 280, 281, 282, 283, 284, 296, 305};
     for (std::size_t i = 0; i < tags.size(); ++i) EXPECT_EQ(le16(bytes, 10 + 12 * i), tags[i]);
     EXPECT_EQ(le32(bytes, 226), 0u);
     EXPECT_EQ(le32(bytes, 230), 300u);
@@ -94,8 +90,8 @@ TEST_F(TiffWriterTest, AWidthBeyondSixteenBitsIsStoredWhole) {
 }
 
 TEST_F(TiffWriterTest, EverySizeReadsBackExactly) {
-    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 5}, {5, 1}, {2, 2}, {2, 3}, {1, 6},
-                                                    {7, 3}, {53, 49}, {1, 40000}, {33000, 1}};
+    const std::vector<std::pair<int, int>> sizes = {{1, 1}, {1, 5}, {5, 1},   {2, 2},     {2, 3},
+                                                    {1, 6}, {7, 3}, {53, 49}, {1, 40000}, {33000, 1}};
     for (const auto& [height, width] : sizes) {
         const RowArray image = randomImage(height, width, static_cast<unsigned>(height * 31 + width));
         write(image);
@@ -105,8 +101,7 @@ TEST_F(TiffWriterTest, EverySizeReadsBackExactly) {
         const RowArray& back = *reader.GetRows();
         ASSERT_EQ(back.height(), height);
         ASSERT_EQ(back.width(), width);
-        for (int y = 0; y < height; ++y)
-            ASSERT_TRUE(std::equal(image[y], image[y] + width, back[y])) << height << "x" << width;
+        for (int y = 0; y < height; ++y) ASSERT_TRUE(std::equal(image[y], image[y] + width, back[y])) << height << "x" << width;
     }
 }
 

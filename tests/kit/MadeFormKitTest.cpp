@@ -7,8 +7,8 @@
 #include <random>
 #include <sstream>
 
-#include "FormMakeCommand.h"
 #include "ForeignForm.h"
+#include "FormMakeCommand.h"
 #include "KitReading.h"
 #include "LearntForm.h"
 #include "MadeForm.h"
@@ -49,8 +49,8 @@ test::TempDir MadeFormKit::dir_;
 std::optional<MadeForm>* MadeFormKit::made_ = nullptr;
 
 TEST_F(MadeFormKit, TheCommittedFormIsWhatTheGeneratorWrites) {
-    for (const char* name : {"Form.txt", "Type.txt", "roifile.txt", "Boxes_0420.txt", "ImageFile.txt", "Regions_0420.txt",
-                             "FieldRules.txt", "TickBoxes.json"})
+    for (const char* name :
+         {"Form.txt", "Type.txt", "roifile.txt", "Boxes_0420.txt", "ImageFile.txt", "Regions_0420.txt", "FieldRules.txt", "TickBoxes.json"})
         EXPECT_EQ(readWholeFile((dir_.path() / name).string()), readWholeFile((kForm / name).string())) << name;
     std::string problem;
     for (const KitPage& page : committedPages(**made_)) {
@@ -142,8 +142,7 @@ class ForeignForm : public testing::TestWithParam<ForeignMarks> {};
 TEST_P(ForeignForm, IsLearntFromBlankScansAndItsFilledCopiesRead) {
     test::TempDir work;
     std::vector<std::string> problems;
-    std::optional<FormTemplate> designed =
-        readTemplate(readWholeFile(QUILLON_KIT_SOURCE_DIR "/intake-form.json").value_or(""), problems);
+    std::optional<FormTemplate> designed = readTemplate(readWholeFile(QUILLON_KIT_SOURCE_DIR "/intake-form.json").value_or(""), problems);
     ASSERT_TRUE(designed) << ::testing::PrintToString(problems);
     if (GetParam() == ForeignMarks::LMark) designed->markAt = templateMark(*designed);
     std::ofstream(work.file("foreign.pdf"), std::ios::binary) << foreignFormPdf(*designed, GetParam() == ForeignMarks::CornerSquares);
@@ -168,16 +167,15 @@ TEST_P(ForeignForm, IsLearntFromBlankScansAndItsFilledCopiesRead) {
     }
 
     std::ostringstream said;
-    ASSERT_EQ(cli::runFormMake(work.file("learnt.json"), work.path() / "form", kData / "form-0420", said, said,
-                               work.path() / "blank.tif"),
+    ASSERT_EQ(cli::runFormMake(work.file("learnt.json"), work.path() / "form", kData / "form-0420", said, said, work.path() / "blank.tif"),
               0)
         << said.str();
     const FormLayout layout = layoutOfTemplate(*designed);
     KitReader reader(layout, kData / "models", RecognizerChoice::Convolutional);
     reader.useMadeForm(work.path() / "form");
     std::ostringstream report;
-    const BoxTally all = readEveryPen({"learnt", &layout, &*printed->rows, &reader}, shippedHandwriting(kData), 1, kKitSeed,
-                                      work.path(), false, report);
+    const BoxTally all =
+        readEveryPen({"learnt", &layout, &*printed->rows, &reader}, shippedHandwriting(kData), 1, kKitSeed, work.path(), false, report);
     // A little below what it reaches today (on these pages: 402 of 403 written boxes saved, one
     // empty box saved where a neighbour's character reaches into it).
     EXPECT_GE(100.0 * all.saved / all.written, 99.0) << report.str();
@@ -186,7 +184,9 @@ TEST_P(ForeignForm, IsLearntFromBlankScansAndItsFilledCopiesRead) {
 
 INSTANTIATE_TEST_SUITE_P(Marks, ForeignForm, testing::Values(ForeignMarks::LMark, ForeignMarks::None, ForeignMarks::CornerSquares),
                          [](const auto& info) {
-                             return info.param == ForeignMarks::LMark ? "LMark" : info.param == ForeignMarks::None ? "None" : "CornerSquares";
+                             return info.param == ForeignMarks::LMark  ? "LMark"
+                                    : info.param == ForeignMarks::None ? "None"
+                                                                       : "CornerSquares";
                          });
 
 // An answer sheet printed elsewhere, without a mark: a candidate number, a grid of twelve
@@ -205,9 +205,8 @@ TEST(ForeignAnswerSheet, ItsBubblesAreLearntAsAGridAndReadAsMarked) {
     EXPECT_EQ(learnt->registration, Registration::Print);
     std::vector<std::string> found;
     for (const TemplateField& field : learnt->fields)
-        found.push_back(field.kind == TemplateField::Kind::Choice
-                            ? std::string(field.shape == TickShape::Circle ? "bubbles " : "boxes ") + std::to_string(field.rows) + " x " +
-                                  std::to_string(field.boxes)
+        found.push_back(field.kind == TemplateField::Kind::Choice ? std::string(field.shape == TickShape::Circle ? "bubbles " : "boxes ") +
+                                                                        std::to_string(field.rows) + " x " + std::to_string(field.boxes)
                         : field.kind == TemplateField::Kind::Tick ? "tick"
                                                                   : std::to_string(field.boxes) + " boxes");
     EXPECT_EQ(found, (std::vector<std::string>{"8 boxes", "bubbles 12 x 4", "bubbles 1 x 2", "tick"}));
@@ -238,8 +237,11 @@ TEST(ForeignAnswerSheet, ItsBubblesAreLearntAsAGridAndReadAsMarked) {
             for (std::size_t b = 0; b < page.ticks[f].boxes.size(); ++b) {
                 ++boxes;
                 const TickStatus expected = expectedStatus(page.ticks[f].boxes[b], defined.cancelling);
-                if (reading.tickFields[f].boxes[b].mark.status == expected) ++right;
-                else misread += page.fileName + " " + defined.name + " box " + std::to_string(b) + ": " + markDrawnName(page.ticks[f].boxes[b]) + "; ";
+                if (reading.tickFields[f].boxes[b].mark.status == expected)
+                    ++right;
+                else
+                    misread += page.fileName + " " + defined.name + " box " + std::to_string(b) + ": " +
+                               markDrawnName(page.ticks[f].boxes[b]) + "; ";
             }
         }
     }

@@ -112,8 +112,8 @@ TEST_P(PhotoTest, SavesTheBoxesOfThePageScannedFlatAndReadsItsCharacters) {
     }
     const double topEdge = std::atan2(corners[3] - corners[1], corners[2] - corners[0]) * 180 / 3.14159265358979;
     EXPECT_NEAR(record["photo"]["turnedBy"].get<double>(), topEdge, 0.1);
-    EXPECT_EQ(record["photo"]["photoWidth"], 3024);  // as the photo stands upright
-    EXPECT_EQ(record["width"], 2480);                // the sheet put square on the reference page
+    EXPECT_EQ(record["photo"]["photoWidth"], 3024);      // as the photo stands upright
+    EXPECT_EQ(record["width"], 2480);                    // the sheet put square on the reference page
     EXPECT_EQ(record["dpi"]["x"], c.heic ? 0.0 : 72.0);  // as stated, and not acted on
 
     const auto flatBoxes = boxesOf(flat.records.at(0)), photoBoxes = boxesOf(record);

@@ -16,8 +16,8 @@
 #include "extraction/Deskew.h"
 #include "form/FormDefinition.h"
 #include "form/FormFiles.h"
-#include "reading/PageReader.h"
 #include "image/Tiff.h"
+#include "reading/PageReader.h"
 #include "registration/PrintRegistration.h"
 
 namespace quillon::formkit {
@@ -67,8 +67,7 @@ train::ScanSettings fed(float scale, float tilt, float shiftX, float shiftY, flo
 }
 
 INSTANTIATE_TEST_SUITE_P(Scans, PrintRegistrationTest,
-                         testing::Values(ScanCase{"shifted", fed(1, 0, 23, -17)},
-                                         ScanCase{"reduced_and_tilted", fed(0.96f, 0.6f, -30, 12)},
+                         testing::Values(ScanCase{"shifted", fed(1, 0, 23, -17)}, ScanCase{"reduced_and_tilted", fed(0.96f, 0.6f, -30, 12)},
                                          ScanCase{"crooked", fed(0.98f, -2.0f, 8, 25)},
                                          ScanCase{"stretched_across", fed(0.97f, -0.4f, 15, 5, 1.025f)},
                                          ScanCase{"stretched_down", fed(1, 0.3f, -12, -28, 1, 1.025f)}),
@@ -120,7 +119,7 @@ TEST(PageTransform, AMarksTransformPlacesBoxesAsTheMarkAlwaysHas) {
     };
     const Rect box{{100, 700}, {49, 53}};
     for (const Case& c : {Case{{1380, 250, 441, 286}, {{104, 694}, {49, 53}}},
-                          Case{{1380, 250, 420, 276}, {{165, 673}, {47, 50}}},  // within 3 %: one scale
+                          Case{{1380, 250, 420, 276}, {{165, 673}, {47, 50}}},     // within 3 %: one scale
                           Case{{1380, 250, 420, 286}, {{165, 694}, {47, 53}}}}) {  // beyond: each its own
         EXPECT_EQ(PageTransform::ofMark(c.mark, kForm0420).place(box).corner, c.expected.corner) << c.mark.armH << " " << c.mark.armV;
         EXPECT_EQ(PageTransform::ofMark(c.mark, kForm0420).place(box).size, c.expected.size) << c.mark.armH << " " << c.mark.armV;
@@ -167,7 +166,7 @@ TEST(PrintRegistration, APhotoOfAFormOfBoxesAloneIsPlacedByItsSheet) {
     std::optional<FormTemplate> form = readTemplate(R"({"code": "0995", "registration": "print", "fields": [
         {"name": "Id", "kind": "digits", "x": 60, "y": 60, "boxes": 3, "box": [8, 9], "gap": 2},
         {"name": "Room", "kind": "digits", "x": 130, "y": 200, "boxes": 2, "box": [8, 9], "gap": 2}]})",
-                                                   problems);
+                                                    problems);
     ASSERT_TRUE(form) << ::testing::PrintToString(problems);
     std::string problem;
     ASSERT_TRUE(writeFormFiles(*form, kForm0420.mark, work.path(), kShippedData / "form-0420", problem)) << problem;

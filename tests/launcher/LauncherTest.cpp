@@ -22,9 +22,17 @@ TEST(LauncherReply, OnlyAWordBeginningWithNStops) {
         std::string input;
         bool continues;
     } cases[] = {
-        {"y\n", true},   {"yes\n", true}, {"x\n", true},  {"  Y  \n", true}, {"no\n", false},
-        {"Nope\n", false}, {"N", false},  {"", false},    {" \n\t\n", false},
-        {std::string(100000, 'y') + "\n", true}, {std::string(100000, 'n'), false},
+        {"y\n", true},
+        {"yes\n", true},
+        {"x\n", true},
+        {"  Y  \n", true},
+        {"no\n", false},
+        {"Nope\n", false},
+        {"N", false},
+        {"", false},
+        {" \n\t\n", false},
+        {std::string(100000, 'y') + "\n", true},
+        {std::string(100000, 'n'), false},
     };
     for (const auto& c : cases) {
         std::istringstream replies(c.input);

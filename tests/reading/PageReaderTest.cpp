@@ -112,16 +112,14 @@ TEST_P(PageFaultTest, KeepsThePageFromBeingReadWithItsKind) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, PageFaultTest,
     ::testing::Combine(::testing::Values(PageFault{"unreadable_page", [](test::FormFixture&) {}, ProblemKind::UnreadablePage, false},
-                      PageFault{"wrong_form_type", [](test::FormFixture& f) { f.writeFile("Type.txt", "0999\n"); },
-                                ProblemKind::WrongFormType, true},
-                      PageFault{"no_region_list", [](test::FormFixture& f) { f.remove("roifile.txt"); },
-                                ProblemKind::Definitions, true},
-                      PageFault{"no_mark", [](test::FormFixture& f) { test::fillRect(f.page(), 0, 0, 1850, 400, 255); },
-                                ProblemKind::NoMark, false}),
+                                         PageFault{"wrong_form_type", [](test::FormFixture& f) { f.writeFile("Type.txt", "0999\n"); },
+                                                   ProblemKind::WrongFormType, true},
+                                         PageFault{"no_region_list", [](test::FormFixture& f) { f.remove("roifile.txt"); },
+                                                   ProblemKind::Definitions, true},
+                                         PageFault{"no_mark", [](test::FormFixture& f) { test::fillRect(f.page(), 0, 0, 1850, 400, 255); },
+                                                   ProblemKind::NoMark, false}),
                        ::testing::Values(ExtractionMode::Classic, ExtractionMode::Adaptive)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + extractionModeName(std::get<1>(info.param));
-    });
+    [](const auto& info) { return std::string(std::get<0>(info.param).name) + "_" + extractionModeName(std::get<1>(info.param)); });
 
 // A box the scan cut off at the page's edge: adaptive extraction says so and does not call it
 // empty; the boxes after it are read.

@@ -54,12 +54,10 @@ TEST(PageStages, ATwoRowFieldIsExtractedIntoMemoryWithItsStatusesAndRows) {
     const auto before = std::distance(fs::directory_iterator(fixture.dir().path()), fs::directory_iterator());
     extractFields(*page, form, ExtractionMode::Adaptive, nullptr, reading);
     ASSERT_EQ(reading.error(), nullptr) << reading.error()->message;
-    EXPECT_EQ(std::distance(fs::directory_iterator(fixture.dir().path()), fs::directory_iterator()), before)
-        << "no file is written";
+    EXPECT_EQ(std::distance(fs::directory_iterator(fixture.dir().path()), fs::directory_iterator()), before) << "no file is written";
 
     ASSERT_EQ(reading.boxes.size(), 5u);
-    const std::vector<BoxStatus> statuses{BoxStatus::Written, BoxStatus::Empty, BoxStatus::Written, BoxStatus::Empty,
-                                          BoxStatus::Written};
+    const std::vector<BoxStatus> statuses{BoxStatus::Written, BoxStatus::Empty, BoxStatus::Written, BoxStatus::Empty, BoxStatus::Written};
     const std::vector<std::string> names{"Address_0.tif", "", "Address_1.tif", "", "Address_2.tif"};
     for (std::size_t i = 0; i < statuses.size(); ++i) {
         EXPECT_EQ(reading.boxes[i].status, statuses[i]) << "box " << i;

@@ -22,7 +22,7 @@ struct BadModel {
     const char* name;
     std::string bytes;  // written as the model file; "-" for no file at all
     int classes;
-    const char* says;   // in the problem, after the file's name
+    const char* says;  // in the problem, after the file's name
 };
 
 void PrintTo(const BadModel& bad, std::ostream* out) { *out << bad.name; }
@@ -45,11 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BadModel{"Text", "not a model at all\n", 10, "is not an ONNX model"},
                     BadModel{"CutShort", fileBytes(kModels / "English_Num.onnx").substr(0, 4000), 10, "is not an ONNX model"},
                     BadModel{"OtherClassCount", fileBytes(kModels / "English_Num.onnx"), 26, "gives 10 scores a character, not 26"},
-                    BadModel{"BrokenWeights", fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "nan-scores.onnx"),
-                             10, "gives scores that are not numbers"},
+                    BadModel{"BrokenWeights", fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "nan-scores.onnx"), 10,
+                             "gives scores that are not numbers"},
                     // what OpenCV's reader crashed on, and read 2,352 bytes past a buffer on: never handed to it
-                    BadModel{"CrashesTheReader", fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "reader-crash.onnx"),
-                             10, "fails the ONNX checker: Nodes in a graph must be topologically sorted"},
+                    BadModel{"CrashesTheReader", fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "reader-crash.onnx"), 10,
+                             "fails the ONNX checker: Nodes in a graph must be topologically sorted"},
                     BadModel{"ReadsPastItsWeights",
                              fileBytes(test::testDataDir() / "fuzz-findings" / "model-file" / "initializer-overread.onnx"), 10,
                              "stores 144 bytes for the weights onnx::Conv_17, whose dimensions say 588 float values (2352 bytes)"},

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <random>
 
-#include "PageDrawing.h"
 #include "NoticeLog.h"
+#include "PageDrawing.h"
 #include "recognition/WaveletFeatures.h"
 
 namespace quillon {
@@ -44,7 +44,7 @@ TEST(NormalizeCharacter, InkIs175OrDarker) {
     test::NoticeLog platform;
     const auto grid = normalize(image, platform);
     ASSERT_TRUE(grid);
-    EXPECT_EQ((*grid)[0], 175.0f);        // the box starts at row 2, column 3
+    EXPECT_EQ((*grid)[0], 175.0f);             // the box starts at row 2, column 3
     EXPECT_EQ((*grid)[63 * 64 + 63], 175.0f);  // and ends at row 5, column 9
     EXPECT_TRUE(platform.messages().empty());
 }
@@ -134,8 +134,8 @@ TEST(Wavelet, StretchShiftsByTheTruncatedMinimum) {
         int level;
     };
     // level = (value + trunc(|minimum|)) * 255 / (maximum - minimum), truncated and held to 0..255
-    const std::vector<Case> cases = {{-37.8f, 100.0f, 10.0f, 86}, {-0.6f, 254.4f, 100.0f, 100},
-                                     {-1.0f, 254.0f, 100.0f, 101}, {2.9f, 257.9f, 100.0f, 102}};
+    const std::vector<Case> cases = {
+        {-37.8f, 100.0f, 10.0f, 86}, {-0.6f, 254.4f, 100.0f, 100}, {-1.0f, 254.0f, 100.0f, 101}, {2.9f, 257.9f, 100.0f, 102}};
     for (const Case& c : cases) {
         CharacterGrid grid;
         grid.fill(c.value);

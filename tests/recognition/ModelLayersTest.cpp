@@ -68,7 +68,8 @@ public:
             attribute.set_name(name);
             const bool single = name == "group" || name == "axis" || name == "ceil_mode" || name == "count_include_pad" || name == "transB";
             attribute.set_type(single ? onnx::AttributeProto::INT : onnx::AttributeProto::INTS);
-            if (single) attribute.set_i(values.front());
+            if (single)
+                attribute.set_i(values.front());
             else
                 for (const std::int64_t v : values) attribute.add_ints(v);
         }
@@ -94,8 +95,10 @@ private:
         tensor->set_elem_type(TensorProto::FLOAT);
         for (const std::int64_t dim : dims) {
             auto* d = tensor->mutable_shape()->add_dim();
-            if (dim < 0) d->set_dim_param("N");
-            else d->set_dim_value(dim);
+            if (dim < 0)
+                d->set_dim_param("N");
+            else
+                d->set_dim_value(dim);
         }
     }
     onnx::ModelProto model_;
@@ -103,8 +106,9 @@ private:
 };
 
 std::string batchNorm(ModelBuilder& m, const std::string& in, const std::string& name, std::int64_t channels) {
-    return m.node("BatchNormalization", {in, m.weights(name + "s", {channels}, 0.5f, 1.5f), m.weights(name + "b", {channels}),
-                                         m.weights(name + "m", {channels}), m.weights(name + "v", {channels}, 0.5f, 2.0f)},
+    return m.node("BatchNormalization",
+                  {in, m.weights(name + "s", {channels}, 0.5f, 1.5f), m.weights(name + "b", {channels}), m.weights(name + "m", {channels}),
+                   m.weights(name + "v", {channels}, 0.5f, 2.0f)},
                   {}, {{"epsilon", 1e-3f}});
 }
 
@@ -155,9 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                   x = m.node("MaxPool", {x}, {{"kernel_shape", {2, 2}}, {"strides", {2, 2}}});
                   x = batchNorm(m, x, "third", 6);  // after a pooling
                   x = m.node("Flatten", {x}, {{"axis", {1}}});
-                  return m.file(m.node("Gemm", {x, m.weights("fc", {10, 6 * 16 * 16}, -0.05f, 0.05f), m.weights("fcb", {10})},
-                                       {{"transB", {1}}}),
-                                10);
+                  return m.file(
+                      m.node("Gemm", {x, m.weights("fc", {10, 6 * 16 * 16}, -0.05f, 0.05f), m.weights("fcb", {10})}, {{"transB", {1}}}),
+                      10);
               }},
         Graph{"PaddedCeilPoolsAndGroups",
               [](ModelBuilder& m) {
@@ -210,7 +214,8 @@ TEST(LayerGraphs, OtherGraphsAreLeftToOpenCv) {
     std::string x = p.node("MaxPool", {"image"}, {{"kernel_shape", {1, 1}}});
     x = p.node("Flatten", {x}, {{"axis", {1}}});
     const std::filesystem::path refused = dir.path() / "refused.onnx";
-    std::ofstream(refused, std::ios::binary) << p.file(p.node("Gemm", {x, p.weights("w", {10, 1024}, -0.01f, 0.01f)}, {{"transB", {1}}}), 10);
+    std::ofstream(refused, std::ios::binary) << p.file(p.node("Gemm", {x, p.weights("w", {10, 1024}, -0.01f, 0.01f)}, {{"transB", {1}}}),
+                                                       10);
     const auto onOpenCv = ConvolutionalModel::load(refused, 10, problem, ModelRuntime::Xnnpack);
     ASSERT_NE(onOpenCv, nullptr) << problem;
     EXPECT_EQ(onOpenCv->runtime(), ModelRuntime::OpenCv);

@@ -22,11 +22,8 @@ std::string validationOf(const std::string& bytes, int classes = 10) {
 }
 
 TEST(ModelValidation, EveryShippedModelAndSeedPasses) {
-    for (const auto& [file, classes] : std::vector<std::pair<std::string, int>>{{"English_Num", 10},
-                                                                                {"English_Abh", 26},
-                                                                                {"English_Aln", 36},
-                                                                                {"Bangla_Num", 10},
-                                                                                {"Devnagari_Num", 10}})
+    for (const auto& [file, classes] : std::vector<std::pair<std::string, int>>{
+             {"English_Num", 10}, {"English_Abh", 26}, {"English_Aln", 36}, {"Bangla_Num", 10}, {"Devnagari_Num", 10}})
         EXPECT_EQ(validationOf(readWholeFile((fs::path(QUILLON_SHIPPED_DATA_DIR) / "models" / (file + ".onnx")).string()).value(), classes),
                   "")
             << file;
@@ -53,7 +50,8 @@ class ModelMisstatements : public testing::TestWithParam<Misstatement> {};
 
 TEST_P(ModelMisstatements, AreRefusedNamingTheCheck) {
     onnx::ModelProto model;
-    ASSERT_TRUE(model.ParseFromString(readWholeFile((test::testDataDir() / "fuzz-seeds" / "model-file" / "small-convolution.onnx").string()).value()));
+    ASSERT_TRUE(model.ParseFromString(
+        readWholeFile((test::testDataDir() / "fuzz-seeds" / "model-file" / "small-convolution.onnx").string()).value()));
     GetParam().change(model);
     const std::string problem = validationOf(model.SerializeAsString());
     EXPECT_NE(problem.find(GetParam().says), std::string::npos) << problem;
@@ -136,14 +134,15 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "strides 0, outside 1 to 64"},
         Misstatement{"TwoInputs", [](onnx::ModelProto& m) { *m.mutable_graph()->add_input() = m.graph().input(0); }, "more than one input"},
-        Misstatement{"ImagesOfAnotherSize",
-                     [](onnx::ModelProto& m) {
-                         m.mutable_graph()->mutable_input(0)->mutable_type()->mutable_tensor_type()->mutable_shape()->mutable_dim(2)->set_dim_value(28);
-                     },
-                     "takes an input of another shape; a character model takes a batch of 1 x 32 x 32 float images"},
+        Misstatement{
+            "ImagesOfAnotherSize",
+            [](onnx::ModelProto& m) {
+                m.mutable_graph()->mutable_input(0)->mutable_type()->mutable_tensor_type()->mutable_shape()->mutable_dim(2)->set_dim_value(
+                    28);
+            },
+            "takes an input of another shape; a character model takes a batch of 1 x 32 x 32 float images"},
         Misstatement{"TwoOutputs", [](onnx::ModelProto& m) { *m.mutable_graph()->add_output() = m.graph().output(0); }, "gives 2 outputs"},
-        Misstatement{"NodesOutOfOrder",
-                     [](onnx::ModelProto& m) { m.mutable_graph()->mutable_node()->SwapElements(0, 1); },
+        Misstatement{"NodesOutOfOrder", [](onnx::ModelProto& m) { m.mutable_graph()->mutable_node()->SwapElements(0, 1); },
                      "fails the ONNX checker: Nodes in a graph must be topologically sorted"}),
     [](const testing::TestParamInfo<Misstatement>& info) { return info.param.name; });
 

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "NetworkFixture.h"
+#include "NoticeLog.h"
 #include "PageDrawing.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
-#include "NoticeLog.h"
 #include "recognition/Recognition.h"
 
 namespace quillon {
@@ -61,8 +61,8 @@ TEST(NetworkFiles, DescriptionsRecognitionCannotUse) {
 
 // Numbers read as the standard formatted input reads them, to the last bit.
 TEST(NetworkFiles, RealsReadAsTheStandardConversionReadsThem) {
-    const std::vector<std::string> reals = {"0.1", "-0.5", "+2.5", ".5", "1e-3", "3.4028235e38", "1e39",
-                                            "-1e-46", "1.17549435e-38", "0.333333343267", "7", "-0"};
+    const std::vector<std::string> reals = {"0.1",    "-0.5",           "+2.5",           ".5", "1e-3", "3.4028235e38", "1e39",
+                                            "-1e-46", "1.17549435e-38", "0.333333343267", "7",  "-0"};
     for (const std::string& text : reals) {
         std::string description = "1 1 1024 " + text + " 0 0 0 1.0 1024 1";
         NetworkDescription d;
@@ -181,7 +181,8 @@ TEST_F(RecognizeTest, ATruncatedWeightFileIsNamedAndGivesNoResult) {
     std::filesystem::resize_file(weights, 1000);
     EXPECT_FALSE(recognizeCharacter(image.rows(), 30, 40, dir.path(), Script::English, FieldKind::Numerals, platform));
     ASSERT_EQ(platform.messages().size(), 1u);
-    EXPECT_EQ(platform.messages()[0], "The network file " + weights.string() + " cannot be used: its weights end after 500 of 10250 values");
+    EXPECT_EQ(platform.messages()[0],
+              "The network file " + weights.string() + " cannot be used: its weights end after 500 of 10250 values");
 }
 
 TEST_F(RecognizeTest, AnImageWithoutInkIsReportedBeforeAnythingElse) {

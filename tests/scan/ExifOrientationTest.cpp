@@ -65,7 +65,7 @@ TEST(ExifOrientation, IsReadFromEitherByteOrderAndOtherwiseTakenAsUpright) {
 // A 3 x 2 page, 1 2 3 over 4 5 6, made upright from each orientation.
 TEST(ExifOrientation, EachOrientationStandsThePageUpright) {
     const std::vector<std::vector<Pixel>> expected[] = {
-        {{1, 2, 3}, {4, 5, 6}}, {{3, 2, 1}, {6, 5, 4}}, {{6, 5, 4}, {3, 2, 1}}, {{4, 5, 6}, {1, 2, 3}},
+        {{1, 2, 3}, {4, 5, 6}},   {{3, 2, 1}, {6, 5, 4}},   {{6, 5, 4}, {3, 2, 1}},   {{4, 5, 6}, {1, 2, 3}},
         {{1, 4}, {2, 5}, {3, 6}}, {{4, 1}, {5, 2}, {6, 3}}, {{6, 3}, {5, 2}, {4, 1}}, {{3, 6}, {2, 5}, {1, 4}},
     };
     for (ExifOrientation orientation = 1; orientation <= 8; ++orientation) {
@@ -142,7 +142,8 @@ TEST(ExifOrientation, APageStoredOnItsSideIsReadUpright) {
         ASSERT_EQ(std::system(("convert '" + dir.file("page.pgm") + "' -quality 100 '" + plain + "'").c_str()), 0);
         std::ifstream in(plain, std::ios::binary);
         const Bytes file = addExif(Bytes{std::istreambuf_iterator<char>(in), {}}, exif);
-        std::ofstream(turned, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        std::ofstream(turned, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
 
         const std::optional<ScannedPage> stored = read(plain), upright = read(turned);
         ASSERT_TRUE(stored && upright) << extension;
@@ -151,7 +152,8 @@ TEST(ExifOrientation, APageStoredOnItsSideIsReadUpright) {
         ASSERT_EQ(upright->rows->width(), 24) << extension;
         ASSERT_EQ(upright->rows->height(), 40) << extension;
         for (std::int32_t y = 0; y < 40; ++y)
-            for (std::int32_t x = 0; x < 24; ++x) ASSERT_EQ((*upright->rows)[y][x], (*stored->rows)[23 - x][y]) << extension << x << ", " << y;
+            for (std::int32_t x = 0; x < 24; ++x)
+                ASSERT_EQ((*upright->rows)[y][x], (*stored->rows)[23 - x][y]) << extension << x << ", " << y;
         EXPECT_LT((*upright->rows)[2][21], 64) << "the dark corner is now top right";
     }
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -16,7 +17,6 @@
 #include <QStatusBar>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "RecordingQtPlatform.h"
 #include "ShippedKit.h"
@@ -108,21 +108,28 @@ TEST_F(ShellTest, MenuAndAcceleratorsSendTheirIdentifiers) {
         else
             menu << "  " + top->data().toString();
     }
-    EXPECT_EQ(menu, (QStringList{"&File", "  &Open Filled Form 32772", "  &Verify Results... 32804", "  -", "  E&xit 57665",
-                                 "&Action",
-                                 "  &Extract Data 32771", "  &View Extracted Data 32773", "  -",
-                                 "  &Adaptive Extraction 32800", "  &Convolutional Recognition 32801", "", "  32779"}));
+    EXPECT_EQ(menu, (QStringList{"&File", "  &Open Filled Form 32772", "  &Verify Results... 32804", "  -", "  E&xit 57665", "&Action",
+                                 "  &Extract Data 32771", "  &View Extracted Data 32773", "  -", "  &Adaptive Extraction 32800",
+                                 "  &Convolutional Recognition 32801", "", "  32779"}));
     std::map<QString, int> keys;
     for (const auto& [id, action] : frame().commandActions())
         if (!action->shortcut().isEmpty()) keys[action->shortcut().toString()] = id;
-    EXPECT_EQ(keys, (std::map<QString, int>{{"Ctrl+N", commands::kFileNew}, {"Ctrl+O", commands::kFileOpen},
-                                            {"Ctrl+S", commands::kFileSave}, {"Ctrl+P", commands::kFilePrint},
-                                            {"Ctrl+Z", commands::kEditUndo}, {"Alt+Backspace", commands::kEditUndo},
-                                            {"Ctrl+X", commands::kEditCut}, {"Shift+Del", commands::kEditCut},
-                                            {"Ctrl+C", commands::kEditCopy}, {"Ctrl+Ins", commands::kEditCopy},
-                                            {"Ctrl+V", commands::kEditPaste}, {"Shift+Ins", commands::kEditPaste},
-                                            {"F6", commands::kNextPane}, {"Shift+F6", commands::kPrevPane},
-                                            {"PgDown", kNextPageCommand}, {"PgUp", kPreviousPageCommand}}));
+    EXPECT_EQ(keys, (std::map<QString, int>{{"Ctrl+N", commands::kFileNew},
+                                            {"Ctrl+O", commands::kFileOpen},
+                                            {"Ctrl+S", commands::kFileSave},
+                                            {"Ctrl+P", commands::kFilePrint},
+                                            {"Ctrl+Z", commands::kEditUndo},
+                                            {"Alt+Backspace", commands::kEditUndo},
+                                            {"Ctrl+X", commands::kEditCut},
+                                            {"Shift+Del", commands::kEditCut},
+                                            {"Ctrl+C", commands::kEditCopy},
+                                            {"Ctrl+Ins", commands::kEditCopy},
+                                            {"Ctrl+V", commands::kEditPaste},
+                                            {"Shift+Ins", commands::kEditPaste},
+                                            {"F6", commands::kNextPane},
+                                            {"Shift+F6", commands::kPrevPane},
+                                            {"PgDown", kNextPageCommand},
+                                            {"PgUp", kPreviousPageCommand}}));
     EXPECT_EQ(command(commands::kEmptyMenuItem), Messages{});
     EXPECT_FALSE(frame().OnCommand(commands::kEmptyMenuItem)) << "nothing handles the empty item";
 }
@@ -315,7 +322,7 @@ TEST(LayoutDialogWindowTest, ListsItsEntriesSortedAndSetsTheCodesOnOk) {
     EXPECT_EQ(GetFieldTypeCode(), 2);
 
     dialog.script()->setCurrentText("english");
-    dialog.roiType()->setCurrentIndex(2);  // Line
+    dialog.roiType()->setCurrentIndex(2);    // Line
     dialog.fieldType()->setCurrentIndex(2);  // Numeric
     dialog.fieldName()->setText("Pin");
     dialog.accept();

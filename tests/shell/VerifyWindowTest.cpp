@@ -62,9 +62,9 @@ protected:
         options.quiet = true;
         std::ofstream out(batch_->path() / "results.jsonl");
         std::ostringstream errors;
-        ASSERT_EQ(cli::runRead({(kKit / "pages" / "filled-01.tif").string(), (kKit / "pages" / "filled-02.tif").string()},
-                               options, out, errors),
-                  0)
+        ASSERT_EQ(
+            cli::runRead({(kKit / "pages" / "filled-01.tif").string(), (kKit / "pages" / "filled-02.tif").string()}, options, out, errors),
+            0)
             << errors.str();
     }
     static void TearDownTestSuite() { delete batch_; }
@@ -250,8 +250,9 @@ TEST_F(VerifyWindowTest, RefusesResultsItCannotReview) {
     } cases[] = {
         {"not JSON", first + "{\"schema\":3,\n", "batch.jsonl, line 2: not valid JSON"},
         {"not a record", "[1,2,3]\n", "batch.jsonl, line 1: not a record of quillon read"},
-        {"another form", otherForm.dump() + "\n", "batch.jsonl, line 1: written for another form: its box fields are "
-                                                  "Address, Pin, Surname, this form's are Name, Address, Pin"},
+        {"another form", otherForm.dump() + "\n",
+         "batch.jsonl, line 1: written for another form: its box fields are "
+         "Address, Pin, Surname, this form's are Name, Address, Pin"},
         {"a row beyond its field", rowBeyondItsField.dump() + "\n",
          "batch.jsonl, line 1: field Pin: box 1: \"row\" 2000000000 is not a row of its field"},
         {"read without its images", withoutImages.dump() + "\n", "batch.jsonl, line 1: the box 0 of Pin names no field image file"},
@@ -379,9 +380,7 @@ TEST(VerifyWindowOwnForm, AChoiceWithTwoMarksIsAnsweredByTheOptionsKey) {
     const fs::path twice = dir.path() / "two-marks.tif";
     Tiff writer;
     ASSERT_TRUE(writer.WriteImage(twice.string(), rows.rows(), rows.width(), rows.height()));
-    {
-        std::ofstream(dir.path() / "results.jsonl") << read(twice).dump() << "\n";
-    }
+    { std::ofstream(dir.path() / "results.jsonl") << read(twice).dump() << "\n"; }
 
     test::RecordingQtPlatform platform;
     std::unique_ptr<VerifyWindow> window = VerifyWindow::open(dir.path() / "results.jsonl", form, platform);

@@ -22,8 +22,10 @@ inline std::optional<std::vector<std::vector<std::string>>> rfc4180Records(const
             for (++i;; ++i) {
                 if (i >= text.size()) return std::nullopt;  // a quote never closed
                 if (text[i] == '"') {
-                    if (i + 1 < text.size() && text[i + 1] == '"') field += text[++i];
-                    else break;
+                    if (i + 1 < text.size() && text[i + 1] == '"')
+                        field += text[++i];
+                    else
+                        break;
                 } else {
                     field += text[i];
                 }

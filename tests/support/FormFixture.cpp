@@ -12,23 +12,20 @@ namespace {
 
 constexpr std::int32_t kMarkThickness = 3;
 
-
 }  // namespace
 
 FormFixture::FormFixture() : FormFixture(kPageHeight, kPageWidth) {}
 
-FormFixture::FormFixture(std::int32_t pageHeight, std::int32_t pageWidth)
-    : page_(scanLikePage(pageHeight, pageWidth)) {
+FormFixture::FormFixture(std::int32_t pageHeight, std::int32_t pageWidth) : page_(scanLikePage(pageHeight, pageWidth)) {
     // The locator measures the corner from the column right of the left edge and the row of the
     // top edge, so the edges are drawn to give exactly the reference position and lengths.
-    drawCorner(page_, kForm0420.mark.x - kMarkThickness, kForm0420.mark.y, kForm0420.markArms.width + kMarkThickness, kForm0420.markArms.height, kMarkThickness);
+    drawCorner(page_, kForm0420.mark.x - kMarkThickness, kForm0420.mark.y, kForm0420.markArms.width + kMarkThickness,
+               kForm0420.markArms.height, kMarkThickness);
     writeFile(std::string(kTypeListFile), "0420\n");
 }
 
 std::vector<FormFixture::Group> FormFixture::standardGroups() {
-    return {{"Name", {{200, 400}, {260, 400, false}, {320, 400}}},
-            {"Address", {{200, 500}, {260, 500}}},
-            {"Pin", {{200, 600}}}};
+    return {{"Name", {{200, 400}, {260, 400, false}, {320, 400}}}, {"Address", {{200, 500}, {260, 500}}}, {"Pin", {{200, 600}}}};
 }
 
 void FormFixture::defineBoxGroups(const std::vector<Group>& groups) {
@@ -53,8 +50,7 @@ void FormFixture::writeFile(const std::string& name, const std::string& contents
     out << contents;
 }
 
-void FormFixture::writeBoxFile(const std::vector<std::vector<Box>>& groups,
-                               const std::vector<std::int32_t>& counts) const {
+void FormFixture::writeBoxFile(const std::vector<std::vector<Box>>& groups, const std::vector<std::int32_t>& counts) const {
     std::string bytes;
     for (std::size_t g = 0; g < groups.size(); ++g) {
         appendBoxCount(bytes, g < counts.size() ? counts[g] : static_cast<std::int32_t>(groups[g].size()));

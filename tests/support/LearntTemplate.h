@@ -9,8 +9,7 @@ namespace quillon::test {
 // A template learnt from a blank page against the one the page was made from, field by field over
 // the learnt fields: box counts and rows exact, the first box's corner within `placeWithin` and the
 // box within `sizeWithin` millimetres.
-inline void expectLearntAsDesigned(const FormTemplate& learnt, const FormTemplate& designed, double placeWithin,
-                                   double sizeWithin) {
+inline void expectLearntAsDesigned(const FormTemplate& learnt, const FormTemplate& designed, double placeWithin, double sizeWithin) {
     for (std::size_t i = 0; i < learnt.fields.size() && i < designed.fields.size(); ++i) {
         const TemplateField &want = designed.fields[i], &got = learnt.fields[i];
         EXPECT_EQ(got.boxes, want.boxes) << want.name;

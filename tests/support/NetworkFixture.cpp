@@ -6,8 +6,8 @@
 
 namespace quillon::test {
 
-void writeBiasNetwork(const test::TempDir& dir, Script script, FieldKind kind, int outputs,
-                      const std::vector<float>& bias, bool bothBlocks) {
+void writeBiasNetwork(const test::TempDir& dir, Script script, FieldKind kind, int outputs, const std::vector<float>& bias,
+                      bool bothBlocks) {
     const std::string description = "1 " + std::to_string(outputs) + " 1024 0.1 0.9 0 0 1.0\n1024 " + std::to_string(outputs) + "\n";
     std::ostringstream weights;
     for (int block = 0; block < (bothBlocks ? 2 : 1); ++block) {

@@ -16,20 +16,17 @@ RowArray scanLikePage(std::int32_t height, std::int32_t width) {
     return page;
 }
 
-void fillRect(RowArray& page, std::int32_t left, std::int32_t top, std::int32_t width,
-              std::int32_t height, Pixel value) {
+void fillRect(RowArray& page, std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height, Pixel value) {
     for (std::int32_t y = std::max(top, 0); y < std::min(top + height, page.height()); ++y)
         for (std::int32_t x = std::max(left, 0); x < std::min(left + width, page.width()); ++x) page[y][x] = value;
 }
 
-void drawCorner(RowArray& page, std::int32_t x, std::int32_t y, std::int32_t armH, std::int32_t armV,
-                std::int32_t thickness) {
+void drawCorner(RowArray& page, std::int32_t x, std::int32_t y, std::int32_t armH, std::int32_t armV, std::int32_t thickness) {
     fillRect(page, x, y, armH, thickness, kInk);
     fillRect(page, x, y, thickness, armV, kInk);
 }
 
-void drawBox(RowArray& page, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height,
-             std::int32_t thickness) {
+void drawBox(RowArray& page, std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, std::int32_t thickness) {
     fillRect(page, x, y, width, thickness, kInk);
     fillRect(page, x, y + height - thickness, width, thickness, kInk);
     fillRect(page, x, y, thickness, height, kInk);

@@ -14,9 +14,7 @@ namespace quillon::test {
 inline const std::filesystem::path kKit = std::filesystem::path(QUILLON_SHIPPED_DATA_DIR) / "form-0420";
 
 // The kit's black ball-point page `number`, from 1 (filled-01.tif ...).
-inline std::filesystem::path kitPage(int number) {
-    return kKit / "pages" / ("filled-0" + std::to_string(number) + ".tif");
-}
+inline std::filesystem::path kitPage(int number) { return kKit / "pages" / ("filled-0" + std::to_string(number) + ".tif"); }
 
 // Records written as JSON Lines, one a line.
 inline std::vector<nlohmann::json> jsonRecords(const std::string& jsonLines) {

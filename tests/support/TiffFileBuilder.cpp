@@ -7,8 +7,7 @@
 namespace quillon::test {
 
 TiffFileBuilder::TiffFileBuilder(bool littleEndian) : littleEndian_(littleEndian) {
-    bytes_ = littleEndian ? std::vector<std::uint8_t>{'I', 'I', 42, 0, 0, 0, 0, 0}
-                          : std::vector<std::uint8_t>{'M', 'M', 0, 42, 0, 0, 0, 0};
+    bytes_ = littleEndian ? std::vector<std::uint8_t>{'I', 'I', 42, 0, 0, 0, 0, 0} : std::vector<std::uint8_t>{'M', 'M', 0, 42, 0, 0, 0, 0};
 }
 
 void TiffFileBuilder::put16At(std::uint32_t at, std::uint16_t v) {
@@ -36,8 +35,7 @@ std::uint32_t TiffFileBuilder::appendLongs(const std::vector<std::uint32_t>& val
     return at;
 }
 
-std::uint32_t TiffFileBuilder::appendDirectory(const std::map<std::uint16_t, Entry>& entries,
-                                               std::uint32_t nextDirectory) {
+std::uint32_t TiffFileBuilder::appendDirectory(const std::map<std::uint16_t, Entry>& entries, std::uint32_t nextDirectory) {
     const auto at = static_cast<std::uint32_t>(bytes_.size());
     put16At(at, static_cast<std::uint16_t>(entries.size()));
     std::uint32_t p = at + 2;
@@ -60,16 +58,13 @@ std::uint32_t TiffFileBuilder::appendDirectory(const std::map<std::uint16_t, Ent
 std::vector<std::uint8_t> patternPixels(std::int32_t width, std::int32_t height, int bits) {
     std::vector<std::uint8_t> pixels;
     for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x)
-            pixels.push_back(static_cast<std::uint8_t>((x + 7 * y) % (1 << bits)));
+        for (std::int32_t x = 0; x < width; ++x) pixels.push_back(static_cast<std::uint8_t>((x + 7 * y) % (1 << bits)));
     return pixels;
 }
 
 std::vector<std::uint8_t> makeGrayPage(const GrayPageSpec& spec) {
-    const std::vector<std::uint8_t> pixels =
-        spec.pixels.empty() ? patternPixels(spec.width, spec.height, spec.bits) : spec.pixels;
-    const std::uint32_t rowsPerStrip =
-        spec.rowsPerStrip == 0 ? static_cast<std::uint32_t>(spec.height) : spec.rowsPerStrip;
+    const std::vector<std::uint8_t> pixels = spec.pixels.empty() ? patternPixels(spec.width, spec.height, spec.bits) : spec.pixels;
+    const std::uint32_t rowsPerStrip = spec.rowsPerStrip == 0 ? static_cast<std::uint32_t>(spec.height) : spec.rowsPerStrip;
     const std::uint32_t bytesPerRow =
         spec.bits == 8 ? static_cast<std::uint32_t>(spec.width) : (static_cast<std::uint32_t>(spec.width) + 1) / 2;
 
@@ -82,8 +77,10 @@ std::vector<std::uint8_t> makeGrayPage(const GrayPageSpec& spec) {
             std::vector<std::uint8_t> row(bytesPerRow, 0);
             for (std::int32_t x = 0; x < spec.width; ++x) {
                 const std::uint8_t v = pixels[static_cast<std::size_t>(y * spec.width + x)];
-                if (spec.bits == 8) row[x] = v;
-                else row[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? v << 4 : v);
+                if (spec.bits == 8)
+                    row[x] = v;
+                else
+                    row[x / 2] |= static_cast<std::uint8_t>(x % 2 == 0 ? v << 4 : v);
             }
             strip.insert(strip.end(), row.begin(), row.end());
         }
@@ -106,8 +103,10 @@ std::vector<std::uint8_t> makeGrayPage(const GrayPageSpec& spec) {
         {279, {4, strips, countsValue}},
     };
     for (const auto& [tag, entry] : spec.changes) {
-        if (entry.type == 0) entries.erase(tag);
-        else entries[tag] = entry;
+        if (entry.type == 0)
+            entries.erase(tag);
+        else
+            entries[tag] = entry;
     }
     file.setFirstDirectory(file.appendDirectory(entries));
     return file.bytes();

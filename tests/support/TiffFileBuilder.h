@@ -24,8 +24,7 @@ public:
         std::uint32_t count;
         std::uint32_t value;
     };
-    std::uint32_t appendDirectory(const std::map<std::uint16_t, Entry>& entries,
-                                  std::uint32_t nextDirectory = 0);
+    std::uint32_t appendDirectory(const std::map<std::uint16_t, Entry>& entries, std::uint32_t nextDirectory = 0);
 
     void setFirstDirectory(std::uint32_t offset) { put32At(4, offset); }
     void put16At(std::uint32_t at, std::uint16_t value);
@@ -46,7 +45,7 @@ struct GrayPageSpec {
     std::int32_t height = 4;
     int bits = 8;
     bool littleEndian = true;
-    std::uint32_t rowsPerStrip = 0;  // 0: one strip
+    std::uint32_t rowsPerStrip = 0;      // 0: one strip
     std::vector<std::uint8_t> pixels{};  // empty: value (x + 7y) mod 2^bits
     std::map<std::uint16_t, TiffFileBuilder::Entry> changes{};
 };

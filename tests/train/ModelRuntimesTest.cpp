@@ -33,8 +33,8 @@ TEST_P(ModelRuntimes, XnnpackGivesOpenCvsScores) {
     ASSERT_EQ(xnnpack->runtime(), ModelRuntime::Xnnpack) << "the shipped models are chains of layers XNNPACK builds";
     EXPECT_EQ(reference->runtime(), ModelRuntime::OpenCv);
 
-    const auto drawn = unseenCharacters(shipped.kind, shipped.script, readIdxDigits(heldOutDigitFiles(data)), defaultFonts(shipped.script),
-                                        20261218);
+    const auto drawn =
+        unseenCharacters(shipped.kind, shipped.script, readIdxDigits(heldOutDigitFiles(data)), defaultFonts(shipped.script), 20261218);
     Notices quiet;
     std::vector<ConvolutionInput> inputs;
     for (const DrawnCharacter& character : drawn)
@@ -68,7 +68,8 @@ TEST_P(ModelRuntimes, XnnpackGivesOpenCvsScores) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, ModelRuntimes,
-                         testing::Values(ShippedModel{Script::English, FieldKind::Numerals}, ShippedModel{Script::English, FieldKind::Letters},
+                         testing::Values(ShippedModel{Script::English, FieldKind::Numerals},
+                                         ShippedModel{Script::English, FieldKind::Letters},
                                          ShippedModel{Script::English, FieldKind::Alphanumeric},
                                          ShippedModel{Script::Bangla, FieldKind::Numerals},
                                          ShippedModel{Script::Devanagari, FieldKind::Numerals}),

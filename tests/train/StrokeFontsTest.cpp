@@ -19,10 +19,11 @@ std::string fontFile(const test::TempDir& dir, const std::string& records) {
 // pen, and a long record may go on over the next line.
 TEST(StrokeFonts, HersheyRecordsBecomeStrokes) {
     const test::TempDir dir;
-    const auto glyphs = readHersheyFont(fontFile(dir, "12345  1JZ\n"
-                                                      "12345  6JZNFNM RVFVM\n"
-                                                      "12345  5H\\NJPISF\n"
-                                                      "S[\n"));
+    const auto glyphs = readHersheyFont(fontFile(dir,
+                                                 "12345  1JZ\n"
+                                                 "12345  6JZNFNM RVFVM\n"
+                                                 "12345  5H\\NJPISF\n"
+                                                 "S[\n"));
     ASSERT_EQ(glyphs.size(), 3u);
     EXPECT_TRUE(glyphs[0].strokes.empty()) << "a space draws nothing";
     ASSERT_EQ(glyphs[1].strokes.size(), 2u);

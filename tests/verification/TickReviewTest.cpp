@@ -26,10 +26,11 @@ Json tickBox(const std::string& status, double fill, const std::string& label, c
 std::string tickRecord(const std::string& file) {
     Json ticks = Json::object();
     ticks["Member"] = {{"kind", "tick"}, {"value", false}, {"uncertain", false}, {"boxes", {tickBox("empty", 0.0, "Already a member")}}};
-    ticks["Visits"] = {{"kind", "choice"},
-                       {"value", nullptr},
-                       {"uncertain", true},
-                       {"boxes", {tickBox("marked", 0.2, "None", "0"), tickBox("empty", 0.0, "1-2", "1"), tickBox("marked", 0.3, "3-5", "3")}}};
+    ticks["Visits"] = {
+        {"kind", "choice"},
+        {"value", nullptr},
+        {"uncertain", true},
+        {"boxes", {tickBox("marked", 0.2, "None", "0"), tickBox("empty", 0.0, "1-2", "1"), tickBox("marked", 0.3, "3-5", "3")}}};
     ticks["Extras"] = {{"kind", "choice-of-many"},
                        {"value", {"p"}},
                        {"uncertain", true},
@@ -65,11 +66,11 @@ TEST(TickAnswerKeys, EachKindTakesItsOwnKeys) {
         std::string text;  // the answer after the key
     };
     const Case cases[] = {
-        {&tick, "y", true, "true"},   {&tick, "N", true, "false"}, {&tick, "X", true, "true"},   {&tick, "0", true, "false"},
-        {&tick, "1", true, "true"},   {&tick, "2", false, "true"}, {&tick, "yes", false, "true"},
-        {&one, "2", true, "10"},      {&one, "c", true, "20"},     {&one, "4", false, "20"},     {&one, "D", false, "20"},
-        {&one, "0", true, ""},        {&one, "?", false, ""},
-        {&many, "1", true, "0"},      {&many, "C", true, "0;20"},  {&many, "a", true, "20"},     {&many, "0", true, ""},
+        {&tick, "y", true, "true"}, {&tick, "N", true, "false"}, {&tick, "X", true, "true"},    {&tick, "0", true, "false"},
+        {&tick, "1", true, "true"}, {&tick, "2", false, "true"}, {&tick, "yes", false, "true"}, {&one, "2", true, "10"},
+        {&one, "c", true, "20"},    {&one, "4", false, "20"},    {&one, "D", false, "20"},      {&one, "0", true, ""},
+        {&one, "?", false, ""},     {&many, "1", true, "0"},     {&many, "C", true, "0;20"},    {&many, "a", true, "20"},
+        {&many, "0", true, ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.field->answerByKey(c.key), c.taken) << c.key;
@@ -147,9 +148,10 @@ TEST_F(TickReviewTest, UncertainMarksAreAnsweredByKeyAndKeptBesideTheReading) {
     EXPECT_EQ(errors.str().find("Visits"), std::string::npos) << errors.str();
     exporting.allowUnverified = true;
     ASSERT_EQ(cli::runExport(dir_.path() / "batch.verified.jsonl", exporting, csv, errors), 0) << errors.str();
-    EXPECT_EQ(csv.str(), "file,page,Member,Visits,Extras,unverified,unreviewed,error\r\n"
-                         "a.tif,1,false,3,p+l,,Member,\r\n"
-                         "b.tif,1,false,,p,Extras,Member Extras,\r\n");
+    EXPECT_EQ(csv.str(),
+              "file,page,Member,Visits,Extras,unverified,unreviewed,error\r\n"
+              "a.tif,1,false,3,p+l,,Member,\r\n"
+              "b.tif,1,false,,p,Extras,Member Extras,\r\n");
 }
 
 TEST_F(TickReviewTest, ATickFieldNotInTheShapeAReadingWritesIsRefusedByName) {

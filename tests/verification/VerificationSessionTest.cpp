@@ -2,14 +2,14 @@
 // records, what survives a write cut short, and the field rules a reading is checked against.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <chrono>
 #include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "TempDir.h"
 #include "form/FieldRules.h"
@@ -23,8 +23,7 @@ using Json = nlohmann::ordered_json;
 
 // A record of a page whose Pin was read as `characters` (a space: an empty box), each with its
 // confidence, and a pattern the read text breaks when `broken`.
-std::string record(const std::string& file, const std::string& characters, const std::vector<double>& confidences,
-                   bool broken = false) {
+std::string record(const std::string& file, const std::string& characters, const std::vector<double>& confidences, bool broken = false) {
     Json boxes = Json::array();
     for (std::size_t i = 0; i < characters.size(); ++i) {
         Json box{{"index", i}, {"x", 400 + 56 * i}, {"y", 1200}, {"width", 45}, {"height", 50}, {"row", 0}};
@@ -114,7 +113,8 @@ TEST_F(VerificationSessionTest, StepsOnThroughTheFieldsNoFlagPointsAt) {
 // with the reason, and the field's rule is checked again after every correction, a correction
 // that mends it lifting its flag and one that breaks it raising it.
 TEST_F(VerificationSessionTest, CorrectionsAreCheckedAgainstTheFieldsKindAndRule) {
-    std::ofstream(results_, std::ios::trunc) << record("d.tif", "12345O", {1, 1, 1, 1, 1, 0.5}, true) << record("e.tif", "123456", {1, 1, 1, 1, 1, 0.5});
+    std::ofstream(results_, std::ios::trunc) << record("d.tif", "12345O", {1, 1, 1, 1, 1, 0.5}, true)
+                                             << record("e.tif", "123456", {1, 1, 1, 1, 1, 0.5});
     std::ofstream(dir_.path() / FieldRules::kFileName) << "Pin 6 [0-9]{6}\n";
     std::vector<std::string> problems;
     FieldChecks checks{{{"Pin", FieldKind::Numerals}}, FieldRules::load(dir_.path(), {"Pin"}, problems)};
@@ -144,8 +144,11 @@ TEST_F(VerificationSessionTest, CorrectionsAreCheckedAgainstTheFieldsKindAndRule
         FieldKind kind;
         const char* typed;
         bool taken;
-    } kinds[] = {{FieldKind::Letters, "A", true}, {FieldKind::Letters, "7", false}, {FieldKind::Alphanumeric, "7", true},
-                 {FieldKind::Alphanumeric, "-", false}, {FieldKind::Numerals, "9", true}};
+    } kinds[] = {{FieldKind::Letters, "A", true},
+                 {FieldKind::Letters, "7", false},
+                 {FieldKind::Alphanumeric, "7", true},
+                 {FieldKind::Alphanumeric, "-", false},
+                 {FieldKind::Numerals, "9", true}};
     for (const auto& each : kinds) {
         const FieldChecks one{{{"Pin", each.kind}}, {}};
         EXPECT_EQ(one.refusal("Pin", each.typed).empty(), each.taken) << each.typed;
@@ -170,8 +173,15 @@ TEST_F(VerificationSessionTest, ACorrectionKeepsTheReadingAndUndoingItRestoresTh
     const Json& pin = first["fields"]["Pin"];
     EXPECT_EQ(pin["text"], "12345?");
     EXPECT_EQ(pin["verified"], true);
-    EXPECT_EQ(pin["boxes"][4], (Json{{"index", 4}, {"x", 624}, {"y", 1200}, {"width", 45}, {"height", 50}, {"row", 0},
-                                     {"status", "written"}, {"character", "5"}, {"original", {{"status", "empty"}}}}));
+    EXPECT_EQ(pin["boxes"][4], (Json{{"index", 4},
+                                     {"x", 624},
+                                     {"y", 1200},
+                                     {"width", 45},
+                                     {"height", 50},
+                                     {"row", 0},
+                                     {"status", "written"},
+                                     {"character", "5"},
+                                     {"original", {{"status", "empty"}}}}));
     EXPECT_EQ(pin["boxes"][5]["character"], nullptr);
     EXPECT_EQ(pin["boxes"][5]["original"], (Json{{"status", "written"}, {"character", "8"}, {"confidence", 0.6}}));
 }

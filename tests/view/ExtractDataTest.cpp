@@ -55,9 +55,8 @@ TEST_F(ExtractDataTest, SavesTheFilledBoxesAndEndsWithDataExtracted) {
     form.defineBoxGroups(test::FormFixture::standardGroups());
     EXPECT_EQ(extract(), Messages{"Data Extracted"});
     EXPECT_EQ(counts, (Counts{2, 2, 1, 0}));
-    EXPECT_EQ(view.savedFieldImages(),
-              (Messages{form.file("Name_0.tif"), form.file("Name_1.tif"), form.file("Address_0.tif"),
-                        form.file("Address_1.tif"), form.file("Pin_0.tif")}));
+    EXPECT_EQ(view.savedFieldImages(), (Messages{form.file("Name_0.tif"), form.file("Name_1.tif"), form.file("Address_0.tif"),
+                                                 form.file("Address_1.tif"), form.file("Pin_0.tif")}));
     EXPECT_FALSE(exists("Name_2.tif"));
     EXPECT_EQ(view.mark().x, kForm0420.mark.x);
     EXPECT_EQ(view.mark().y, kForm0420.mark.y);
@@ -85,30 +84,33 @@ TEST_F(ExtractDataTest, MessageSequences) {
         Counts counts;
     };
     const std::vector<Case> cases = {
-        {"no final line break: no message", [](auto& f) { f.writeFile("roifile.txt", "Name 3\nAddress 3\nPin 3"); },
-         {}, {2, 2, 1}},
-        {"records several to a line", [](auto& f) { f.writeFile("roifile.txt", "Name 3 Address 3\tPin 3"); },
-         {}, {2, 2, 1}},
-        {"type list without an accepting word", [](auto& f) { f.writeFile("Type.txt", "xyz\n04201\n"); },
-         Messages(4, "Form type not found"), {0, 0, 0, 0}},
-        {"type list accepting at its second word", [](auto& f) { f.writeFile("Type.txt", "xyz 42"); },
-         {"Data Extracted"}, {2, 2, 1, 0}},
+        {"no final line break: no message", [](auto& f) { f.writeFile("roifile.txt", "Name 3\nAddress 3\nPin 3"); }, {}, {2, 2, 1}},
+        {"records several to a line", [](auto& f) { f.writeFile("roifile.txt", "Name 3 Address 3\tPin 3"); }, {}, {2, 2, 1}},
+        {"type list without an accepting word",
+         [](auto& f) { f.writeFile("Type.txt", "xyz\n04201\n"); },
+         Messages(4, "Form type not found"),
+         {0, 0, 0, 0}},
+        {"type list accepting at its second word", [](auto& f) { f.writeFile("Type.txt", "xyz 42"); }, {"Data Extracted"}, {2, 2, 1, 0}},
         {"no type list", [](auto& f) { f.remove("Type.txt"); }, Messages(4, "Form type not found"), {0, 0, 0, 0}},
-        {"no box file", [](auto& f) { f.remove("Boxes_0420.txt"); },
-         Messages(4, "File box co_ordinates not found"), {0, 0, 0, 0}},
-        {"no image-name file", [](auto& f) { f.remove("ImageFile.txt"); },
-         Messages(4, "File of Image names not found"), {0, 0, 0, 0}},
+        {"no box file", [](auto& f) { f.remove("Boxes_0420.txt"); }, Messages(4, "File box co_ordinates not found"), {0, 0, 0, 0}},
+        {"no image-name file", [](auto& f) { f.remove("ImageFile.txt"); }, Messages(4, "File of Image names not found"), {0, 0, 0, 0}},
         {"a group of count 0 saves and says nothing",
-         [](auto& f) { f.writeBoxFile({{}}), f.writeFile("roifile.txt", "Name 3\n"); }, {}, {0, 0}},
+         [](auto& f) { f.writeBoxFile({{}}), f.writeFile("roifile.txt", "Name 3\n"); },
+         {},
+         {0, 0}},
         {"a negative count",
          [](auto& f) {
              f.writeBoxFile({{}, {{200, 600}}}, {-1, 1});
              f.writeFile("roifile.txt", "Name 3\nPin 3");
          },
-         {"No Image Extracted"}, {0, 1}},
+         {"No Image Extracted"},
+         {0, 1}},
         {"fewer boxes than the count",
-         [](auto& f) { f.writeBoxFile({{{200, 400}}, {{200, 600}}}, {1, 2}); },
-         Messages(3, "Data Extracted"), {1, 0, 0, 0}},  // the box file stays exhausted
+         [](auto& f) {
+             f.writeBoxFile({{{200, 400}}, {{200, 600}}}, {1, 2});
+         },
+         Messages(3, "Data Extracted"),
+         {1, 0, 0, 0}},  // the box file stays exhausted
         {"an empty region list", [](auto& f) { f.writeFile("roifile.txt", ""); }, {}, {0}},
     };
     for (const Case& c : cases) {
@@ -134,7 +136,7 @@ TEST_F(ExtractDataTest, AMissingRegionListIsReportedAndStopsTheRun) {
 TEST_F(ExtractDataTest, APageWithoutTheMarkSavesNothing) {
     form.defineBoxGroups(test::FormFixture::standardGroups());
     test::fillRect(form.page(), 0, 0, test::FormFixture::kPageWidth, 600, test::kPaper);  // erase the mark
-    counts = {7, 7, 7, 7, 7};  // counts of an earlier page
+    counts = {7, 7, 7, 7, 7};                                                             // counts of an earlier page
     EXPECT_EQ(extract(), Messages{"Registration mark not found: no field is extracted from this page"});
     EXPECT_EQ(counts, (Counts{0, 0, 0, 0, 0}));
     EXPECT_TRUE(view.savedFieldImages().empty());
@@ -173,9 +175,9 @@ protected:
     void SetUp() override {
         ExtractDataTest::SetUp();
         RowArray& page = form.page();
-        test::fillRect(page, 200, 800, 401, 2, 0);   // the printed line
-        test::fillRect(page, 300, 770, 3, 36, 0);    // a stroke down across it
-        test::fillRect(page, 560, 770, 4, 4, 20);    // a smudge: the region's threshold lands at 20
+        test::fillRect(page, 200, 800, 401, 2, 0);  // the printed line
+        test::fillRect(page, 300, 770, 3, 36, 0);   // a stroke down across it
+        test::fillRect(page, 560, 770, 4, 4, 20);   // a smudge: the region's threshold lands at 20
         form.writeFile("ImageFile.txt", "Name 1 0\n");
         form.writeFile("Regions_0420.txt", "line 200 800 190 760 610 815\nlongline 200 800 190 760 610 815\n");
     }
@@ -224,14 +226,15 @@ TEST_F(LineRegionTest, MissingPositionsAreReported) {
     form.writeFile("Regions_0420.txt", "line 1 2 3\n");
     const Messages malformed = extract();
     ASSERT_EQ(malformed.size(), 1u);
-    EXPECT_EQ(malformed[0], "Line region positions cannot be read: Regions_0420.txt, line 1: expected \"line\" or "
-                            "\"longline\" and six whole numbers");
+    EXPECT_EQ(malformed[0],
+              "Line region positions cannot be read: Regions_0420.txt, line 1: expected \"line\" or "
+              "\"longline\" and six whole numbers");
 }
 
 TEST(FormDefinitions, TypeListWords) {
-    const std::vector<std::pair<std::string, bool>> cases = {
-        {"0420", true}, {"04201", false}, {"xyz 42", true}, {"", false}, {" \n\t ", false},
-        {"0", true},    {"20\n", true},   {"4200", false},  {"abc\n420", true}};
+    const std::vector<std::pair<std::string, bool>> cases = {{"0420", true}, {"04201", false},  {"xyz 42", true},
+                                                             {"", false},    {" \n\t ", false}, {"0", true},
+                                                             {"20\n", true}, {"4200", false},   {"abc\n420", true}};
     for (const auto& [list, accepted] : cases) EXPECT_EQ(typeListAccepts(list, "0420"), accepted) << list;
 }
 

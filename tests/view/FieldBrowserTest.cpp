@@ -135,12 +135,10 @@ TEST_F(BrowserTest, ThePictureIsCentredOnWhiteAndClippedToTheFrame) {
 }
 
 TEST_F(BrowserTest, RecognizeNeedsAnImageShownAndAFieldSelected) {
-    EXPECT_EQ(press(&ViewImage::OnRecognize).first,
-              Messages{"No field image is shown yet: press View Image, then Recognize"});
+    EXPECT_EQ(press(&ViewImage::OnRecognize).first, Messages{"No field image is shown yet: press View Image, then Recognize"});
     press(&ViewImage::OnViewImage);
     window->selected = -1;
-    EXPECT_EQ(press(&ViewImage::OnRecognize).first,
-              Messages{"No field is selected: choose a field in the list, then press Recognize"});
+    EXPECT_EQ(press(&ViewImage::OnRecognize).first, Messages{"No field is selected: choose a field in the list, then press Recognize"});
 }
 
 TEST(EmptyBrowserTest, EveryButtonAnswersWithoutAField) {

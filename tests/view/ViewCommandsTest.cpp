@@ -126,8 +126,8 @@ TEST_F(ViewCommandsTest, CancelOrAnUnreadableFileKeepsThePreviousPage) {
     const SharedRows shownBefore = view.displayedPicture().image;
     const std::int32_t threshold = view.m_threshold;
     std::ofstream(dir.file("broken.tif")) << "not a tiff";
-    for (const std::optional<std::string>& choice : {std::optional<std::string>{}, std::optional{dir.file("broken.tif")},
-                                                     std::optional{dir.file("missing.tif")}}) {
+    for (const std::optional<std::string>& choice :
+         {std::optional<std::string>{}, std::optional{dir.file("broken.tif")}, std::optional{dir.file("missing.tif")}}) {
         platform.clear();
         open(choice);
         EXPECT_EQ(view.m_pageWidth, 200);

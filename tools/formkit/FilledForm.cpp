@@ -10,10 +10,10 @@ namespace quillon::formkit {
 
 namespace {
 
-constexpr const char* kFirstNames[] = {"MARIA", "JOHN", "AMIT", "FATIMA", "LEE", "OLGA", "PEDRO", "GRACE",
-                                       "KOFI", "HANNA", "RAVI", "SOFIA", "JAMES", "YUKI", "OMAR", "ELENA"};
-constexpr const char* kSurnames[] = {"GONZALEZ", "SMITH", "KUMAR", "HASSAN", "WONG", "PETROVA", "SILVA", "BAKER",
-                                     "MENSAH", "BERG", "SHARMA", "ROSSI", "WALKER", "TANAKA", "FARAH", "NOVAK"};
+constexpr const char* kFirstNames[] = {"MARIA", "JOHN",  "AMIT", "FATIMA", "LEE",   "OLGA", "PEDRO", "GRACE",
+                                       "KOFI",  "HANNA", "RAVI", "SOFIA",  "JAMES", "YUKI", "OMAR",  "ELENA"};
+constexpr const char* kSurnames[] = {"GONZALEZ", "SMITH", "KUMAR",  "HASSAN", "WONG",   "PETROVA", "SILVA", "BAKER",
+                                     "MENSAH",   "BERG",  "SHARMA", "ROSSI",  "WALKER", "TANAKA",  "FARAH", "NOVAK"};
 constexpr const char* kStreets[] = {"MAPLE", "HIGH", "STATION", "RIVER", "MILL", "CHURCH", "PARK", "QUEEN", "OAK", "HILL"};
 constexpr const char* kStreetKinds[] = {"ROAD", "STREET", "LANE", "AVENUE", "WAY", "CLOSE"};
 constexpr const char* kTowns[] = {"SPRINGFIELD", "RIVERTON", "FAIRVIEW", "KINGSTON", "MILTON", "ASHFORD", "BRISTOL", "NEWPORT"};
@@ -38,8 +38,7 @@ constexpr int kFrame = kLineThickness;
 
 class Writer {
 public:
-    Writer(const HandwritingSources& sources, std::mt19937& random, Pen pen)
-        : digitsByClass_(10), random_(random), penKind_(pen) {
+    Writer(const HandwritingSources& sources, std::mt19937& random, Pen pen) : digitsByClass_(10), random_(random), penKind_(pen) {
         for (const train::MnistDigit& digit : sources.heldOutDigits)
             digitsByClass_[static_cast<std::size_t>(digit.label)].push_back(&digit);
         // One person writes the whole page in one hand: one font for every letter.
@@ -67,8 +66,8 @@ public:
             hand.strokeLow = std::uniform_real_distribution<float>(0.05f, 0.2f)(random_);
             hand.strokeHigh = hand.strokeLow + std::uniform_real_distribution<float>(0.2f, 0.4f)(random_);
         } else {
-            const auto found = std::find_if(letters_.begin(), letters_.end(),
-                                            [&](const train::Prototype& p) { return p.label == character - 'A'; });
+            const auto found =
+                std::find_if(letters_.begin(), letters_.end(), [&](const train::Prototype& p) { return p.label == character - 'A'; });
             ink = found->ink.data();
             side = found->side;
             hand.penRadius = std::max(hand.penRadius, found->minPenRadius);
@@ -117,11 +116,20 @@ private:
         float low = 0.1f, width = 0.3f;
         int radius = 0;
         switch (penKind_) {
-            case Pen::FineLiner: low = uniform(0.4f, 0.5f), width = uniform(0.12f, 0.2f); break;
-            case Pen::Pencil: low = uniform(0.3f, 0.45f), width = uniform(0.15f, 0.25f); break;
-            case Pen::BlueBallPoint: low = uniform(0.15f, 0.3f), width = uniform(0.2f, 0.3f); break;
-            case Pen::FeltPen: low = uniform(0.02f, 0.1f), width = uniform(0.15f, 0.3f), radius = uniformInt(1, 2, random_); break;
-            case Pen::BlackBallPoint: break;
+            case Pen::FineLiner:
+                low = uniform(0.4f, 0.5f), width = uniform(0.12f, 0.2f);
+                break;
+            case Pen::Pencil:
+                low = uniform(0.3f, 0.45f), width = uniform(0.15f, 0.25f);
+                break;
+            case Pen::BlueBallPoint:
+                low = uniform(0.15f, 0.3f), width = uniform(0.2f, 0.3f);
+                break;
+            case Pen::FeltPen:
+                low = uniform(0.02f, 0.1f), width = uniform(0.15f, 0.3f), radius = uniformInt(1, 2, random_);
+                break;
+            case Pen::BlackBallPoint:
+                break;
         }
         if (digit) {
             hand.strokeLow = low, hand.strokeHigh = low + width, hand.penRadius = radius;
@@ -138,13 +146,20 @@ private:
         const int insideX = between(kFrame + 1, box.width - kFrame - 1 - strokes.width);
         const int insideY = between(kFrame + 1, box.height - kFrame - 1 - strokes.height);
         switch (placement.where) {
-            case Where::Inside: return {insideX, insideY};
-            case Where::High: return {insideX, kFrame - 1};
-            case Where::Low: return {insideX, box.height - kFrame + 1 - strokes.height};
-            case Where::CrossTop: return {insideX, -across};
-            case Where::CrossBottom: return {insideX, box.height - strokes.height + across};
-            case Where::CrossLeft: return {-across, insideY};
-            case Where::CrossRight: return {box.width - strokes.width + across, insideY};
+            case Where::Inside:
+                return {insideX, insideY};
+            case Where::High:
+                return {insideX, kFrame - 1};
+            case Where::Low:
+                return {insideX, box.height - kFrame + 1 - strokes.height};
+            case Where::CrossTop:
+                return {insideX, -across};
+            case Where::CrossBottom:
+                return {insideX, box.height - strokes.height + across};
+            case Where::CrossLeft:
+                return {-across, insideY};
+            case Where::CrossRight:
+                return {box.width - strokes.width + across, insideY};
         }
         return {insideX, insideY};
     }
@@ -205,11 +220,16 @@ std::string randomCodes(std::size_t boxes, FieldKind kind, std::mt19937& random)
 
 const char* penName(Pen pen) {
     switch (pen) {
-        case Pen::BlackBallPoint: return "black-ball-point";
-        case Pen::FineLiner: return "fine-liner";
-        case Pen::FeltPen: return "felt-pen";
-        case Pen::BlueBallPoint: return "blue-ball-point";
-        case Pen::Pencil: return "pencil";
+        case Pen::BlackBallPoint:
+            return "black-ball-point";
+        case Pen::FineLiner:
+            return "fine-liner";
+        case Pen::FeltPen:
+            return "felt-pen";
+        case Pen::BlueBallPoint:
+            return "blue-ball-point";
+        case Pen::Pencil:
+            return "pencil";
     }
     return "black-ball-point";
 }
@@ -219,8 +239,8 @@ HandwritingSources shippedHandwriting(const std::filesystem::path& dataDir) {
             "/usr/share/fonts/truetype/kristi/Kristi.ttf"};
 }
 
-FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources, std::mt19937& random,
-                    Pen pen, Content content) {
+FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources, std::mt19937& random, Pen pen,
+                    Content content) {
     FilledForm form{copyOf(blank), RowArray(blank.height(), blank.width()), {}, {}};
     fillRect(form.writing, 0, 0, blank.width(), blank.height(), kWhite);
     Writer writer(sources, random, pen);

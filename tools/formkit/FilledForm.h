@@ -57,7 +57,7 @@ enum class Content { People, Codes };
 
 // Fills the blank form as one person would: a name, a two-line address and a pin code in capital
 // letters and digits, left-aligned in their boxes, and a signature on the line.
-FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
-                    std::mt19937& random, Pen pen = Pen::BlackBallPoint, Content content = Content::People);
+FilledForm fillForm(const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources, std::mt19937& random,
+                    Pen pen = Pen::BlackBallPoint, Content content = Content::People);
 
 }  // namespace quillon::formkit

@@ -8,12 +8,12 @@
 // beside what was written.
 #include <CLI/CLI.hpp>
 
+#include <cmath>
 #include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <random>
 #include <sstream>
-#include <cmath>
 
 #include "FormPrinter.h"
 #include "KitPages.h"
@@ -115,8 +115,9 @@ int main(int argc, char** argv) {
     const FormLayout layout = form0420();
     const RowArray blank = printBlankForm(layout);
     const HandwritingSources sources = shippedHandwriting(data);
-    const FormDefinition form = FormDefinition::load(formDir.empty() ? std::filesystem::path(data) / "form-0420" : std::filesystem::path(formDir),
-                                                     {RecognizerChoice::Convolutional, {}, true});
+    const FormDefinition form =
+        FormDefinition::load(formDir.empty() ? std::filesystem::path(data) / "form-0420" : std::filesystem::path(formDir),
+                             {RecognizerChoice::Convolutional, {}, true});
     ReadOptions options;
     options.form = &form;
     options.extraction = ExtractionMode::Adaptive;
@@ -127,14 +128,16 @@ int main(int argc, char** argv) {
     std::ofstream out;
     if (!dump.empty()) {
         out.open(dump);
-        out << "pen\tpage\tfield\tbox\ttruth\tread\tconfidence\trunnerUp\trunnerUpConfidence\tcontext\trecognized\trecognizedConfidence\tbrokenRule"
+        out << "pen\tpage\tfield\tbox\ttruth\tread\tconfidence\trunnerUp\trunnerUpConfidence\tcontext\trecognized\trecognizedConfidence\tbr"
+               "okenRule"
                "\twaveletAgrees\twaveletConfidence\tsiblingAgrees\tsiblingConfidence\n";
     }
 
     std::vector<FieldSeen> fields;
     for (const Pen pen : kEveryPen)
         for (int number = 1; number <= pages; ++number) {
-            const KitPage page = makeKitPage(number, layout, blank, sources, seed, pen, Feeding::Kit, nullptr, codes || (both && number % 2 == 0) ? Content::Codes : Content::People);
+            const KitPage page = makeKitPage(number, layout, blank, sources, seed, pen, Feeding::Kit, nullptr,
+                                             codes || (both && number % 2 == 0) ? Content::Codes : Content::People);
             const std::filesystem::path file = std::filesystem::path(work) / (photos ? "page.jpg" : "page.tif");
             if (photos) {
                 std::mt19937 random(seed + static_cast<unsigned>(number) * 31u + static_cast<unsigned>(pen));
@@ -149,7 +152,8 @@ int main(int argc, char** argv) {
             }
             // What the calibration weighs, asked again only where it is fitted or written out.
             const std::vector<std::optional<ReadingEvidence>> evidence =
-                fit || out.is_open() ? readingEvidence(reading, form.networks()) : std::vector<std::optional<ReadingEvidence>>(reading.boxes.size());
+                fit || out.is_open() ? readingEvidence(reading, form.networks())
+                                     : std::vector<std::optional<ReadingEvidence>>(reading.boxes.size());
             for (const FieldTruth& truth : page.fields) {
                 FieldSeen seen;
                 int written = 0;
@@ -165,9 +169,9 @@ int main(int argc, char** argv) {
                     b.evidence = evidence[n];
                     if (out.is_open() && box.status == BoxStatus::Written) {
                         const CharacterReading r = box.reading.value_or(CharacterReading{});
-                        out << penName(pen) << "\t" << number << "\t" << truth.name << "\t" << box.index << "\t" << b.truth << "\t" << b.read
-                            << "\t" << r.confidence << "\t" << r.runnerUp << "\t" << r.runnerUpConfidence << "\t" << r.context << "\t"
-                            << r.recognized << "\t" << r.recognizedConfidence << "\t" << broken;
+                        out << penName(pen) << "\t" << number << "\t" << truth.name << "\t" << box.index << "\t" << b.truth << "\t"
+                            << b.read << "\t" << r.confidence << "\t" << r.runnerUp << "\t" << r.runnerUpConfidence << "\t" << r.context
+                            << "\t" << r.recognized << "\t" << r.recognizedConfidence << "\t" << broken;
                         const auto opinion = [&](const std::optional<ReadingEvidence::Opinion>& o) {
                             out << "\t" << (o ? std::to_string(o->agrees) : "") << "\t" << (o ? o->confidence : 0.0f);
                         };
@@ -210,9 +214,14 @@ int main(int argc, char** argv) {
             wrong += box.truth != box.read;
         }
     }
-    std::cout << pages << " pages a pen, seed " << seed << (both ? ", names and addresses, and codes" : codes ? ", codes" : ", names and addresses") << (photos ? ", photographed" : "") << ": " << characters
-              << " characters, " << wrong << " read wrong; " << fields.size() << " fields, " << wrongFields << " wrong\n\n"
-              << "| level | characters flagged | misread characters flagged | wrong fields flagged | fields flagged |\n|---|---|---|---|---|\n";
+    std::cout
+        << pages << " pages a pen, seed " << seed
+        << (both    ? ", names and addresses, and codes"
+            : codes ? ", codes"
+                    : ", names and addresses")
+        << (photos ? ", photographed" : "") << ": " << characters << " characters, " << wrong << " read wrong; " << fields.size()
+        << " fields, " << wrongFields << " wrong\n\n"
+        << "| level | characters flagged | misread characters flagged | wrong fields flagged | fields flagged |\n|---|---|---|---|---|\n";
     for (const double level : {0.5, 0.8, 0.9, 0.95, 0.98, 0.99, 0.995}) {
         long flagged = 0, wrongFlagged = 0, fieldsFlagged = 0, wrongFieldsFlagged = 0;
         for (const FieldSeen& field : fields) {

@@ -10,8 +10,8 @@ namespace quillon::formkit {
 namespace {
 
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
-constexpr double kBoxLine = 0.3;   // mm
-constexpr double kMarkLine = 0.4;  // mm
+constexpr double kBoxLine = 0.3;       // mm
+constexpr double kMarkLine = 0.4;      // mm
 constexpr double kSquareSide = 6.0;    // mm
 constexpr double kSquareMargin = 8.0;  // mm
 
@@ -33,7 +33,8 @@ public:
     // A circle inside the square at (x, y) of side `side`, of four Bezier quarters.
     void circle(double x, double y, double side) {
         const double r = side / 2, cx = x + r, cy = pageHeight_ - y - r, k = 0.5523 * r;
-        emit("%.3f %.3f m %.3f %.3f %.3f %.3f %.3f %.3f c ", pt(cx + r), pt(cy), pt(cx + r), pt(cy + k), pt(cx + k), pt(cy + r), pt(cx), pt(cy + r));
+        emit("%.3f %.3f m %.3f %.3f %.3f %.3f %.3f %.3f c ", pt(cx + r), pt(cy), pt(cx + r), pt(cy + k), pt(cx + k), pt(cy + r), pt(cx),
+             pt(cy + r));
         emit("%.3f %.3f %.3f %.3f %.3f %.3f c ", pt(cx - k), pt(cy + r), pt(cx - r), pt(cy + k), pt(cx - r), pt(cy));
         emit("%.3f %.3f %.3f %.3f %.3f %.3f c ", pt(cx - r), pt(cy - k), pt(cx - k), pt(cy - r), pt(cx), pt(cy - r));
         emit("%.3f %.3f %.3f %.3f %.3f %.3f c S\n", pt(cx + k), pt(cy - r), pt(cx + r), pt(cy - k), pt(cx + r), pt(cy));
@@ -76,13 +77,16 @@ void drawBoxes(Drawing& drawing, const TemplateField& field) {
         if (field.gap == 0) {
             const double width = field.boxes * field.boxWidth;
             drawing.rectangle(field.x + half, y + half, width - kBoxLine, field.boxHeight - kBoxLine);
-            for (int i = 1; i < field.boxes; ++i) drawing.line(field.x + i * field.boxWidth, y, field.x + i * field.boxWidth, y + field.boxHeight);
+            for (int i = 1; i < field.boxes; ++i)
+                drawing.line(field.x + i * field.boxWidth, y, field.x + i * field.boxWidth, y + field.boxHeight);
             continue;
         }
         for (int i = 0; i < field.boxes; ++i) {
             const double x = field.x + i * (field.boxWidth + field.gap) + half;
-            if (field.shape == TickShape::Circle) drawing.circle(x, y + half, field.boxWidth - kBoxLine);
-            else drawing.rectangle(x, y + half, field.boxWidth - kBoxLine, field.boxHeight - kBoxLine);
+            if (field.shape == TickShape::Circle)
+                drawing.circle(x, y + half, field.boxWidth - kBoxLine);
+            else
+                drawing.rectangle(x, y + half, field.boxWidth - kBoxLine, field.boxHeight - kBoxLine);
         }
     }
 }
@@ -118,8 +122,7 @@ std::string foreignFormPdf(const FormTemplate& form, bool cornerSquares) {
     std::snprintf(mediaBox, sizeof mediaBox, "[0 0 %.3f %.3f]", pageWidth * kPointsPerMillimetre, pageHeight * kPointsPerMillimetre);
     const std::string& content = drawing.operators();
     const std::vector<std::string> objects{
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         std::string("<< /Type /Page /Parent 2 0 R /MediaBox ") + mediaBox + " /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};

@@ -65,9 +65,12 @@ FormLayout layoutOfTemplate(const FormTemplate& form) {
 
 std::int32_t fieldTypeCode(FieldKind kind) {
     switch (kind) {
-    case FieldKind::Numerals: return 0;
-    case FieldKind::Letters: return 1;
-    case FieldKind::Alphanumeric: break;
+        case FieldKind::Numerals:
+            return 0;
+        case FieldKind::Letters:
+            return 1;
+        case FieldKind::Alphanumeric:
+            break;
     }
     return 2;
 }
@@ -76,17 +79,16 @@ void writeDefinitionFiles(const FormLayout& layout, const std::filesystem::path&
     std::string regions, names, boxes;
     for (const BoxField& field : layout.boxFields) {
         regions += field.name + " 3\n";
-        names += field.name + " " + std::to_string(fieldTypeCode(field.kind)) + " " +
-                 std::to_string(static_cast<int>(field.script)) + "\n";
+        names += field.name + " " + std::to_string(fieldTypeCode(field.kind)) + " " + std::to_string(static_cast<int>(field.script)) + "\n";
         appendBoxCount(boxes, static_cast<std::int32_t>(field.boxes.size()));
         for (const Point& box : field.boxes) appendBoxRecord(boxes, {box.x, box.y, box.x + field.box.width, box.y + field.box.height});
     }
     // The line region comes last: its cutter replaces the page threshold for every later field.
     regions += layout.lineField.name + " 2";  // nothing after the last record: the reader would read it twice
     const LineRegionPoints& p = layout.lineField.points;
-    const std::string line = "line " + std::to_string(p.start.x) + " " + std::to_string(p.start.y) + " " +
-                             std::to_string(p.topLeft.x) + " " + std::to_string(p.topLeft.y) + " " +
-                             std::to_string(p.bottomRight.x) + " " + std::to_string(p.bottomRight.y) + "\n";
+    const std::string line = "line " + std::to_string(p.start.x) + " " + std::to_string(p.start.y) + " " + std::to_string(p.topLeft.x) +
+                             " " + std::to_string(p.topLeft.y) + " " + std::to_string(p.bottomRight.x) + " " +
+                             std::to_string(p.bottomRight.y) + "\n";
     writeText(directory / kTypeListFile, "0420\n");
     writeText(directory / kRegionListFile, regions);
     writeText(directory / kBoxFile, boxes);

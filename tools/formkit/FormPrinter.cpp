@@ -11,8 +11,7 @@ namespace {
 
 constexpr Pixel kPrint = 0;
 
-void printText(RowArray& page, const train::GlyphRenderer& font, const std::u32string& text, int pixelHeight, int left,
-               int centreRow) {
+void printText(RowArray& page, const train::GlyphRenderer& font, const std::u32string& text, int pixelHeight, int left, int centreRow) {
     const auto image = font.renderLine(text, pixelHeight);
     layInk(page, image.ink, image.width, image.height, left, centreRow - image.height / 2, kPrint);
 }
@@ -68,8 +67,7 @@ RowArray printBlankForm(const FormLayout& layout) {
     }
     const LineRegionPoints& line = layout.lineField.points;
     fillRect(page, line.start.x, line.start.y, line.bottomRight.x - 20 - line.start.x, t, kPrint);
-    printText(page, font, std::u32string(layout.lineField.label.begin(), layout.lineField.label.end()), 40, 150,
-              line.start.y - 20);
+    printText(page, font, std::u32string(layout.lineField.label.begin(), layout.lineField.label.end()), 40, 150, line.start.y - 20);
     printText(page, font, U"Form 0420 - sample form of the Quillon form reader", 28, 150, kPageHeight - 150);
     return page;
 }

@@ -17,7 +17,7 @@ train::ScanSettings scanSettingsFor(int number, Pen pen, std::mt19937& random) {
     scan.shiftY = uniform(-30.0f, 30.0f, random);
     // Every eighth page, from the fifth, is fed in visibly crooked; the rest as a feeder holds them.
     const bool crooked = pen == Pen::BlackBallPoint ? number % 8 == 5 : number % 3 == 2;
-    const float tilt = !crooked                      ? uniform(0.0f, 0.1f, random)
+    const float tilt = !crooked                     ? uniform(0.0f, 0.1f, random)
                        : pen == Pen::BlackBallPoint ? uniform(0.8f, 1.5f, random)
                                                     : uniform(0.5f, 2.0f, random);
     scan.tiltDegrees = random() % 2 == 0 ? tilt : -tilt;
@@ -50,8 +50,8 @@ ScannedBlank scanBlankForm(int number, const RowArray& blank, unsigned seed) {
     return scanned;
 }
 
-KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources,
-                    unsigned seed, Pen pen, Feeding feeding, const FormTemplate* ticksOf, Content content) {
+KitPage makeKitPage(int number, const FormLayout& layout, const RowArray& blank, const HandwritingSources& sources, unsigned seed, Pen pen,
+                    Feeding feeding, const FormTemplate* ticksOf, Content content) {
     // The black ball-point's pages keep the seeds they were first made with.
     std::vector<unsigned> seeds{seed, static_cast<unsigned>(number)};
     if (pen != Pen::BlackBallPoint) seeds.push_back(static_cast<unsigned>(pen));

@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "FilledForm.h"
-#include "ScanTiff.h"
 #include "ScanSimulation.h"
+#include "ScanTiff.h"
 #include "TickMarking.h"
 
 namespace quillon::formkit {
@@ -27,7 +27,7 @@ struct KitPage {
     std::vector<FieldTruth> fields;
     std::string signature;
     std::vector<TickTruth> ticks;  // what was drawn in the boxes of its tick and choice fields
-    float markX = 0, markY = 0;  // where the printed mark corner landed on the scan
+    float markX = 0, markY = 0;    // where the printed mark corner landed on the scan
 
     // Classic extraction does not straighten a page: its figures leave tilted pages out.
     bool tilted() const { return scan.tiltDegrees > 0.5f || scan.tiltDegrees < -0.5f; }

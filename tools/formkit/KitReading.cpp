@@ -11,8 +11,7 @@
 
 namespace quillon::formkit {
 
-KitReader::KitReader(const FormLayout& layout, const std::filesystem::path& networksDir, RecognizerChoice recognizer)
-    : layout_(layout) {
+KitReader::KitReader(const FormLayout& layout, const std::filesystem::path& networksDir, RecognizerChoice recognizer) : layout_(layout) {
     for (const BoxField& field : layout.boxFields)
         if (const auto& added = networks_.addField(field.name, field.kind, field.script, networksDir, recognizer); !added.usable())
             throw std::runtime_error(added.problem);
@@ -70,8 +69,8 @@ ScoredPage KitReader::read(const std::filesystem::path& pageFile, const std::vec
     return score(recognised(extract(pageFile, workDir, extraction)), truth);
 }
 
-ScoredPage KitReader::readKitPage(const KitPage& page, const std::filesystem::path& pageFile,
-                                  const std::filesystem::path& workDir, ExtractionMode extraction) const {
+ScoredPage KitReader::readKitPage(const KitPage& page, const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
+                                  ExtractionMode extraction) const {
     return scoreKitPage(page, extract(pageFile, workDir, extraction));
 }
 
@@ -124,7 +123,7 @@ bool keepsFrameRemnant(const BoxReading& box, const KitPage& page, Angle straigh
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                     written = written || (px + dx >= 0 && py + dy >= 0 && px + dx < page.writing.width() &&
-                                           py + dy < page.writing.height() && page.writing[py + dy][px + dx] < kWhite);
+                                          py + dy < page.writing.height() && page.writing[py + dy][px + dx] < kWhite);
             if (written) continue;
             x -= static_cast<float>(box.reference.x), y -= static_cast<float>(box.reference.y);
             const auto within = [](float v, float from, float to) { return v >= from - 0.5f && v < to + 0.5f; };
@@ -154,8 +153,7 @@ ScoredPage KitReader::score(const PageReading& reading, const std::vector<FieldT
             if (written.name == field.name)
                 for (const std::string& c : written.characters) result.truth += c;
         for (const BoxReading& box : reading.boxes)
-            if (box.field == field.name && box.status == BoxStatus::Written)
-                result.read += box.reading ? box.reading->character : "?";
+            if (box.field == field.name && box.status == BoxStatus::Written) result.read += box.reading ? box.reading->character : "?";
         scoreField(result);
         scored.fields.push_back(result);
     }

@@ -18,13 +18,13 @@ namespace quillon::formkit {
 // How one field of a page was read, against what was written in it.
 struct FieldReading {
     std::string name;
-    int written = 0;     // boxes with a character
-    int saved = 0;       // field images Extract Data saved
-    int readRight = 0;   // characters recognised as written
-    int missed = 0;      // written boxes with no field image
-    int savedEmpty = 0;  // field images of boxes left empty
-    std::string read;    // what the recogniser made of the saved images, in order
-    std::string truth;   // the written characters, in order
+    int written = 0;                                      // boxes with a character
+    int saved = 0;                                        // field images Extract Data saved
+    int readRight = 0;                                    // characters recognised as written
+    int missed = 0;                                       // written boxes with no field image
+    int savedEmpty = 0;                                   // field images of boxes left empty
+    std::string read;                                     // what the recogniser made of the saved images, in order
+    std::string truth;                                    // the written characters, in order
     FieldReading& operator+=(const FieldReading& other);  // the counts summed
 };
 
@@ -52,8 +52,7 @@ struct ScoredPage {
 class KitReader {
 public:
     // Throws when a network (or model) of the layout's fields cannot be read from `networksDir`.
-    KitReader(const FormLayout& layout, const std::filesystem::path& networksDir,
-              RecognizerChoice recognizer = RecognizerChoice::Wavelet);
+    KitReader(const FormLayout& layout, const std::filesystem::path& networksDir, RecognizerChoice recognizer = RecognizerChoice::Wavelet);
     // Reads with the data directory `quillon form make` made for the layout's template, rather
     // than with definition files written from the layout.
     void useMadeForm(const std::filesystem::path& formDir) { formDir_ = formDir; }
@@ -62,8 +61,8 @@ public:
 
     // `workDir` becomes the data directory: the definition files are written there and the field
     // images land there.
-    ScoredPage read(const std::filesystem::path& pageFile, const std::vector<FieldTruth>& truth,
-                    const std::filesystem::path& workDir, ExtractionMode extraction = ExtractionMode::Classic) const;
+    ScoredPage read(const std::filesystem::path& pageFile, const std::vector<FieldTruth>& truth, const std::filesystem::path& workDir,
+                    ExtractionMode extraction = ExtractionMode::Classic) const;
     // As read, and box by box: `page` (written to `pageFile`) tells what each box holds and where
     // its frame was printed on the scan.
     ScoredPage readKitPage(const KitPage& page, const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
@@ -71,8 +70,7 @@ public:
 
     // readKitPage in two steps, so that readers of other recognisers can score one extraction:
     // Extract Data alone, then its boxes recognised and scored.
-    PageReading extract(const std::filesystem::path& pageFile, const std::filesystem::path& workDir,
-                        ExtractionMode extraction) const;
+    PageReading extract(const std::filesystem::path& pageFile, const std::filesystem::path& workDir, ExtractionMode extraction) const;
     ScoredPage scoreKitPage(const KitPage& page, const PageReading& extracted) const;
 
 private:

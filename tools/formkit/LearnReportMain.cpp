@@ -9,8 +9,8 @@
 #include <iomanip>
 #include <iostream>
 
-#include "FormMakeCommand.h"
 #include "ForeignForm.h"
+#include "FormMakeCommand.h"
 #include "LearntForm.h"
 #include "PenReport.h"
 #include "common/WholeFile.h"
@@ -61,15 +61,15 @@ int main(int argc, char** argv) {
     for (int number = 1; number <= blanks; ++number) {
         ScannedBlank blank = scanBlankForm(number, *printed->rows, seed);
         const std::optional<FormTemplate> learnt = learnTemplate(blank.image, problem);
-        std::cout << "  blank " << number << std::fixed << std::setprecision(2) << " (tilt " << blank.scan.tiltDegrees
-                  << ", scale " << blank.scan.scale << "): ";
+        std::cout << "  blank " << number << std::fixed << std::setprecision(2) << " (tilt " << blank.scan.tiltDegrees << ", scale "
+                  << blank.scan.scale << "): ";
         if (!learnt) {
             std::cout << "not learnt: " << problem << "\n";
             continue;
         }
         const LearntError error = compareLearnt(*learnt, *designed, blank.scan, std::cout);
-        std::cout << (error.groupsExact ? "every group, boxes and rows exact" : "groups wrong") << "; first boxes within "
-                  << error.place << " mm, boxes within " << error.size << " mm\n";
+        std::cout << (error.groupsExact ? "every group, boxes and rows exact" : "groups wrong") << "; first boxes within " << error.place
+                  << " mm, boxes within " << error.size << " mm\n";
         if (number == 1) {
             firstLearnt = learnt;
             writeScanTiff(workDir / "blank.tif", blank.image, {});

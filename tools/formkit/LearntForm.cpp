@@ -23,8 +23,7 @@ std::vector<const TemplateField*> boxFields(const FormTemplate& form) {
 
 }  // namespace
 
-LearntError compareLearnt(const FormTemplate& learnt, const FormTemplate& designed, const train::ScanSettings& scan,
-                          std::ostream& out) {
+LearntError compareLearnt(const FormTemplate& learnt, const FormTemplate& designed, const train::ScanSettings& scan, std::ostream& out) {
     const train::ScanGeometry geometry(scan, designed.page.width, designed.page.height);
     const std::vector<const TemplateField*> want = boxFields(designed);
     LearntError error;
@@ -46,7 +45,8 @@ LearntError compareLearnt(const FormTemplate& learnt, const FormTemplate& design
                     s = static_cast<float>(std::sin(learnt.straightenedBy.inRadians()));
         std::tie(sx, sy) = std::pair{sx * c - sy * s, sx * s + sy * c};
         error.place = std::max({error.place, std::abs(got.x - sx / kPixelsPerMillimetre), std::abs(got.y - sy / kPixelsPerMillimetre)});
-        error.size = std::max({error.size, std::abs(got.boxWidth - w.boxWidth * scan.scale), std::abs(got.boxHeight - w.boxHeight * scan.scale)});
+        error.size =
+            std::max({error.size, std::abs(got.boxWidth - w.boxWidth * scan.scale), std::abs(got.boxHeight - w.boxHeight * scan.scale)});
     }
     return error;
 }

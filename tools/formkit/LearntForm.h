@@ -17,8 +17,7 @@ struct LearntError {
 };
 
 // Each group found wrong is named on `out`.
-LearntError compareLearnt(const FormTemplate& learnt, const FormTemplate& designed, const train::ScanSettings& scan,
-                          std::ostream& out);
+LearntError compareLearnt(const FormTemplate& learnt, const FormTemplate& designed, const train::ScanSettings& scan, std::ostream& out);
 
 // What a designer does with a learnt template: names its fields, gives them kinds and the form its
 // code, as the form was drawn, in the order learnt. The template's JSON.

@@ -9,8 +9,8 @@
 #include "KitPages.h"
 #include "LearntForm.h"
 #include "ScanTiff.h"
-#include "form/FormLearning.h"
 #include "common/WholeFile.h"
+#include "form/FormLearning.h"
 #include "reading/PageReader.h"
 
 namespace quillon::formkit {

@@ -6,8 +6,8 @@
 
 #include "FormLayout.h"
 #include "ScanSimulation.h"
-#include "image/RowArray.h"
 #include "form/FormTemplate.h"
+#include "image/RowArray.h"
 
 namespace quillon::formkit {
 

@@ -13,10 +13,9 @@ constexpr float kFeederStretch = 1.025f;
 
 void printTally(std::ostream& out, const std::string& what, const BoxTally& t) {
     const auto percent = [](int part, int whole) { return whole == 0 ? 0.0 : 100.0 * part / whole; };
-    out << "  " << std::left << std::setw(26) << what << std::right << std::fixed << std::setprecision(2) << std::setw(6)
-        << t.written << " written  " << std::setw(7) << percent(t.saved, t.written) << " % saved  " << std::setw(4) << t.missed
-        << " missed  " << std::setw(4) << t.savedEmpty << " empty saved  " << std::setw(7) << percent(t.readRight, t.written)
-        << " % read right\n";
+    out << "  " << std::left << std::setw(26) << what << std::right << std::fixed << std::setprecision(2) << std::setw(6) << t.written
+        << " written  " << std::setw(7) << percent(t.saved, t.written) << " % saved  " << std::setw(4) << t.missed << " missed  "
+        << std::setw(4) << t.savedEmpty << " empty saved  " << std::setw(7) << percent(t.readRight, t.written) << " % read right\n";
 }
 
 void nameWrongBoxes(const KitPage& page, const PageReading& extracted, std::ostream& out) {
@@ -67,8 +66,7 @@ void readBesideTheKit(const PenReport& form, const std::filesystem::path& data, 
     const HandwritingSources sources = shippedHandwriting(data);
     PenReport kit{"form 0420 (kit)", &kitLayout, &kitBlank, &kitReader};
     kit.alsoStretched = form.alsoStretched;
-    for (const PenReport& each : {form, kit})
-        readEveryPen(each, sources, pages, seed, workDir, verbose, out);
+    for (const PenReport& each : {form, kit}) readEveryPen(each, sources, pages, seed, workDir, verbose, out);
 }
 
 }  // namespace quillon::formkit

@@ -26,8 +26,8 @@ double percent(int part, int whole) { return whole ? 100.0 * part / whole : 0.0;
 
 void tallyRow(const std::string& pen, const std::string& how, const BoxTally& t) {
     std::cout << std::left << std::setw(18) << pen << std::setw(8) << how << std::right << std::setw(9) << t.written << std::setw(7)
-              << t.saved << " " << std::setw(7) << std::fixed << std::setprecision(2) << percent(t.saved, t.written) << "%"
-              << std::setw(8) << t.missed << std::setw(13) << t.savedEmpty << std::setw(8) << t.readRight << " " << std::setw(7)
+              << t.saved << " " << std::setw(7) << std::fixed << std::setprecision(2) << percent(t.saved, t.written) << "%" << std::setw(8)
+              << t.missed << std::setw(13) << t.savedEmpty << std::setw(8) << t.readRight << " " << std::setw(7)
               << percent(t.readRight, t.written) << "%\n";
 }
 
@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
             }
             if (extracted.photo) {
                 for (int i = 0; i < 4; ++i) {
-                    const double off = std::hypot(extracted.photo->corners[i].x - corners[2 * i], extracted.photo->corners[i].y - corners[2 * i + 1]);
+                    const double off =
+                        std::hypot(extracted.photo->corners[i].x - corners[2 * i], extracted.photo->corners[i].y - corners[2 * i + 1]);
                     cornerSum += off, worstCorner = std::max(worstCorner, off);
                 }
             } else {
@@ -104,10 +105,11 @@ int main(int argc, char** argv) {
             tallies["photo"] += scored.boxes;
             if (keepMisread && (scored.boxes.missed || scored.boxes.savedEmpty || scored.boxes.readRight + 3 < flat.readRight)) keep();
             if (verbose)
-                std::cout << penName(pen) << " page " << number << ": turn " << settings.turnDegrees << ", falloff " << settings.lightFalloff
-                          << ", shadow " << settings.shadowDepth << ", busy " << settings.busyTable << ", hand " << settings.hand
-                          << ", orientation " << orientation << ": saved " << scored.boxes.saved << " of " << scored.boxes.written
-                          << ", empty saved " << scored.boxes.savedEmpty << ", right " << scored.boxes.readRight << "\n";
+                std::cout << penName(pen) << " page " << number << ": turn " << settings.turnDegrees << ", falloff "
+                          << settings.lightFalloff << ", shadow " << settings.shadowDepth << ", busy " << settings.busyTable << ", hand "
+                          << settings.hand << ", orientation " << orientation << ": saved " << scored.boxes.saved << " of "
+                          << scored.boxes.written << ", empty saved " << scored.boxes.savedEmpty << ", right " << scored.boxes.readRight
+                          << "\n";
         }
         for (const auto& [how, tally] : tallies) {
             tallyRow(penName(pen), how, tally);
@@ -115,7 +117,8 @@ int main(int argc, char** argv) {
         }
     }
     for (const auto& [how, tally] : overall) tallyRow("all pens", how, tally);
-    std::cout << photos << " photos (" << onTheirSide << " stored on their side), " << refused << " refused; sheet corners from where the photo put them: mean "
-              << std::setprecision(2) << (photos - refused ? cornerSum / (4.0 * (photos - refused)) : 0.0) << " px, worst " << worstCorner << " px\n";
+    std::cout << photos << " photos (" << onTheirSide << " stored on their side), " << refused
+              << " refused; sheet corners from where the photo put them: mean " << std::setprecision(2)
+              << (photos - refused ? cornerSum / (4.0 * (photos - refused)) : 0.0) << " px, worst " << worstCorner << " px\n";
     return 0;
 }

@@ -131,7 +131,8 @@ RowArray photographPage(const RowArray& page, const PhotoSettings& settings, std
     const float turn = settings.turnDegrees * float(CV_PI) / 180.0f, c = std::cos(turn), s = std::sin(turn);
     const float sign[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
     std::array<cv::Point2f, 4> onPhoto;
-    const cv::Point2f onPage[4] = {{0, 0}, {float(page.width()), 0}, {float(page.width()), float(page.height())}, {0, float(page.height())}};
+    const cv::Point2f onPage[4] = {
+        {0, 0}, {float(page.width()), 0}, {float(page.width()), float(page.height())}, {0, float(page.height())}};
     for (int i = 0; i < 4; ++i) {
         const float x = sign[i][0] * sheetWidth / 2 + settings.cornerMoves[2 * i] * sheetWidth;
         const float y = sign[i][1] * sheetHeight / 2 + settings.cornerMoves[2 * i + 1] * sheetHeight;
@@ -253,7 +254,9 @@ heif_error appendBytes(heif_context*, const void* data, size_t size, void* userd
 
 std::vector<std::uint8_t> phoneHeic(const RowArray& photo, int quality) {
     // Each of libheif's objects let go by its own function, whichever step throws.
-    const auto owned = [](auto* object, auto release) { return std::unique_ptr<std::remove_pointer_t<decltype(object)>, decltype(release)>(object, release); };
+    const auto owned = [](auto* object, auto release) {
+        return std::unique_ptr<std::remove_pointer_t<decltype(object)>, decltype(release)>(object, release);
+    };
     const auto context = owned(heif_context_alloc(), &heif_context_free);
     heif_encoder* encoderMade = nullptr;
     check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &encoderMade), "no HEVC encoder");
@@ -272,7 +275,8 @@ std::vector<std::uint8_t> phoneHeic(const RowArray& photo, int quality) {
         check(heif_image_add_plane(image.get(), chroma, chromaWidth, chromaHeight, 8), "plane");
         int stride = 0;
         std::uint8_t* plane = heif_image_get_plane(image.get(), chroma, &stride);
-        for (int y = 0; y < chromaHeight; ++y) std::fill(plane + std::size_t(y) * stride, plane + std::size_t(y) * stride + chromaWidth, 128);
+        for (int y = 0; y < chromaHeight; ++y)
+            std::fill(plane + std::size_t(y) * stride, plane + std::size_t(y) * stride + chromaWidth, 128);
     }
     int stride = 0;
     std::uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_Y, &stride);

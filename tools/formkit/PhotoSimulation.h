@@ -18,17 +18,17 @@ struct PhotoSettings {
     std::int32_t height = 4032;
     float sheetShare = 0.84f;  // the sheet's height over the photo's, before perspective
     float turnDegrees = 0.0f;
-    std::array<float, 8> cornerMoves{};  // each corner's x and y moved by this share of the sheet's width and height
+    std::array<float, 8> cornerMoves{};    // each corner's x and y moved by this share of the sheet's width and height
     float offsetX = 0.0f, offsetY = 0.0f;  // the sheet's centre moved by this share of the photo
-    int table = 90;              // the table's gray
-    bool busyTable = false;      // grain and things lying on it
-    float lightFalloff = 0.0f;   // the light at the far side, this share darker than at the near
-    float lightDirection = 0.0f; // radians: where the light falls from
-    float shadowDepth = 0.0f;    // a soft shadow across one part, this share darker
-    bool hand = false;           // a hand over one edge, near a corner
-    int paper = 225;             // the gray the camera sees the paper and the ink in, in full light
+    int table = 90;                        // the table's gray
+    bool busyTable = false;                // grain and things lying on it
+    float lightFalloff = 0.0f;             // the light at the far side, this share darker than at the near
+    float lightDirection = 0.0f;           // radians: where the light falls from
+    float shadowDepth = 0.0f;              // a soft shadow across one part, this share darker
+    bool hand = false;                     // a hand over one edge, near a corner
+    int paper = 225;                       // the gray the camera sees the paper and the ink in, in full light
     int black = 35;
-    float blur = 0.8f;           // the lens's, in photo pixels
+    float blur = 0.8f;  // the lens's, in photo pixels
     float noise = 3.0f;
 };
 
@@ -39,8 +39,7 @@ PhotoSettings drawPhotoSettings(std::mt19937& random, float cornerShare = 0.06f,
 
 // The photo of `page` (as printed: black on white) as the camera saw it, upright.
 // `corners` receives where the page's corners landed, top-left clockwise.
-RowArray photographPage(const RowArray& page, const PhotoSettings& settings, std::mt19937& random,
-                        std::array<float, 8>* corners = nullptr);
+RowArray photographPage(const RowArray& page, const PhotoSettings& settings, std::mt19937& random, std::array<float, 8>* corners = nullptr);
 
 // A photo of the same size with no sheet on it: a wall, evenly lit but for a gradient.
 RowArray photographWall(std::int32_t width, std::int32_t height, std::mt19937& random);

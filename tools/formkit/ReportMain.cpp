@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
     const auto row = [](const std::string& name, const FieldReading& f) {
         std::cout << std::left << std::setw(10) << name << std::right << std::setw(9) << f.written << std::setw(8) << f.saved
                   << std::setw(11) << f.readRight << std::setw(8) << std::fixed << std::setprecision(2)
-                  << (f.written ? 100.0 * f.readRight / f.written : 0.0) << std::setw(8) << f.missed << std::setw(12)
-                  << f.savedEmpty << "\n";
+                  << (f.written ? 100.0 * f.readRight / f.written : 0.0) << std::setw(8) << f.missed << std::setw(12) << f.savedEmpty
+                  << "\n";
     };
     for (const BoxField& field : layout.boxFields) {
         const FieldReading& f = totals[field.name];
@@ -94,20 +94,20 @@ int main(int argc, char** argv) {
               << std::setprecision(2) << (read ? markDistanceSum / read : 0.0) << " px, worst " << worstMarkDistance << " px\n";
 
     std::cout << "\nBox by box, " << penPages << " pages a pen (tilted ones included; classic extraction does not straighten)\n";
-    std::cout << std::left << std::setw(18) << "pen" << std::setw(10) << "extraction" << std::setw(12) << "recogniser"
-              << std::right << std::setw(9) << "written" << std::setw(14) << "saved" << std::setw(8) << "missed" << std::setw(13) << "saved empty" << std::setw(16)
-              << "frame remnant" << std::setw(18) << "read right\n";
+    std::cout << std::left << std::setw(18) << "pen" << std::setw(10) << "extraction" << std::setw(12) << "recogniser" << std::right
+              << std::setw(9) << "written" << std::setw(14) << "saved" << std::setw(8) << "missed" << std::setw(13) << "saved empty"
+              << std::setw(16) << "frame remnant" << std::setw(18) << "read right\n";
     const auto percent = [](int part, int whole) { return whole ? 100.0 * part / whole : 0.0; };
     // The convolutional models once more, each field's text chosen as a whole with the kit's rules.
     using Reading = std::pair<ExtractionMode, std::string>;
     std::map<Reading, BoxTally> allPens;
     std::map<std::string, std::map<std::string, FieldReading>> fieldsByReader;  // adaptive extraction, all pens
     const auto tallyRow = [&](const std::string& pen, Reading how, const BoxTally& t) {
-        std::cout << std::left << std::setw(18) << pen << std::setw(10) << extractionModeName(how.first) << std::setw(12)
-                  << how.second << std::right << std::setw(9) << t.written << std::setw(6) << t.saved << " " << std::setw(6) << std::setprecision(2)
-                  << percent(t.saved, t.written) << "%" << std::setw(8) << t.missed << std::setw(13) << t.savedEmpty
-                  << std::setw(7) << t.remnants << " " << std::setw(6) << percent(t.remnants, t.saved) << "%" << std::setw(8)
-                  << t.readRight << " " << std::setw(6) << percent(t.readRight, t.written) << "%\n";
+        std::cout << std::left << std::setw(18) << pen << std::setw(10) << extractionModeName(how.first) << std::setw(12) << how.second
+                  << std::right << std::setw(9) << t.written << std::setw(6) << t.saved << " " << std::setw(6) << std::setprecision(2)
+                  << percent(t.saved, t.written) << "%" << std::setw(8) << t.missed << std::setw(13) << t.savedEmpty << std::setw(7)
+                  << t.remnants << " " << std::setw(6) << percent(t.remnants, t.saved) << "%" << std::setw(8) << t.readRight << " "
+                  << std::setw(6) << percent(t.readRight, t.written) << "%\n";
     };
     for (const Pen pen : kEveryPen) {
         std::map<Reading, BoxTally> tallies;
@@ -125,8 +125,8 @@ int main(int argc, char** argv) {
                     for (const FieldReading& field : scored.fields) {
                         if (mode == ExtractionMode::Adaptive) fieldsByReader[name][field.name] += field;
                         if (verbose)
-                            std::cout << page.fileName << " " << extractionModeName(mode) << " " << name << " " << field.name
-                                      << ": read " << field.read << " written " << field.truth << "\n";
+                            std::cout << page.fileName << " " << extractionModeName(mode) << " " << name << " " << field.name << ": read "
+                                      << field.read << " written " << field.truth << "\n";
                     }
                 }
             }

@@ -54,12 +54,14 @@ int wrongCharacters(const ReviewResults& results, const std::map<std::string, Tr
 int readCharacters(const ReviewResults& results) {
     int read = 0;
     for (const ReviewField& field : results.fields())
-        for (const ReviewBox& box : field.boxes) read += box.readValue == BoxValue::Character || box.readValue == BoxValue::Unreadable ? 1 : 0;
+        for (const ReviewBox& box : field.boxes)
+            read += box.readValue == BoxValue::Character || box.readValue == BoxValue::Unreadable ? 1 : 0;
     return read;
 }
 
 struct Tally {
-    int characters = 0, fields = 0, uncertain = 0, corrections = 0, tabs = 0, arrows = 0, enters = 0, wrongBefore = 0, wrongUnflagged = 0, wrongAfter = 0;
+    int characters = 0, fields = 0, uncertain = 0, corrections = 0, tabs = 0, arrows = 0, enters = 0, wrongBefore = 0, wrongUnflagged = 0,
+        wrongAfter = 0;
 };
 
 // Moves to box `target` by the fewest keys: Tab and Shift+Tab (the next and previous uncertain
@@ -121,8 +123,10 @@ Tally review(const fs::path& results, double level, const std::map<std::string, 
             if (target < 0) break;
             moveTo(*session, target, tally);
             const std::string& right = truth[static_cast<std::size_t>(target)];
-            if (right.empty()) session->markEmpty();
-            else session->type(right);
+            if (right.empty())
+                session->markEmpty();
+            else
+                session->type(right);
             ++tally.corrections;
         }
         // The truth itself may break a rule: the operator insists.
@@ -149,7 +153,9 @@ int main(int argc, char** argv) {
     std::map<std::string, Truth> truths;
     for (const std::string& page : pages) truths[page] = truthOf(page);
 
-    std::cout << pages.size() << " pages\n\n| level | characters read | fields reviewed | uncertain characters | characters corrected | keys to correct | Tab | arrows | "
+    std::cout << pages.size()
+              << " pages\n\n| level | characters read | fields reviewed | uncertain characters | characters corrected | keys to correct | "
+                 "Tab | arrows | "
                  "Enter | characters wrong before | of them not flagged | after |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n";
     for (const double level : {0.5, 0.8, 0.9, 0.95, 0.99}) {
         const fs::path folder = fs::path(work) / std::to_string(static_cast<int>(level * 100));
@@ -170,9 +176,9 @@ int main(int argc, char** argv) {
             }
         }
         const Tally tally = review(folder / "results.jsonl", level, truths);
-        std::cout << "| " << level << " | " << tally.characters << " | " << tally.fields << " | " << tally.uncertain << " | " << tally.corrections << " | "
-                  << tally.corrections << " | " << tally.tabs << " | " << tally.arrows << " | " << tally.enters << " | " << tally.wrongBefore << " | "
-                  << tally.wrongUnflagged << " | " << tally.wrongAfter << " |\n";
+        std::cout << "| " << level << " | " << tally.characters << " | " << tally.fields << " | " << tally.uncertain << " | "
+                  << tally.corrections << " | " << tally.corrections << " | " << tally.tabs << " | " << tally.arrows << " | "
+                  << tally.enters << " | " << tally.wrongBefore << " | " << tally.wrongUnflagged << " | " << tally.wrongAfter << " |\n";
     }
     return 0;
 }

@@ -77,8 +77,10 @@ void writeScanTiff(const std::filesystem::path& file, const RowArray& image, con
     out.u16(static_cast<std::uint32_t>(entries.size()));
     for (const Entry& e : entries) {
         out.u16(e.tag), out.u16(e.type), out.u32(e.count);
-        if (e.type == kShort && e.count == 1) out.u16(e.value), out.u16(0);  // a SHORT sits first in its field
-        else out.u32(e.value);
+        if (e.type == kShort && e.count == 1)
+            out.u16(e.value), out.u16(0);  // a SHORT sits first in its field
+        else
+            out.u32(e.value);
     }
     out.u32(0);
 

@@ -18,11 +18,16 @@ struct PenStroke {
 PenStroke strokeOf(Pen pen, std::mt19937& random) {
     const auto in = [&](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
     switch (pen) {
-        case Pen::BlackBallPoint: return {in(4.5f, 6.0f), 20, false};
-        case Pen::FineLiner: return {in(2.5f, 3.5f), 15, false};
-        case Pen::FeltPen: return {in(9.0f, 13.0f), 10, false};
-        case Pen::BlueBallPoint: return {in(4.5f, 6.0f), static_cast<int>(in(60, 120)), false};
-        case Pen::Pencil: return {in(4.0f, 5.5f), static_cast<int>(in(90, 150)), true};
+        case Pen::BlackBallPoint:
+            return {in(4.5f, 6.0f), 20, false};
+        case Pen::FineLiner:
+            return {in(2.5f, 3.5f), 15, false};
+        case Pen::FeltPen:
+            return {in(9.0f, 13.0f), 10, false};
+        case Pen::BlueBallPoint:
+            return {in(4.5f, 6.0f), static_cast<int>(in(60, 120)), false};
+        case Pen::Pencil:
+            return {in(4.0f, 5.5f), static_cast<int>(in(90, 150)), true};
     }
     return {5.0f, 20, false};
 }
@@ -58,13 +63,20 @@ void draw(RowArray& page, const std::vector<Segment>& strokes, const PenStroke& 
 
 const char* markDrawnName(MarkDrawn mark) {
     switch (mark) {
-        case MarkDrawn::Nothing: return "nothing";
-        case MarkDrawn::Tick: return "tick";
-        case MarkDrawn::Cross: return "cross";
-        case MarkDrawn::Dot: return "dot";
-        case MarkDrawn::Filled: return "filled";
-        case MarkDrawn::TakenBack: return "taken back";
-        case MarkDrawn::Stray: return "stray";
+        case MarkDrawn::Nothing:
+            return "nothing";
+        case MarkDrawn::Tick:
+            return "tick";
+        case MarkDrawn::Cross:
+            return "cross";
+        case MarkDrawn::Dot:
+            return "dot";
+        case MarkDrawn::Filled:
+            return "filled";
+        case MarkDrawn::TakenBack:
+            return "taken back";
+        case MarkDrawn::Stray:
+            return "stray";
     }
     return "nothing";
 }
@@ -73,11 +85,14 @@ TickStatus expectedStatus(MarkDrawn mark, bool cancelling) {
     switch (mark) {
         case MarkDrawn::Tick:
         case MarkDrawn::Cross:
-        case MarkDrawn::Dot: return TickStatus::Marked;
+        case MarkDrawn::Dot:
+            return TickStatus::Marked;
         case MarkDrawn::Filled:
-        case MarkDrawn::TakenBack: return cancelling ? TickStatus::Cancelled : TickStatus::Marked;
+        case MarkDrawn::TakenBack:
+            return cancelling ? TickStatus::Cancelled : TickStatus::Marked;
         case MarkDrawn::Nothing:
-        case MarkDrawn::Stray: return TickStatus::Empty;
+        case MarkDrawn::Stray:
+            return TickStatus::Empty;
     }
     return TickStatus::Empty;
 }
@@ -95,7 +110,9 @@ void drawMark(RowArray& page, const Rect& box, MarkDrawn mark, Pen pen, std::mt1
         return at(fx, fy);
     };
     std::vector<Segment> strokes;
-    const auto line = [&](std::pair<float, float> a, std::pair<float, float> b) { strokes.push_back({a.first, a.second, b.first, b.second}); };
+    const auto line = [&](std::pair<float, float> a, std::pair<float, float> b) {
+        strokes.push_back({a.first, a.second, b.first, b.second});
+    };
     const auto tick = [&] {
         const auto low = somewhere(0.35f, 0.5f, 0.75f, 0.9f);
         const auto start = somewhere(0.1f, 0.25f, 0.45f, 0.6f);
@@ -111,8 +128,11 @@ void drawMark(RowArray& page, const Rect& box, MarkDrawn mark, Pen pen, std::mt1
         }
     };
     switch (mark) {
-        case MarkDrawn::Nothing: break;
-        case MarkDrawn::Tick: tick(); break;
+        case MarkDrawn::Nothing:
+            break;
+        case MarkDrawn::Tick:
+            tick();
+            break;
         case MarkDrawn::Cross: {
             const auto topLeft = somewhere(0.1f, 0.2f, 0.1f, 0.2f);
             line(topLeft, somewhere(0.8f, 0.95f, 0.8f, 0.95f));
@@ -130,7 +150,9 @@ void drawMark(RowArray& page, const Rect& box, MarkDrawn mark, Pen pen, std::mt1
                                        centre.second + std::sqrt(radius * radius - r * r)});
             break;
         }
-        case MarkDrawn::Filled: fill(); break;
+        case MarkDrawn::Filled:
+            fill();
+            break;
         case MarkDrawn::TakenBack:
             tick();
             fill();
@@ -170,8 +192,10 @@ std::vector<TickTruth> markTickFields(RowArray& page, const FormTemplate& form, 
             }
             // A mark taken back now and then, where the field lets a person cancel; a stray stroke beside an empty box.
             for (MarkDrawn& box : truth.boxes) {
-                if (box != MarkDrawn::Nothing && field.cancelling && chance(random) < 0.08f) box = MarkDrawn::TakenBack;
-                else if (box == MarkDrawn::Nothing && chance(random) < 0.06f) box = MarkDrawn::Stray;
+                if (box != MarkDrawn::Nothing && field.cancelling && chance(random) < 0.08f)
+                    box = MarkDrawn::TakenBack;
+                else if (box == MarkDrawn::Nothing && chance(random) < 0.06f)
+                    box = MarkDrawn::Stray;
             }
             for (std::size_t i = 0; i < boxes.size(); ++i) drawMark(page, boxes[i], truth.boxes[i], pen, random);
             truths.push_back(std::move(truth));

@@ -34,7 +34,8 @@ struct TickTally {
     TickTally& operator+=(const TickTally& o) {
         boxes += o.boxes, right += o.right, unsure += o.unsure, markedReadEmpty += o.markedReadEmpty, notJudged += o.notJudged;
         twoMarkChoices += o.twoMarkChoices, twoMarkChoicesReviewed += o.twoMarkChoicesReviewed;
-        fields += o.fields, fieldsUncertain += o.fieldsUncertain, fieldsRight += o.fieldsRight, fieldsWrongUnflagged += o.fieldsWrongUnflagged;
+        fields += o.fields, fieldsUncertain += o.fieldsUncertain, fieldsRight += o.fieldsRight,
+            fieldsWrongUnflagged += o.fieldsWrongUnflagged;
         tickSeconds += o.tickSeconds, characterSeconds += o.characterSeconds, characterBoxes += o.characterBoxes;
         return *this;
     }
@@ -71,15 +72,17 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path workDir = work, formDir = workDir / "form";
     std::filesystem::create_directories(workDir);
-    const std::optional<MadeForm> made = foreign ? learnForeignForm(templateFile, workDir, formDir, std::filesystem::path(data) / "form-0420", std::cerr)
-                                                 : makeAndPrintForm(templateFile, formDir, std::filesystem::path(data) / "form-0420", std::cerr);
+    const std::optional<MadeForm> made =
+        foreign ? learnForeignForm(templateFile, workDir, formDir, std::filesystem::path(data) / "form-0420", std::cerr)
+                : makeAndPrintForm(templateFile, formDir, std::filesystem::path(data) / "form-0420", std::cerr);
     if (!made) return 2;
     const HandwritingSources sources = shippedHandwriting(data);
     const FormDefinition form =
         FormDefinition::load(formDir, {RecognizerChoice::Convolutional, std::filesystem::path(data) / "models", false});
     std::cout << "Adaptive extraction; " << pages << " pages a pen, "
               << (photos ? "photographed by a phone" : "fed with shift, scale 0.96-1 and tilt up to 0.6 degrees") << "\n"
-              << "pen                 boxes    right  unsure  marked empty  two marks reviewed  uncertain  marks' cost  fields right  wrong, not flagged\n";
+              << "pen                 boxes    right  unsure  marked empty  two marks reviewed  uncertain  marks' cost  fields right  "
+                 "wrong, not flagged\n";
     TickTally all;
     for (const Pen pen : kEveryPen) {
         TickTally tally;
@@ -103,7 +106,8 @@ int main(int argc, char** argv) {
             PageReading reading;
             std::optional<PreparedPage> page = preparePage(*source, 0, form, true, reading);
             if (!page || !registerPage(*page, form, reading)) {
-                std::cout << penName(pen) << " page " << number << ": not read: " << (reading.error() ? reading.error()->message : "") << "\n";
+                std::cout << penName(pen) << " page " << number << ": not read: " << (reading.error() ? reading.error()->message : "")
+                          << "\n";
                 continue;
             }
             // The characters: their boxes found, cleaned and judged, the written ones recognised.
@@ -152,8 +156,8 @@ int main(int argc, char** argv) {
         all += tally;
     }
     row("all pens", all);
-    std::cout << all.notJudged << " boxes not judged; marks read in " << std::setprecision(1) << 1000 * all.tickSeconds
-              << " ms in all (" << std::setprecision(0) << 1e6 * all.tickSeconds / std::max(all.boxes, 1) << " us a box), characters in "
+    std::cout << all.notJudged << " boxes not judged; marks read in " << std::setprecision(1) << 1000 * all.tickSeconds << " ms in all ("
+              << std::setprecision(0) << 1e6 * all.tickSeconds / std::max(all.boxes, 1) << " us a box), characters in "
               << std::setprecision(1) << 1000 * all.characterSeconds << " ms (" << std::setprecision(0)
               << 1e6 * all.characterSeconds / std::max(all.characterBoxes, 1) << " us a box)\n";
     return 0;

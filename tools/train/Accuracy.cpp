@@ -19,8 +19,10 @@ public:
         ++accuracy_.total;
         if (static_cast<std::size_t>(truth) >= accuracy_.byClass.size()) accuracy_.byClass.resize(static_cast<std::size_t>(truth) + 1);
         ++accuracy_.byClass[static_cast<std::size_t>(truth)].second;
-        if (answer == truth) ++accuracy_.correct, ++accuracy_.byClass[static_cast<std::size_t>(truth)].first;
-        else ++counts_[{truth, answer}];
+        if (answer == truth)
+            ++accuracy_.correct, ++accuracy_.byClass[static_cast<std::size_t>(truth)].first;
+        else
+            ++counts_[{truth, answer}];
     }
     Accuracy result() && {
         for (const auto& [pair, count] : counts_) accuracy_.confusions.push_back({pair.first, pair.second, count});
@@ -76,8 +78,7 @@ Accuracy measureAccuracy(const ConvolutionalModel& model, const std::vector<Conv
 }
 
 void printAccuracy(std::ostream& out, const Accuracy& accuracy, FieldKind kind, std::size_t worst, bool classes) {
-    out << "accuracy on unseen writing: " << std::fixed << std::setprecision(2) << accuracy.percent() << " % of "
-        << accuracy.total << "\n";
+    out << "accuracy on unseen writing: " << std::fixed << std::setprecision(2) << accuracy.percent() << " % of " << accuracy.total << "\n";
     if (classes) {
         out << " ";
         for (std::size_t c = 0; c < accuracy.byClass.size(); ++c)

@@ -19,7 +19,7 @@ struct Confusion {
 struct Accuracy {
     int correct = 0;
     int total = 0;
-    std::vector<Confusion> confusions;  // most frequent first
+    std::vector<Confusion> confusions;         // most frequent first
     std::vector<std::pair<int, int>> byClass;  // right and in all, by the truth's class
     double percent() const { return total == 0 ? 0.0 : 100.0 * correct / total; }
 };

@@ -17,8 +17,8 @@ using namespace quillon::train;
 namespace {
 
 // Both recognisers on the same characters; a recogniser whose file cannot be read is reported.
-bool reportSideBySide(const std::filesystem::path& networks, const std::filesystem::path& model, Script script,
-                      FieldKind kind, const std::vector<DrawnCharacter>& drawn) {
+bool reportSideBySide(const std::filesystem::path& networks, const std::filesystem::path& model, Script script, FieldKind kind,
+                      const std::vector<DrawnCharacter>& drawn) {
     bool allRead = true;
     std::string problem;
     std::cout << "-- wavelet network: ";
@@ -78,10 +78,11 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path data(dataDir);
     const std::vector<MnistDigit> heldOutDigits = readIdxDigits(heldOutDigitFiles(data));
-    const std::pair<Script, FieldKind> recognisers[] = {
-        {Script::English, FieldKind::Numerals}, {Script::English, FieldKind::Letters},
-        {Script::English, FieldKind::Alphanumeric}, {Script::Bangla, FieldKind::Numerals},
-        {Script::Devanagari, FieldKind::Numerals}};
+    const std::pair<Script, FieldKind> recognisers[] = {{Script::English, FieldKind::Numerals},
+                                                        {Script::English, FieldKind::Letters},
+                                                        {Script::English, FieldKind::Alphanumeric},
+                                                        {Script::Bangla, FieldKind::Numerals},
+                                                        {Script::Devanagari, FieldKind::Numerals}};
     int status = 0;
     for (const auto& [script, kind] : recognisers) {
         std::cout << "== " << networkName(script, kind) << "\n";
@@ -95,8 +96,8 @@ int main(int argc, char** argv) {
             if (font.find(leftOutFamily) != std::string::npos) family.push_back(font);
         std::cout << "== English_Abh on " << family.size() << " font(s) of " << leftOutFamily << ", left out of training\n";
         std::mt19937 random(seed ^ 0x9E3779B9u);
-        const auto drawn = drawCharacters(prototypesOf(family, classCharacters(FieldKind::Letters, Script::English)), 10,
-                                          random, randomHandwriting);
+        const auto drawn =
+            drawCharacters(prototypesOf(family, classCharacters(FieldKind::Letters, Script::English)), 10, random, randomHandwriting);
         if (!reportSideBySide(data / "networks", leftOutModel, Script::English, FieldKind::Letters, drawn)) status = 1;
     }
     return status;

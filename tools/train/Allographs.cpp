@@ -118,9 +118,7 @@ const std::vector<Allograph> kAllographs = {
     {'9', "M .95 .25 Q .7 -.05 .3 .05 Q 0 .2 .15 .45 Q .5 .65 .95 .3 Q .95 .8 .4 1", 0.6f},
 };
 
-std::invalid_argument notUnderstood(const std::string& path) {
-    return std::invalid_argument("allograph path not understood: " + path);
-}
+std::invalid_argument notUnderstood(const std::string& path) { return std::invalid_argument("allograph path not understood: " + path); }
 
 }  // namespace
 
@@ -205,9 +203,8 @@ std::vector<Prototype> allographPrototypesOf(const std::vector<char32_t>& classe
         if (label == classes.end()) continue;
         const StrokeGlyph glyph = allographGlyph(kAllographs[i]);
         // Each character as often as any other, however many shapes it has.
-        const int shapes = static_cast<int>(std::count_if(kAllographs.begin(), kAllographs.end(), [&](const Allograph& a) {
-            return a.character == kAllographs[i].character;
-        }));
+        const int shapes = static_cast<int>(std::count_if(kAllographs.begin(), kAllographs.end(),
+                                                          [&](const Allograph& a) { return a.character == kAllographs[i].character; }));
         for (int p = 0; p < pens * 3 / shapes; ++p)
             prototypes.push_back({static_cast<int>(label - classes.begin()), kGlyphSide,
                                   writeStrokeGlyph(glyph, kGlyphSide, randomStrokePen(random), random), 0});

@@ -12,7 +12,7 @@ namespace quillon::train {
 // capitals and digits are taught and seen on forms, not traced from any font or sample.
 struct Allograph {
     char character = 0;
-    std::string path;  // see allographGlyph
+    std::string path;    // see allographGlyph
     float width = 0.7f;  // the shape's width against its height
 };
 

@@ -70,16 +70,16 @@ std::vector<std::string> convolutionFonts(Script script) {
     }
     if (script == Script::Devanagari) {
         for (const char* f : {"fonts-deva-extra/kalimati.ttf", "fonts-deva-extra/samanata.ttf", "fonts-deva-extra/chandas1-2.ttf",
-                              "noto/NotoSansDevanagari-Regular.ttf", "noto/NotoSerifDevanagari-Regular.ttf",
-                              "freefont/FreeSans.ttf", "freefont/FreeSerif.ttf"})
+                              "noto/NotoSansDevanagari-Regular.ttf", "noto/NotoSerifDevanagari-Regular.ttf", "freefont/FreeSans.ttf",
+                              "freefont/FreeSerif.ttf"})
             fonts.push_back(t + f);
         return fonts;
     }
-    for (const char* f : {"dejavu/DejaVuSans.ttf", "dejavu/DejaVuSerif.ttf", "dejavu/DejaVuSans-Bold.ttf", "dejavu/DejaVuSansMono.ttf",
-                          "liberation2/LiberationSans-Regular.ttf", "liberation2/LiberationSerif-Italic.ttf",
-                          "liberation2/LiberationMono-Regular.ttf", "freefont/FreeSans.ttf", "freefont/FreeSerifItalic.ttf",
-                          "freefont/FreeMonoBold.ttf", "cabinsketch/CabinSketch-Regular.ttf", "leckerli-one/LeckerliOne-Regular.ttf",
-                          "noto/NotoSans-Regular.ttf", "noto/NotoSerif-Regular.ttf"})
+    for (const char* f :
+         {"dejavu/DejaVuSans.ttf", "dejavu/DejaVuSerif.ttf", "dejavu/DejaVuSans-Bold.ttf", "dejavu/DejaVuSansMono.ttf",
+          "liberation2/LiberationSans-Regular.ttf", "liberation2/LiberationSerif-Italic.ttf", "liberation2/LiberationMono-Regular.ttf",
+          "freefont/FreeSans.ttf", "freefont/FreeSerifItalic.ttf", "freefont/FreeMonoBold.ttf", "cabinsketch/CabinSketch-Regular.ttf",
+          "leckerli-one/LeckerliOne-Regular.ttf", "noto/NotoSans-Regular.ttf", "noto/NotoSerif-Regular.ttf"})
         fonts.push_back(t + f);
     for (const char* f : {"urw-base35/NimbusSans-Regular.otf", "urw-base35/NimbusRoman-Italic.otf", "urw-base35/URWGothic-Book.otf",
                           "urw-base35/URWBookman-Light.otf", "urw-base35/C059-Roman.otf", "urw-base35/Z003-MediumItalic.otf",
@@ -96,12 +96,11 @@ Handwriting convolutionHandwriting(std::mt19937& random) {
     return hand;
 }
 
-std::vector<ConvolutionSample> drawConvolutionSamples(const std::vector<Prototype>& prototypes, int variants,
-                                                      std::mt19937& random, HandChooser hand) {
+std::vector<ConvolutionSample> drawConvolutionSamples(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
+                                                      HandChooser hand) {
     Notices quiet;  // an image without ink is only left out
     std::vector<ConvolutionSample> samples;
-    for (const DrawnCharacter& character :
-         drawCharacters(prototypes, variants, random, hand, DrawnCleanups::ClassicAndAdaptive)) {
+    for (const DrawnCharacter& character : drawCharacters(prototypes, variants, random, hand, DrawnCleanups::ClassicAndAdaptive)) {
         const RowArray& image = *character.image;
         if (const auto input = convolutionInput(image.rows(), image.width(), image.height(), quiet))
             samples.push_back({*input, character.label});
@@ -111,8 +110,8 @@ std::vector<ConvolutionSample> drawConvolutionSamples(const std::vector<Prototyp
 
 void writeConvolutionSamples(const std::filesystem::path& stem, const std::vector<ConvolutionSample>& samples) {
     const std::string count = std::to_string(samples.size());
-    std::string images = npyHeader("|u1", "(" + count + ", " + std::to_string(kConvolutionSide) + ", " +
-                                               std::to_string(kConvolutionSide) + ")");
+    std::string images =
+        npyHeader("|u1", "(" + count + ", " + std::to_string(kConvolutionSide) + ", " + std::to_string(kConvolutionSide) + ")");
     std::string labels = npyHeader("<i8", "(" + count + ",)");
     for (const ConvolutionSample& sample : samples) {
         images.append(reinterpret_cast<const char*>(sample.input.data()), sample.input.size());

@@ -27,8 +27,8 @@ Handwriting convolutionHandwriting(std::mt19937& random);
 // Each prototype drawn `variants` times in a hand that `hand` chooses, into a form box, scanned,
 // cut and cleaned by the classic and the adaptive extraction in turn, and read through
 // convolutionInput, as recognition reads a field image. Drawings judged empty are left out.
-std::vector<ConvolutionSample> drawConvolutionSamples(const std::vector<Prototype>& prototypes, int variants,
-                                                      std::mt19937& random, HandChooser hand);
+std::vector<ConvolutionSample> drawConvolutionSamples(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
+                                                      HandChooser hand);
 
 // Writes the samples as two NumPy files: STEM_x.npy (uint8, N x 32 x 32) and STEM_y.npy (int64, N).
 // Throws with the path when a file cannot be written.

@@ -17,9 +17,7 @@ inline float canonicalFloat(std::mt19937& random) {
     return value >= 1.0f ? std::nextafter(1.0f, 0.0f) : value;
 }
 
-inline float uniformFloat(float low, float high, std::mt19937& random) {
-    return canonicalFloat(random) * (high - low) + low;
-}
+inline float uniformFloat(float low, float high, std::mt19937& random) { return canonicalFloat(random) * (high - low) + low; }
 
 // Marsaglia's polar method, which makes two values a time and keeps the second for the next draw.
 class NormalFloats {

@@ -27,7 +27,8 @@ void inkExtent(const float* ink, int side, int& top, int& bottom, int& left, int
     top = side, bottom = -1, left = side, right = -1;
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
-            if (ink[y * side + x] > 0.05f) top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
+            if (ink[y * side + x] > 0.05f)
+                top = std::min(top, y), bottom = std::max(bottom, y), left = std::min(left, x), right = std::max(right, x);
 }
 
 // A smooth random displacement of the grid (one component), as elastic distortion uses it: noise
@@ -45,7 +46,8 @@ std::vector<float> displacementField(int side, float amplitude, float smooth, st
                 for (int d = -reach; d <= reach; ++d) {
                     const int sx = alongRows ? std::clamp(x + d, 0, side - 1) : x;
                     const int sy = alongRows ? y : std::clamp(y + d, 0, side - 1);
-                    out[static_cast<std::size_t>(y * side + x)] += kernel[static_cast<std::size_t>(d + reach)] * in[static_cast<std::size_t>(sy * side + sx)];
+                    out[static_cast<std::size_t>(y * side + x)] +=
+                        kernel[static_cast<std::size_t>(d + reach)] * in[static_cast<std::size_t>(sy * side + sx)];
                 }
         return out;
     };
@@ -108,8 +110,8 @@ StrokeImage drawStrokes(const float* ink, int side, const Handwriting& hand, int
             const float shift = hand.slant > 0 ? hand.slant * rowsUp : hand.slant * rowsUp + static_cast<float>(slantReach);
             const float u = static_cast<float>(left) + (static_cast<float>(x - margin) - shift) / scaleX;
             const float v = static_cast<float>(top) + static_cast<float>(y - margin) / scale;
-            const float intensity = sampleBilinear(ink, side, u + sampleBilinear(moveX.data(), side, u, v),
-                                                   v + sampleBilinear(moveY.data(), side, u, v));
+            const float intensity =
+                sampleBilinear(ink, side, u + sampleBilinear(moveX.data(), side, u, v), v + sampleBilinear(moveY.data(), side, u, v));
             strokes.coverage[static_cast<std::size_t>(y * strokes.width + x)] =
                 std::clamp((intensity - hand.strokeLow) / (hand.strokeHigh - hand.strokeLow), 0.0f, 1.0f);
         }
@@ -152,8 +154,8 @@ Offset placeInBox(const StrokeImage& strokes, const Handwriting& hand, int frame
     const auto uniformInt = [&](int low, int high) { return std::uniform_int_distribution<int>(low, std::max(low, high))(random); };
     const int x = kWritingLeft + uniformInt(0, kWritingRight - kWritingLeft - strokes.width);
     const int bottomLine = kForm0420.box.height - frameThickness;
-    const int y = hand.touchesFrame ? bottomLine + 1 - strokes.height
-                                    : kWritingTop + uniformInt(0, kWritingBottom - kWritingTop - strokes.height);
+    const int y =
+        hand.touchesFrame ? bottomLine + 1 - strokes.height : kWritingTop + uniformInt(0, kWritingBottom - kWritingTop - strokes.height);
     return {x, y};
 }
 
@@ -163,7 +165,9 @@ RowArray scanDarkness(const std::vector<float>& darkness, int width, int height,
         return v[static_cast<std::size_t>(std::clamp(y, 0, height - 1)) * static_cast<std::size_t>(width) +
                  static_cast<std::size_t>(std::clamp(x, 0, width - 1))];
     };
-    const auto index = [&](int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x); };
+    const auto index = [&](int x, int y) {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
+    };
     std::vector<float> alongRows(darkness.size()), blurred(darkness.size());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -219,9 +223,12 @@ SharedRows drawFieldImage(const float* ink, int side, const Handwriting& hand, s
     const InkPage page{scanned.rows(), height, width, threshold};
     float boxX, boxY;
     ScanGeometry(scan, width, height).toScan(static_cast<float>(kPad), static_cast<float>(kPad), boxX, boxY);
-    const RegistrationMark mark{static_cast<std::int32_t>(std::lround(boxX)) + 3, static_cast<std::int32_t>(std::lround(boxY)),
+    const RegistrationMark mark{static_cast<std::int32_t>(std::lround(boxX)) + 3,
+                                static_cast<std::int32_t>(std::lround(boxY)),
                                 static_cast<std::int32_t>(static_cast<float>(kForm0420.markArms.width) * hand.scanScale),
-                                static_cast<std::int32_t>(static_cast<float>(kForm0420.markArms.height) * hand.scanScale), 0, 0};
+                                static_cast<std::int32_t>(static_cast<float>(kForm0420.markArms.height) * hand.scanScale),
+                                0,
+                                0};
     if (cleanup == BoxCleanupKind::Adaptive) {
         const BoxPlace place = placeBox(mark, {{kForm0420.mark.x - 3, kForm0420.mark.y}, kForm0420.box});
         const AdaptiveBox box = cleanBoxAdaptive(scanned, place.corner, place.size, measurePageLevels(scanned));

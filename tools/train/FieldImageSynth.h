@@ -10,19 +10,19 @@ namespace quillon::train {
 // How a character is put on paper: its height, width stretch and slant, how heavy the stroke is,
 // and the grays of paper and ink.
 struct Handwriting {
-    int height = 28;           // pixels, as a character fits the writing area of a box
-    float stretch = 1.0f;      // width relative to height, as written
-    float slant = 0.0f;        // columns moved right per row up
-    float strokeLow = 0.15f;   // intensities at or below are paper...
-    float strokeHigh = 0.55f;  // ... at or above full ink: lower values draw heavier strokes
-    int penRadius = 0;         // width added on each side of every stroke: real digits have their pen's already
-    bool touchesFrame = false; // the character comes down onto the bottom line of its box
-    int pen = 5;               // ink gray on white paper
-    int paper = 230;           // the scanner's paper and black grays
+    int height = 28;            // pixels, as a character fits the writing area of a box
+    float stretch = 1.0f;       // width relative to height, as written
+    float slant = 0.0f;         // columns moved right per row up
+    float strokeLow = 0.15f;    // intensities at or below are paper...
+    float strokeHigh = 0.55f;   // ... at or above full ink: lower values draw heavier strokes
+    int penRadius = 0;          // width added on each side of every stroke: real digits have their pen's already
+    bool touchesFrame = false;  // the character comes down onto the bottom line of its box
+    int pen = 5;                // ink gray on white paper
+    int paper = 230;            // the scanner's paper and black grays
     int black = 15;
-    float noise = 3.0f;  // standard deviation of the scanner's gray noise
-    float scanScale = 1.0f;  // the scanner's reduction
-    float elastic = 0.0f;       // how far, in grid cells, a smooth random field moves the strokes
+    float noise = 3.0f;          // standard deviation of the scanner's gray noise
+    float scanScale = 1.0f;      // the scanner's reduction
+    float elastic = 0.0f;        // how far, in grid cells, a smooth random field moves the strokes
     float elasticSmooth = 4.0f;  // the field's smoothness: its blur radius in grid cells
 };
 
@@ -65,8 +65,7 @@ constexpr int kFrameThickness = 2;
 
 // The scanner's optics and sensor on a patch of darkness values (0 paper, 1 black): a 1-2-1 blur
 // along rows and columns, then paper and black grays with noise.
-RowArray scanDarkness(const std::vector<float>& darkness, int width, int height, int paper, int black, float noise,
-                      std::mt19937& random);
+RowArray scanDarkness(const std::vector<float>& darkness, int width, int height, int paper, int black, float noise, std::mt19937& random);
 
 // Which of extraction's clean-ups a field image is drawn through.
 enum class BoxCleanupKind { Classic, Adaptive };

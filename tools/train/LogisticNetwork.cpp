@@ -87,12 +87,12 @@ int LogisticNetwork::train(const FeatureGrid& features, int label, float learnin
     return answer;
 }
 
-void LogisticNetwork::write(const std::filesystem::path& directory, const std::string& name, int epochs,
-                            float learningRate, float momentum, unsigned seed) const {
+void LogisticNetwork::write(const std::filesystem::path& directory, const std::string& name, int epochs, float learningRate, float momentum,
+                            unsigned seed) const {
     std::ofstream description(directory / (name + "_v.dat"));
     // Values 1, 4, 5 and 7 record the training: epochs, learning rate, momentum and seed.
-    description << epochs << " " << sizes_.back() << " " << sizes_.front() << " " << learningRate << " " << momentum
-                << " " << sizes_.size() - 2 << " " << seed << " 1.0\n";
+    description << epochs << " " << sizes_.back() << " " << sizes_.front() << " " << learningRate << " " << momentum << " "
+                << sizes_.size() - 2 << " " << seed << " 1.0\n";
     for (int size : sizes_) description << size << " ";
     description << "\n";
     std::ofstream weights(directory / (name + "_w.dat"));

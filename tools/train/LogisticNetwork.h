@@ -23,8 +23,8 @@ public:
     int classify(const FeatureGrid& features);
 
     // Writes NAME_v.dat and NAME_w.dat: the description, then the weights and the last changes.
-    void write(const std::filesystem::path& directory, const std::string& name, int epochs, float learningRate,
-               float momentum, unsigned seed) const;
+    void write(const std::filesystem::path& directory, const std::string& name, int epochs, float learningRate, float momentum,
+               unsigned seed) const;
 
 private:
     void forward(const FeatureGrid& features);

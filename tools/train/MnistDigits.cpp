@@ -75,8 +75,7 @@ std::vector<MnistDigit> asStoredInIdx(std::vector<MnistDigit> digits) {
 }
 
 IdxFiles heldOutDigitFiles(const std::filesystem::path& dataDir) {
-    return {dataDir / "handwriting" / "held-out-digits-images.idx3-ubyte",
-            dataDir / "handwriting" / "held-out-digits-labels.idx1-ubyte"};
+    return {dataDir / "handwriting" / "held-out-digits-images.idx3-ubyte", dataDir / "handwriting" / "held-out-digits-labels.idx1-ubyte"};
 }
 
 void writeIdxDigits(const std::vector<MnistDigit>& digits, const IdxFiles& files) {
@@ -120,7 +119,8 @@ IdxFiles mnistDataFiles(const std::filesystem::path& packageDir, MnistSplit spli
 std::vector<MnistDigit> mnistTrainingSplitWithout(const std::filesystem::path& packageDir, const std::vector<MnistDigit>& heldOut) {
     const auto stored = [](const MnistDigit& digit) {
         std::string bytes(digit.ink.size(), '\0');
-        std::transform(digit.ink.begin(), digit.ink.end(), bytes.begin(), [](float ink) { return static_cast<char>(storedIntensity(ink)); });
+        std::transform(digit.ink.begin(), digit.ink.end(), bytes.begin(),
+                       [](float ink) { return static_cast<char>(storedIntensity(ink)); });
         return bytes;
     };
     std::unordered_set<std::string> excluded;

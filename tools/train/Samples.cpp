@@ -32,13 +32,19 @@ Script scriptNamed(const std::string& name) {
 std::vector<std::string> defaultFonts(Script script) {
     const std::string fonts = "/usr/share/fonts/";
     switch (script) {
-    case Script::Bangla: return {fonts + "truetype/lohit-bengali/Lohit-Bengali.ttf"};
-    case Script::Devanagari: return {fonts + "truetype/lohit-devanagari/Lohit-Devanagari.ttf"};
-    case Script::English: break;
+        case Script::Bangla:
+            return {fonts + "truetype/lohit-bengali/Lohit-Bengali.ttf"};
+        case Script::Devanagari:
+            return {fonts + "truetype/lohit-devanagari/Lohit-Devanagari.ttf"};
+        case Script::English:
+            break;
     }
-    return {fonts + "truetype/fifthhorseman/dkg.ttf",     fonts + "truetype/humor-sans/Humor-Sans.ttf",
-            fonts + "truetype/breip/Breip.ttf",           fonts + "truetype/femkeklaver/femkeklaver.ttf",
-            fonts + "opentype/comic-neue/ComicNeue-Regular.otf", fonts + "truetype/kristi/Kristi.ttf"};
+    return {fonts + "truetype/fifthhorseman/dkg.ttf",
+            fonts + "truetype/humor-sans/Humor-Sans.ttf",
+            fonts + "truetype/breip/Breip.ttf",
+            fonts + "truetype/femkeklaver/femkeklaver.ttf",
+            fonts + "opentype/comic-neue/ComicNeue-Regular.otf",
+            fonts + "truetype/kristi/Kristi.ttf"};
 }
 
 std::vector<Prototype> prototypesOf(const std::vector<MnistDigit>& digits) {
@@ -58,8 +64,8 @@ std::vector<Prototype> prototypesOf(const std::vector<std::string>& fonts, const
     return prototypes;
 }
 
-std::vector<DrawnCharacter> drawCharacters(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
-                                           HandChooser hand, DrawnCleanups cleanups) {
+std::vector<DrawnCharacter> drawCharacters(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random, HandChooser hand,
+                                           DrawnCleanups cleanups) {
     std::vector<DrawnCharacter> drawn;
     int drawings = 0;
     for (const Prototype& prototype : prototypes) {
@@ -70,7 +76,8 @@ std::vector<DrawnCharacter> drawCharacters(const std::vector<Prototype>& prototy
             if (cleanups == DrawnCleanups::ClassicAndAdaptive) {
                 if (drawings % 2 == 1) cleanup = BoxCleanupKind::Adaptive;
                 // Classic extraction keeps only ink scanned below 50: fainter pens leave its boxes empty.
-                else written.pen = std::min(written.pen, 30);
+                else
+                    written.pen = std::min(written.pen, 30);
             }
             if (SharedRows image = drawFieldImage(prototype.ink.data(), prototype.side, written, random, cleanup))
                 drawn.push_back({std::move(image), prototype.label});
@@ -90,8 +97,7 @@ std::vector<Sample> featureSamples(const std::vector<DrawnCharacter>& drawn) {
     return samples;
 }
 
-std::vector<Sample> drawSamples(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
-                                HandChooser hand) {
+std::vector<Sample> drawSamples(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random, HandChooser hand) {
     return featureSamples(drawCharacters(prototypes, variants, random, hand));
 }
 
@@ -101,8 +107,7 @@ std::vector<DrawnCharacter> unseenCharacters(FieldKind kind, Script script, cons
     std::mt19937 random(seed ^ 0x9E3779B9u);
     if (kind == FieldKind::Numerals && script == Script::English)
         return drawCharacters(prototypesOf(heldOutDigits), 1, random, randomHandwriting);
-    return drawCharacters(prototypesOf(fonts, classCharacters(kind, script)), kUnseenDrawingsPerCharacter, random,
-                          unseenHandwriting);
+    return drawCharacters(prototypesOf(fonts, classCharacters(kind, script)), kUnseenDrawingsPerCharacter, random, unseenHandwriting);
 }
 
 std::vector<Sample> unseenSamples(FieldKind kind, Script script, const std::vector<MnistDigit>& heldOutDigits,

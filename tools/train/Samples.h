@@ -58,15 +58,14 @@ enum class DrawnCleanups { Classic, ClassicAndAdaptive };
 // Each prototype drawn `variants` times, each time in a hand that `hand` chooses, as extraction
 // would save it. Drawings extraction judges empty are left out.
 using HandChooser = Handwriting (*)(std::mt19937&);
-std::vector<DrawnCharacter> drawCharacters(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
-                                           HandChooser hand, DrawnCleanups cleanups = DrawnCleanups::Classic);
+std::vector<DrawnCharacter> drawCharacters(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random, HandChooser hand,
+                                           DrawnCleanups cleanups = DrawnCleanups::Classic);
 
 // The drawn characters reduced to features; those without ink are left out.
 std::vector<Sample> featureSamples(const std::vector<DrawnCharacter>& drawn);
 
 // drawCharacters, reduced to features.
-std::vector<Sample> drawSamples(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random,
-                                HandChooser hand);
+std::vector<Sample> drawSamples(const std::vector<Prototype>& prototypes, int variants, std::mt19937& random, HandChooser hand);
 
 // Writing a network never trained on, the same for every run: the held-out digits for English
 // numerals (each drawn once in a random hand), otherwise the fonts' characters drawn ten times

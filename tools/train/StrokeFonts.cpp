@@ -29,8 +29,8 @@ StrokeGlyph parseRecord(const std::string& pairs) {
             glyph.strokes.emplace_back();
             continue;
         }
-        glyph.strokes.back().push_back({static_cast<float>(pairs[i] - kCoordinateOrigin),
-                                        static_cast<float>(pairs[i + 1] - kCoordinateOrigin)});
+        glyph.strokes.back().push_back(
+            {static_cast<float>(pairs[i] - kCoordinateOrigin), static_cast<float>(pairs[i + 1] - kCoordinateOrigin)});
     }
     std::erase_if(glyph.strokes, [](const auto& stroke) { return stroke.empty(); });
     return glyph;
@@ -72,7 +72,6 @@ void stamp(std::vector<float>& ink, int side, float cx, float cy, float radius) 
     }
 }
 
-
 // A stroke as the hand moves along it: points every half unit, so that rounding and running on
 // act alike on long lines and on curves of many short steps.
 std::vector<StrokeGlyph::Point> resampled(const std::vector<StrokeGlyph::Point>& stroke) {
@@ -110,8 +109,10 @@ void runOn(std::vector<StrokeGlyph::Point>& points, bool atStart, float by) {
     if (by < 0) {
         // A hand stops short by less than it runs on: a loop left open is a small gap.
         const std::size_t cut = std::min(points.size() - 2, static_cast<std::size_t>(std::min(-by, 1.0f) / 0.5f));
-        if (atStart) points.erase(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(cut));
-        else points.resize(points.size() - cut);
+        if (atStart)
+            points.erase(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(cut));
+        else
+            points.resize(points.size() - cut);
         return;
     }
     const StrokeGlyph::Point end = atStart ? points.front() : points.back();
@@ -119,13 +120,14 @@ void runOn(std::vector<StrokeGlyph::Point>& points, bool atStart, float by) {
     const float length = std::hypot(end.x - before.x, end.y - before.y);
     if (length <= 0) return;
     const StrokeGlyph::Point past{end.x + (end.x - before.x) / length * by, end.y + (end.y - before.y) / length * by};
-    if (atStart) points.insert(points.begin(), past);
-    else points.push_back(past);
+    if (atStart)
+        points.insert(points.begin(), past);
+    else
+        points.push_back(past);
 }
 }  // namespace
 
-std::vector<StrokeGlyph::Point> handPath(const std::vector<StrokeGlyph::Point>& stroke, float rounding, float startRunOn,
-                                         float endRunOn) {
+std::vector<StrokeGlyph::Point> handPath(const std::vector<StrokeGlyph::Point>& stroke, float rounding, float startRunOn, float endRunOn) {
     if (stroke.size() < 2) return stroke;
     std::vector<StrokeGlyph::Point> path = rounded(resampled(stroke), static_cast<int>(rounding / 0.5f));
     runOn(path, true, startRunOn);
@@ -170,7 +172,8 @@ StrokePen randomStrokePen(std::mt19937& random) {
     pen.strokeShift = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
     pen.breakChance = std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < 0.25f ? 0.3f : 0.0f;
     pen.overshoot = std::uniform_real_distribution<float>(0.0f, 1.5f)(random);
-    pen.rounding = std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < 0.5f ? std::uniform_real_distribution<float>(0.5f, 2.5f)(random) : 0.0f;
+    pen.rounding =
+        std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < 0.5f ? std::uniform_real_distribution<float>(0.5f, 2.5f)(random) : 0.0f;
     pen.dragChance = std::uniform_real_distribution<float>(0.0f, 1.0f)(random) < 0.15f ? 0.5f : 0.0f;
     return pen;
 }
@@ -255,14 +258,14 @@ std::vector<float> writeStrokeGlyph(const StrokeGlyph& glyph, int side, const St
 
 std::vector<std::string> strokeFonts() {
     std::vector<std::string> fonts;
-    for (const char* name : {"cursive", "futural", "futuram", "rowmand", "rowmans", "rowmant", "scriptc", "scripts",
-                             "timesr", "timesi", "timesib", "timesrb"})
+    for (const char* name :
+         {"cursive", "futural", "futuram", "rowmand", "rowmans", "rowmant", "scriptc", "scripts", "timesr", "timesi", "timesib", "timesrb"})
         fonts.push_back(std::string("/usr/share/hershey-fonts/") + name + ".jhf");
     return fonts;
 }
 
-std::vector<Prototype> strokePrototypesOf(const std::vector<std::string>& fonts, const std::vector<char32_t>& classes,
-                                          int pens, std::mt19937& random) {
+std::vector<Prototype> strokePrototypesOf(const std::vector<std::string>& fonts, const std::vector<char32_t>& classes, int pens,
+                                          std::mt19937& random) {
     std::vector<Prototype> prototypes;
     for (const std::string& font : fonts) {
         const std::vector<StrokeGlyph> glyphs = readHersheyFont(font);

@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<Sample> unseen = unseenSamples(kind, script, heldOutDigits, fonts, seed);
     std::cout << "training on " << training.size() << " characters of " << classes.size() << " classes, " << variants
-              << " hands each per pass, and " << realDigits.size() << " real digits once a pass; " << unseen.size()
-              << " unseen samples\n";
+              << " hands each per pass, and " << realDigits.size() << " real digits once a pass; " << unseen.size() << " unseen samples\n";
 
     std::vector<int> layers = {kNetworkInputs, hidden};
     if (secondHidden > 0) layers.push_back(secondHidden);
@@ -86,7 +85,8 @@ int main(int argc, char** argv) {
             if (network.train(sample.features, sample.label, rate, momentum) == sample.label) ++correct;
         }
         std::cout << "pass " << epoch + 1 << ": training accuracy " << std::fixed << std::setprecision(2)
-                  << 100.0 * correct / static_cast<double>(samples.size()) << " %\n" << std::flush;
+                  << 100.0 * correct / static_cast<double>(samples.size()) << " %\n"
+                  << std::flush;
     }
     network.write(outDir, networkName(script, kind), epochs, learningRate, momentum, seed);
     std::string problem;

@@ -81,7 +81,6 @@ int main(int argc, char** argv) {
     drawing.startDoc(&document);
     document.displayPage(&drawing, page, dotsPerInch, dotsPerInch, 0, false, true, false);
     const SplashBitmap* image = drawing.getBitmap();
-    if (!image || image->getMode() != splashModeMono8 || image->getWidth() <= 0 || image->getHeight() <= 0)
-        answer("fail", nullptr);
+    if (!image || image->getMode() != splashModeMono8 || image->getWidth() <= 0 || image->getHeight() <= 0) answer("fail", nullptr);
     answer("ok " + std::to_string(image->getWidth()) + " " + std::to_string(image->getHeight()), image);
 }

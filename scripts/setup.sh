@@ -26,10 +26,11 @@ if [[ $group == test || $group == bench || $group == slurm ]]; then
 fi
 if [[ $group == test || $group == bench ]]; then
   # GoogleTest and its matchers (Debian ships GoogleMock apart); clang with libFuzzer and the
-  # sanitizer runtimes; the peers the tests check against.
+  # sanitizer runtimes; clang-format, which checks every C++ file keeps .clang-format; the peers
+  # the tests check against.
   # tiffcp, ImageMagick and img2pdf make the scanned-page fixtures of every kind from the kit's pages;
   # GNU parallel runs README's recipe for large batches.
-  packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev libtiff-tools imagemagick img2pdf parallel)
+  packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev clang-format-14 libtiff-tools imagemagick img2pdf parallel)
 fi
 if [[ $group != build && $group != slurm ]]; then
   # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from (the

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test: every program, test and fuzz
-# target built once under AddressSanitizer and UndefinedBehaviorSanitizer (the asan preset), every
-# test run there, README's commands included, the fuzz targets over their seeds, the benchmarks
-# built (the bench preset), and README's Slurm job array on a one-node cluster.
+# Installs what is needed, checks every C++ file keeps .clang-format, builds everything and runs
+# every test: every program, test and fuzz target built once under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the asan preset), every test run there, README's commands included,
+# the fuzz targets over their seeds, the benchmarks built (the bench preset), and README's Slurm
+# job array on a one-node cluster.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -27,6 +28,10 @@ short_test_lines() {
 
 step "Installing packages"
 scripts/setup.sh bench
+
+step "Every C++ file in the format of .clang-format"
+find bench cli engine fuzz gui launcher tests tools \( -name '*.cpp' -o -name '*.h' \) -type f -print0 |
+  xargs -0 clang-format-14 --dry-run --Werror
 
 step "Building every program, test and fuzz target under ASan + UBSan"
 cmake --preset asan > /dev/null

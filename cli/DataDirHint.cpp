@@ -1,6 +1,6 @@
 #include "DataDirHint.h"
 
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 
 namespace quillon::cli {
 

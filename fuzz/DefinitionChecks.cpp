@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "FuzzChecks.h"
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 
 namespace quillon {
 

@@ -10,7 +10,7 @@
 
 #include "FuzzChecks.h"
 #include "FuzzPage.h"
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 #include "image/Tiff.h"
 #include "reading/PageReader.h"
 

@@ -4,7 +4,7 @@
 
 #include "FuzzChecks.h"
 #include "image/PageLimits.h"
-#include "scan/PageSources.h"
+#include "scan/FormatSources.h"
 #include "scan/PhotoPage.h"
 
 namespace quillon {

@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "common/WholeFile.h"
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 #include "gui/BoxRowWidget.h"
 #include "gui/GrayImage.h"
 #include "image/Tiff.h"

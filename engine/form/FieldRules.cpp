@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "common/WholeFile.h"
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 
 namespace quillon {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "extraction/Cutters.h"
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 #include "extraction/ReferenceGeometry.h"
 #include "form/FieldRules.h"
 #include "form/FormNetworks.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 #include "form/TickFields.h"
 #include "recognition/ConvolutionalModel.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 
 namespace quillon {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 #include "extraction/ReferenceGeometry.h"
 #include "form/FormIdentity.h"
 

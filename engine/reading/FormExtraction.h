@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "extraction/Cutters.h"
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 #include "extraction/PageLevels.h"
 #include "extraction/PageTransform.h"
 #include "form/FormDefinition.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <map>
 
+#include "extraction/DefinitionFormats.h"
 #include "extraction/Deskew.h"
-#include "extraction/FormDefinitions.h"
 #include "extraction/Threshold.h"
 #include "form/FormIdentity.h"
 #include "image/Tiff.h"

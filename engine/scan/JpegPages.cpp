@@ -7,7 +7,7 @@
 
 #include "image/PageLimits.h"
 #include "scan/ExifOrientation.h"
-#include "scan/PageSources.h"
+#include "scan/FormatSources.h"
 
 namespace quillon {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "image/PageLimits.h"
+#include "scan/FormatSources.h"
 #include "scan/GrayPixels.h"
-#include "scan/PageSources.h"
 
 namespace quillon {
 

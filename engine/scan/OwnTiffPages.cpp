@@ -1,5 +1,5 @@
 #include "image/Tiff.h"
-#include "scan/PageSources.h"
+#include "scan/FormatSources.h"
 
 namespace quillon {
 

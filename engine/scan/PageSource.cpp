@@ -7,7 +7,7 @@
 #include "common/WholeFile.h"
 #include "image/ByteSource.h"
 #include "image/TiffTags.h"
-#include "scan/PageSources.h"
+#include "scan/FormatSources.h"
 
 namespace quillon {
 

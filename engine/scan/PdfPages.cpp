@@ -26,7 +26,7 @@
 
 #include "common/StopRequest.h"
 #include "image/PageLimits.h"
-#include "scan/PageSources.h"
+#include "scan/FormatSources.h"
 
 namespace quillon {
 

@@ -6,7 +6,7 @@
 #include "image/ByteSource.h"
 #include "image/PageLimits.h"
 #include "scan/ExifOrientation.h"
-#include "scan/PageSources.h"
+#include "scan/FormatSources.h"
 
 namespace quillon {
 

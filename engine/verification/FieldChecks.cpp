@@ -1,6 +1,6 @@
 #include "verification/FieldChecks.h"
 
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 #include "form/FormDefinition.h"
 
 namespace quillon {

@@ -11,7 +11,7 @@
 #include "browser/ViewImage.h"
 #include "common/Angle.h"
 #include "extraction/Cutters.h"
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 #include "extraction/InkPage.h"
 #include "image/InkBox.h"
 #include "image/Tiff.h"

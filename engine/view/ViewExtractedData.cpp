@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "common/WholeFile.h"
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 #include "form/FormNetworks.h"
 #include "view/QuillonView.h"
 

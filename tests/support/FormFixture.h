@@ -6,7 +6,7 @@
 
 #include "PageDrawing.h"
 #include "TempDir.h"
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 
 namespace quillon::test {
 

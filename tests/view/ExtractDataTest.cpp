@@ -231,14 +231,14 @@ TEST_F(LineRegionTest, MissingPositionsAreReported) {
               "\"longline\" and six whole numbers");
 }
 
-TEST(FormDefinitions, TypeListWords) {
+TEST(DefinitionFormats, TypeListWords) {
     const std::vector<std::pair<std::string, bool>> cases = {{"0420", true}, {"04201", false},  {"xyz 42", true},
                                                              {"", false},    {" \n\t ", false}, {"0", true},
                                                              {"20\n", true}, {"4200", false},   {"abc\n420", true}};
     for (const auto& [list, accepted] : cases) EXPECT_EQ(typeListAccepts(list, "0420"), accepted) << list;
 }
 
-TEST(FormDefinitions, RegionListRepeatsItsLastRecordAfterTrailingWhiteSpace) {
+TEST(DefinitionFormats, RegionListRepeatsItsLastRecordAfterTrailingWhiteSpace) {
     RegionListReader reader("Name 3\n Pin -2 \n");
     std::string name;
     std::int32_t kind = 0;
@@ -250,7 +250,7 @@ TEST(FormDefinitions, RegionListRepeatsItsLastRecordAfterTrailingWhiteSpace) {
     EXPECT_EQ(records, (std::vector<std::pair<std::string, std::int32_t>>{{"Name", 3}, {"Pin", -2}, {"Pin", -2}}));
 }
 
-TEST(FormDefinitions, BoxFileGroupsAreReadInOrderUntilExhausted) {
+TEST(DefinitionFormats, BoxFileGroupsAreReadInOrderUntilExhausted) {
     std::string bytes;
     const auto put = [&](std::int32_t v) { bytes.append(reinterpret_cast<const char*>(&v), 4); };
     put(2), put(1), put(2), put(3), put(4), put(5), put(6), put(7), put(8);  // 2 records

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 #include "form/FieldRules.h"
 
 namespace quillon::formkit {

@@ -1,4 +1,4 @@
-#include "extraction/FormDefinitions.h"
+#include "extraction/DefinitionFormats.h"
 
 #include <algorithm>
 #include <cctype>

@@ -8,6 +8,7 @@
 #include "Csv.h"
 #include "FileNames.h"
 #include "common/TextLists.h"
+#include "records/ReviewRule.h"
 
 namespace quillon::cli {
 
@@ -18,6 +19,11 @@ using Json = nlohmann::ordered_json;
 // Four decimals: a network's output is not worth more, and the records stay short.
 double rounded(double value) { return recordRounded(value); }
 
+// A written box's character under the review rule, at the batch's level.
+bool uncertain(const BoxReading& box, const RecordSettings& settings) {
+    return characterUncertain(box.reading ? std::optional<double>(box.reading->confidence) : std::nullopt, settings.minConfidence);
+}
+
 RecordedBox recordedBoxOf(const BoxReading& box, int row, const RecordSettings& settings) {
     RecordedBox recorded;
     recorded.index = box.index;
@@ -26,7 +32,7 @@ RecordedBox recordedBoxOf(const BoxReading& box, int row, const RecordSettings& 
     if (box.status == BoxStatus::NotReached) recorded.reference = box.reference;
     recorded.status = box.status;
     recorded.reading = box.reading;
-    recorded.lowConfidence = !box.reading || box.reading->confidence < settings.minConfidence;
+    recorded.lowConfidence = uncertain(box, settings);
     if (!box.image.empty()) recorded.image = std::filesystem::path(box.image).filename().string();
     if (!box.image.empty() && settings.recordFilePaths) recorded.imageFile = std::filesystem::absolute(box.image).string();
     return recorded;
@@ -186,18 +192,21 @@ int fieldsBreakingRules(const PageReading& page, const RecordSettings& settings)
     return count;
 }
 
-int uncertainCharacters(const PageReading& page, const RecordSettings& settings) {
+namespace {
+
+int uncertainCharactersOf(const PageReading& page, const std::string* field, const RecordSettings& settings) {
     int count = 0;
     for (const BoxReading& box : page.boxes)
-        if (box.status == BoxStatus::Written && (!box.reading || box.reading->confidence < settings.minConfidence)) ++count;
+        if ((!field || box.field == *field) && box.status == BoxStatus::Written && uncertain(box, settings)) ++count;
     return count;
 }
 
+}  // namespace
+
+int uncertainCharacters(const PageReading& page, const RecordSettings& settings) { return uncertainCharactersOf(page, nullptr, settings); }
+
 bool fieldNeedsReview(const PageReading& page, const std::string& field, const RecordSettings& settings) {
-    if (brokenRule(page, field, settings)) return true;
-    return std::any_of(page.boxes.begin(), page.boxes.end(), [&](const BoxReading& box) {
-        return box.field == field && box.status == BoxStatus::Written && (!box.reading || box.reading->confidence < settings.minConfidence);
-    });
+    return quillon::fieldNeedsReview(brokenRule(page, field, settings).has_value(), uncertainCharactersOf(page, &field, settings));
 }
 
 }  // namespace quillon::cli

@@ -14,6 +14,7 @@
 #include "records/FieldText.h"
 #include "records/RecordLayout.h"
 #include "records/RecordedBox.h"
+#include "records/ReviewRule.h"
 
 namespace quillon {
 
@@ -128,7 +129,8 @@ bool ReviewField::isUncertain(const ReviewBox& box, double level) const {
     if (box.confirmed) return false;
     const bool written = box.readValue == BoxValue::Character || box.readValue == BoxValue::Unreadable;
     if (brokenRule) return written;
-    return box.readValue == BoxValue::Unreadable || (box.readValue == BoxValue::Character && box.confidence < level);
+    return written &&
+           characterUncertain(box.readValue == BoxValue::Character ? std::optional<double>(box.confidence) : std::nullopt, level);
 }
 
 int ReviewField::uncertainBoxes(double level) const {
@@ -166,7 +168,7 @@ int ReviewField::previousUncertain(int from, double level) const {
     return previous;
 }
 
-bool ReviewField::needsReview(double level) const { return !verified && (brokenRule || uncertainBoxes(level) > 0); }
+bool ReviewField::needsReview(double level) const { return !verified && fieldNeedsReview(brokenRule.has_value(), uncertainBoxes(level)); }
 
 struct ReviewResults::Records {
     std::vector<Json> records;

@@ -13,7 +13,7 @@
 #include "FormLearnCommand.h"
 #include "InspectCommand.h"
 #include "ReadCommand.h"
-#ifdef QUILLON_WITH_OVERLAY
+#ifdef QUILLON_WITH_QT_DRAWING
 #include "FormMakeCommand.h"
 #include "OverlayCommand.h"
 #endif
@@ -249,7 +249,7 @@ int run(int argc, char** argv) {
                      "Characters below this are uncertain (default: the level each page was read with)")
         ->check(confidence);
 
-#ifdef QUILLON_WITH_OVERLAY
+#ifdef QUILLON_WITH_QT_DRAWING
     std::string overlayPage, overlayData, overlayOutput;
     CLI::App* overlay = app.add_subcommand("overlay", "Draw where the mark, the boxes and the regions were found on a page");
     overlay->add_option("--data", overlayData, "Data directory: form definitions (default: the working directory)")
@@ -260,6 +260,7 @@ int run(int argc, char** argv) {
     overlay->add_option("--page", overlayPageNumber, "Which page of a file of several, from 1")->check(CLI::PositiveNumber);
     ExtractionMode overlayMode = kDefaultExtraction;
     addExtractionOption(overlay, overlayMode);
+#endif
 
     CLI::App* form = app.add_subcommand("form", "Make a form of your own");
     form->require_subcommand(1);
@@ -267,6 +268,7 @@ int run(int argc, char** argv) {
     CLI::App* formLearn = form->add_subcommand("learn", "Learn a template from a blank scan of a form made elsewhere");
     formLearn->add_option("BLANK_SCAN", learnScan, "A blank scan of the form at 300 dpi")->required()->check(CLI::ExistingFile);
     formLearn->add_option("-o,--output", learnTemplate, "The template to write")->required();
+#ifdef QUILLON_WITH_QT_DRAWING  // a form is made with its printable PDF and reference page, drawn with Qt
     std::string formTemplate, formOut, formNetworks = "data/form-0420";
     CLI::App* formMake = form->add_subcommand("make", "Make a form's data directory, printable PDF and reference page from a template");
     formMake->add_option("TEMPLATE", formTemplate, "The form's template (JSON; README tells its keys)")->required();
@@ -328,15 +330,15 @@ int run(int argc, char** argv) {
         return quillon::cli::runExtract(extractPage, extractPageNumber, std::filesystem::absolute(dir), extractMode, std::cout, std::cerr,
                                         !dataDir.empty());
     }
-#ifdef QUILLON_WITH_OVERLAY
+#ifdef QUILLON_WITH_QT_DRAWING
     if (overlay->parsed()) {
         const std::filesystem::path dir = overlayData.empty() ? std::filesystem::current_path() : std::filesystem::path(overlayData);
         return quillon::cli::runOverlay(overlayPage, overlayPageNumber, std::filesystem::absolute(dir), overlayMode, overlayOutput,
                                         std::cerr, !overlayData.empty());
     }
-    if (formLearn->parsed()) return quillon::cli::runFormLearn(learnScan, learnTemplate, std::cout, std::cerr);
     if (formMake->parsed()) return quillon::cli::runFormMake(formTemplate, formOut, formNetworks, std::cout, std::cerr, formReference);
 #endif
+    if (formLearn->parsed()) return quillon::cli::runFormLearn(learnScan, learnTemplate, std::cout, std::cerr);
     if (read->parsed()) {
         quillon::cli::ReadCommandOptions options;
         options.dataDir =

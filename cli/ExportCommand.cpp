@@ -23,10 +23,13 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         errors << "quillon export: " << problem << "\n";
         return kUsageError;
     }
-    // The fields of each page still to be reviewed.
-    std::vector<std::vector<std::string>> unverified(results->pages().size());
+    // The fields of each page still to be reviewed, and those no reviewer accepted, flagged or not
+    // (an office may want to check some of it by hand).
+    std::vector<std::vector<std::string>> unverified(results->pages().size()), unreviewed(results->pages().size());
     int uncertainCharacters = 0;
+    std::size_t unreviewedFields = 0;
     for (const ReviewField& field : results->fields()) {
+        if (!field.verified) unreviewed[field.page].push_back(field.name), ++unreviewedFields;
         const ReviewPage& page = results->pages()[field.page];
         const double level = options.minConfidence.value_or(page.minConfidence);
         if (!field.needsReview(level)) continue;
@@ -37,8 +40,10 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
     // has not.
     int uncertainTicks = 0;
     for (std::size_t i = 0; i < results->pages().size(); ++i)
-        for (const ReviewTick& tick : results->pages()[i].ticks)
+        for (const ReviewTick& tick : results->pages()[i].ticks) {
+            if (!tick.verified) unreviewed[i].push_back(tick.name), ++unreviewedFields;
             if (tick.needsReview()) unverified[i].push_back(tick.name), ++uncertainTicks;
+        }
     const auto pageName = [&](const ReviewPage& page) { return page.file + " (page " + std::to_string(page.pageOfFile) + ")"; };
     if (!options.allowUnverified) {
         std::string pages;
@@ -56,14 +61,6 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         }
     }
 
-    // What no reviewer accepted, flagged or not: an office may want to check some of it by hand.
-    std::vector<std::vector<std::string>> unreviewed(results->pages().size());
-    std::size_t unreviewedFields = 0;
-    for (const ReviewField& field : results->fields())
-        if (!field.verified) unreviewed[field.page].push_back(field.name), ++unreviewedFields;
-    for (std::size_t i = 0; i < results->pages().size(); ++i)
-        for (const ReviewTick& tick : results->pages()[i].ticks)
-            if (!tick.verified) unreviewed[i].push_back(tick.name), ++unreviewedFields;
     if (unreviewedFields > 0)
         errors << "quillon export: " << unreviewedFields
                << " fields were exported as read, no one having reviewed them; each record names them"

@@ -175,13 +175,13 @@ void VerifyWindow::act(const std::function<void()>& action) {
 void VerifyWindow::accept(bool insist) {
     statusBar()->clearMessage();
     // A field that breaks its rule waits for a second, deliberate key: Enter alone may be a slip.
-    if (session_.breaksRule() && !insist) {
-        statusBar()->showMessage(QString::fromStdString(session_.field().name + " still breaks its rule (" +
-                                                        session_.field().brokenRule->description() +
-                                                        "): correct it, or press Ctrl+Enter to accept it as it stands"));
+    const bool refusedForItsRule = session_.breaksRule() && !insist;
+    const std::string problem = session_.acceptField(insist);
+    if (!problem.empty() && refusedForItsRule) {
+        statusBar()->showMessage(QString::fromStdString(problem + ": correct it, or press Ctrl+Enter to accept it as it stands"));
         return;
     }
-    if (const std::string problem = session_.acceptField(insist); !problem.empty()) platform_.messageBox(problem);
+    if (!problem.empty()) platform_.messageBox(problem);
     refresh();
 }
 

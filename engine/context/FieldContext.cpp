@@ -36,6 +36,12 @@ std::string composeChosenText(const std::vector<ContextBox>& boxes, const std::v
     return composeFieldText(cells);
 }
 
+int classOfCharacter(FieldKind kind, char c) {
+    if (c >= '0' && c <= '9' && kind != FieldKind::Letters) return c - '0';
+    if (c >= 'A' && c <= 'Z' && kind != FieldKind::Numerals) return (kind == FieldKind::Alphanumeric ? 10 : 0) + (c - 'A');
+    return -1;
+}
+
 namespace {
 
 // Texts tried against a pattern, at most: the reach ends nearly every search long before, and a
@@ -51,13 +57,6 @@ int mostProbable(const std::vector<float>& p, int from, int to) {
     for (int i = from; i < to; ++i)
         if (p[static_cast<std::size_t>(i)] > p[static_cast<std::size_t>(best)]) best = i;
     return best;
-}
-
-// The index of a character among the kind's classes; -1 when it is none of them.
-int classOf(FieldKind kind, char c) {
-    if (c >= '0' && c <= '9' && kind != FieldKind::Letters) return c - '0';
-    if (c >= 'A' && c <= 'Z' && kind != FieldKind::Numerals) return (kind == FieldKind::Alphanumeric ? 10 : 0) + (c - 'A');
-    return -1;
 }
 
 class Chooser {
@@ -270,7 +269,7 @@ private:
                             fits = c == ' ';
                             continue;
                         }
-                        const int index = classOf(context_.kind, c);
+                        const int index = classOfCharacter(context_.kind, c);
                         fits = index >= 0;
                         if (fits) log += logOf(p(i, index));
                         fits = fits && log >= bestLog;  // beyond reach, or no better than one found
@@ -289,7 +288,7 @@ private:
             const std::vector<ContextChoice> saved = choices_;
             for (std::size_t i = r.first; i < r.end; ++i)
                 if (boxes_[i].written) {
-                    const int index = classOf(context_.kind, (*r.entry)[i - r.first]);
+                    const int index = classOfCharacter(context_.kind, (*r.entry)[i - r.first]);
                     choose(i, index, p(i, index), ContextKind::List);
                 }
             if (matchedBefore && !matches()) {

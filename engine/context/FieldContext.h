@@ -9,6 +9,10 @@
 
 namespace quillon {
 
+// The index of a character (a digit, a capital letter) among a field kind's classes; -1 when the
+// kind does not take it.
+int classOfCharacter(FieldKind kind, char c);
+
 // What chose a character over the recogniser's own first choice.
 enum class ContextKind { None, Word, Pattern, List };
 const char* contextName(ContextKind kind);  // "", "word", "pattern", "list"

@@ -2,19 +2,19 @@
 
 #include <map>
 
+#include "context/FieldContext.h"
 #include "recognition/ConvolutionInput.h"
 
 namespace quillon {
 
 namespace {
 
-bool isDigit(const std::string& character) { return character.size() == 1 && character[0] >= '0' && character[0] <= '9'; }
-
 // The sibling that checks a box's character: beside an alphanumeric model, the letter or the
 // numeral model by what the character is; else the alphanumeric model.
 const std::pair<FieldKind, const ConvolutionalModel*>* siblingFor(const FormNetworks::Field& field, const std::string& character) {
+    const bool digit = character.size() == 1 && classOfCharacter(FieldKind::Numerals, character[0]) >= 0;
     const FieldKind wanted = field.kind != FieldKind::Alphanumeric ? FieldKind::Alphanumeric
-                             : isDigit(character)                  ? FieldKind::Numerals
+                             : digit                               ? FieldKind::Numerals
                                                                    : FieldKind::Letters;
     for (const auto& sibling : field.siblings)
         if (sibling.first == wanted) return &sibling;

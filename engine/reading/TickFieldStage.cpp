@@ -34,10 +34,10 @@ float emptyBoxInk(const std::vector<TickFieldReading>& fields, const std::vector
 }  // namespace
 
 void readTickFields(PreparedPage& page, const FormDefinition& form, PageReading& reading) {
-    if (form.tickFields().empty() || !reading.registration) return;
+    if (form.tickFields().empty() || !reading.registration || !reading.tickFields.empty()) return;
     if (!page.levels) page.levels = measurePageLevels(*page.rows);  // as the adaptive clean-up measured them, else now
     const PageLevels& levels = *page.levels;
-    std::vector<TickFieldReading> fields;
+    std::vector<TickFieldReading>& fields = reading.tickFields;  // in the form's order, as the blank fills are
     for (const TickField& field : form.tickFields()) {
         TickFieldReading read{field.name, field.choice, field.selectMany, field.separator, {}};
         for (const TickBox& box : field.boxes) {
@@ -57,7 +57,6 @@ void readTickFields(PreparedPage& page, const FormDefinition& form, PageReading&
     for (std::size_t f = 0; f < fields.size(); ++f)
         for (std::size_t b = 0; b < fields[f].boxes.size(); ++b)
             judgeAgainstBlank(fields[f].boxes[b].mark, printed[f][b] + empty, form.tickFields()[f].cancelling);
-    for (TickFieldReading& field : fields) reading.tickFields.push_back(std::move(field));
 }
 
 }  // namespace quillon

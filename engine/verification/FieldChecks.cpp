@@ -1,5 +1,6 @@
 #include "verification/FieldChecks.h"
 
+#include "context/FieldContext.h"
 #include "extraction/DefinitionFormats.h"
 #include "form/FormDefinition.h"
 
@@ -8,16 +9,14 @@ namespace quillon {
 std::string FieldChecks::refusal(const std::string& field, const std::string& character) const {
     const auto kind = kinds.find(field);
     if (kind == kinds.end()) return {};
-    const bool one = character.size() == 1;
-    const bool digit = one && character[0] >= '0' && character[0] <= '9';
-    const bool letter = one && character[0] >= 'A' && character[0] <= 'Z';
+    if (character.size() == 1 && classOfCharacter(kind->second, character[0]) >= 0) return {};
     switch (kind->second) {
         case FieldKind::Numerals:
-            return digit ? "" : character + " is not a digit: " + field + " takes digits only";
+            return character + " is not a digit: " + field + " takes digits only";
         case FieldKind::Letters:
-            return letter ? "" : character + " is not a letter: " + field + " takes letters only";
+            return character + " is not a letter: " + field + " takes letters only";
         case FieldKind::Alphanumeric:
-            return digit || letter ? "" : character + " is neither a letter nor a digit: " + field + " takes letters and digits only";
+            return character + " is neither a letter nor a digit: " + field + " takes letters and digits only";
     }
     return {};
 }

@@ -171,9 +171,7 @@ void VerificationSession::previousUncertainBox() {
 
 std::string VerificationSession::acceptField(bool insist) {
     if (!hasFields()) return {};
-    if (breaksRule() && !insist)
-        return field().name + " still breaks its rule (" + field().brokenRule->description() +
-               "): correct it, or accept it as it stands deliberately";
+    if (breaksRule() && !insist) return field().name + " still breaks its rule (" + field().brokenRule->description() + ")";
     if (onTick()) {
         results_.tick(pageIndex(), fieldIndex()).verified = true;
         tickChanged();

@@ -75,7 +75,8 @@ public:
     bool breaksRule() const { return hasFields() && !onTick() && field().brokenRule.has_value(); }
     // The field is verified and saved, and the next field that needs review becomes current; when
     // none does, the next field no one has accepted (the field stays current when there is none).
-    // Empty when saved, else why not: a field that breaks its rule is refused unless `insist`.
+    // Empty when saved, else why not: a field that breaks its rule is refused unless `insist`
+    // ("Pin still breaks its rule (does not match [0-9]{6})").
     std::string acceptField(bool insist = false);
     // The next field, after the current one, that no one has accepted, flagged or not.
     void nextUnreviewedField();

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <functional>
 
+#include "PageDrawing.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
 #include "form/FormDefinition.h"
+#include "image/Tiff.h"
 
 namespace quillon {
 namespace {
@@ -111,6 +113,32 @@ TEST(FormDefinition, TheKitIsForm0420WithItsFixedGeometry) {
     EXPECT_EQ(form.boxFieldNames(), (std::vector<std::string>{"Name", "Address", "Pin"}));
     EXPECT_TRUE(form.networks().fields().empty()) << "no network is loaded unless asked";
     EXPECT_EQ(definitionProblems(form), std::vector<std::string>{});
+}
+
+// A tick box's print inside it (a blank scan's speck, a letter printed dark) is what the box shows
+// unmarked: measured once on the reference page, box by box, and nothing without one.
+TEST(FormDefinition, EachTickBoxsInkOnTheReferencePageIsWhatItShowsUnmarked) {
+    test::TempDir dir;
+    TickField field{"Agree", "Agree", true, false, true, ";", {}};
+    field.boxes = {{{{100, 100}, {59, 59}}, "Yes", "yes", TickShape::Square}, {{{200, 100}, {59, 59}}, "No", "no", TickShape::Square}};
+    std::ofstream(dir.path() / kTickBoxFile) << nlohmann::ordered_json{{"fields", {tickFieldRecord(field)}}}.dump();
+    EXPECT_EQ(FormDefinition::load(dir.path()).blankTickFills(), (std::vector<std::vector<float>>{{0.0f, 0.0f}}))
+        << "no reference page: nothing printed inside a box is known";
+
+    RowArray page(400, 400);
+    test::fillRect(page, 0, 0, 400, 400, test::kPaper);
+    for (const TickBox& box : field.boxes) {
+        test::fillRect(page, box.place.corner.x, box.place.corner.y, 59, 59, 20);
+        test::fillRect(page, box.place.corner.x + 2, box.place.corner.y + 2, 55, 55, test::kPaper);
+    }
+    test::fillRect(page, 220, 120, 20, 20, 20);  // a square printed in the second box
+    Tiff writer;
+    ASSERT_TRUE(writer.WriteImage((dir.path() / kReferencePageFile).string(), page.rows(), page.width(), page.height()));
+    const std::vector<std::vector<float>> fills = FormDefinition::load(dir.path()).blankTickFills();
+    ASSERT_EQ(fills.size(), 1u);
+    ASSERT_EQ(fills[0].size(), 2u);
+    EXPECT_FLOAT_EQ(fills[0][0], 0.0f);
+    EXPECT_GT(fills[0][1], 0.1f) << "the printed square, a seventh of the inside";
 }
 
 }  // namespace

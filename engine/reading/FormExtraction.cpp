@@ -37,11 +37,6 @@ void FormExtraction::report(ProblemKind kind, std::string message, std::string d
     if (observer_) observer_->problemMet(reading_->problems.back());
 }
 
-std::int32_t& FormExtraction::fieldImageCount(std::size_t record) {
-    if (counts_->size() <= record) counts_->resize(record + 1, 0);
-    return (*counts_)[record];
-}
-
 InkPage FormExtraction::inkPage() const {
     RowArray* rows = page_->rows.get();
     return {rows ? rows->rows() : nullptr, rows ? rows->height() : 0, rows ? rows->width() : 0, page_->threshold};
@@ -64,7 +59,8 @@ void FormExtraction::run(PageUnderExtraction& page, PageReading& reading, Extrac
     std::int32_t kind = 0;
     bool anyRecord = false;
     for (std::size_t record = 0; !regionList_->atEnd(); ++record) {
-        fieldImageCount(record) = 0;
+        recordImages_ = 0;
+        reading.recordsWalked = record + 1;
         // A read that finds only white space repeats the last record.
         const int fieldsRead = regionList_->readRecord(trail.fieldName, kind);
         if (fieldsRead == 0 && !anyRecord) break;
@@ -75,8 +71,7 @@ void FormExtraction::run(PageUnderExtraction& page, PageReading& reading, Extrac
         }
         forgetEarlierImages(trail.fieldName);
         if (extractRecord(record, kind) == Outcome::StopRun) {
-            // The records not reached hold no images of this page.
-            for (std::size_t later = record + 1; later < counts_->size(); ++later) (*counts_)[later] = 0;
+            reading.stoppedShort = true;
             listUnreachedRecords(record + 1);
             break;
         }
@@ -262,7 +257,6 @@ SharedRows FormExtraction::cropReporting(const RowArray& cut) {
 FormExtraction::Outcome FormExtraction::saveBox(std::size_t record, std::int32_t index, const BoxRecord& box) {
     const Rect reference = form_.referenceBox(box);
     trail_->cut = reference.size;
-    std::int32_t& count = fieldImageCount(record);
     BoxReading& reading = reading_->boxes.emplace_back();
     reading.field = trail_->fieldName;
     reading.record = record;
@@ -270,7 +264,7 @@ FormExtraction::Outcome FormExtraction::saveBox(std::size_t record, std::int32_t
     reading.reference = reference.corner;
     reading.referenceSize = reference.size;
     reading.status = BoxStatus::Empty;
-    return mode_ == ExtractionMode::Adaptive ? saveAdaptiveBox(reading, count) : saveClassicBox(reading, count);
+    return mode_ == ExtractionMode::Adaptive ? saveAdaptiveBox(reading, recordImages_) : saveClassicBox(reading, recordImages_);
 }
 
 FormExtraction::Outcome FormExtraction::saveClassicBox(BoxReading& reading, std::int32_t& count) {

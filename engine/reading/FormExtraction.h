@@ -58,9 +58,6 @@ public:
     // Adds the boxes, line regions, mark, form type and problems found to `reading`, and leaves
     // what the form reader keeps in `trail` (which holds the previous run's on entry), if given.
     void run(PageUnderExtraction& page, PageReading& reading, ExtractionTrail* trail = nullptr);
-    // Counts the field images per record in `counts` (an entry keeps its value until a run
-    // reaches its record again), as the form reader's browser finds them.
-    void countImagesIn(std::vector<std::int32_t>& counts) { counts_ = &counts; }
     // How boxes are cleaned and judged; classic unless told.
     void useExtraction(ExtractionMode mode) { mode_ = mode; }
 
@@ -68,7 +65,6 @@ private:
     enum class Outcome { Done, StopRun };
 
     void report(ProblemKind kind, std::string message, std::string diagnostic = {});
-    std::int32_t& fieldImageCount(std::size_t record);
     bool readDefinitions();
     Outcome extractRecord(std::size_t record, std::int32_t kind);
     Outcome extractBoxGroup(std::size_t record);
@@ -101,8 +97,6 @@ private:
     const FormDefinition& form_;
     FieldImageSink* sink_;
     ExtractionObserver* observer_;
-    std::vector<std::int32_t> ownCounts_;
-    std::vector<std::int32_t>* counts_ = &ownCounts_;
     ExtractionMode mode_ = ExtractionMode::Classic;
     std::vector<std::string> reachedFields_;
 
@@ -111,6 +105,7 @@ private:
     PageReading* reading_ = nullptr;
     ExtractionTrail ownTrail_;
     ExtractionTrail* trail_ = nullptr;
+    std::int32_t recordImages_ = 0;  // saved so far for the record being read: the next image's number
     std::optional<RegionListReader> regionList_;
     std::optional<BoxFileReader> boxFile_;
     std::optional<PageLevels> levels_;  // measured at the first box the adaptive clean-up judges

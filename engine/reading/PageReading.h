@@ -85,6 +85,8 @@ struct PageReading {
     std::optional<PhotoSheet> photo;  // for a photo: where its sheet was found before it was put square
     Angle straightenedBy;             // the page was turned by (straightenImage) before extraction
     std::vector<BoxReading> boxes;    // in box-file order
+    std::size_t recordsWalked = 0;    // records of the region list the run read, a repeated last one included
+    bool stoppedShort = false;        // a failure ended the walk before the region list's end
     std::vector<LineRegionReading> lineRegions;
     std::vector<TickFieldReading> tickFields;        // in the tick-box file's order; none on a page not registered
     std::vector<std::string> fieldImages;            // every field image saved, in the order saved

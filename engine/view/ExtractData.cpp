@@ -65,23 +65,15 @@ void CQuillonView::OnExtractData() {
     m_lastReading = PageReading{};
     std::optional<PageTransform> placement;
     if (m_extraction == ExtractionMode::Adaptive && !registerForAdaptiveExtraction(form, code, placement)) return;
-    ExtractionTrail trail{m_formType, m_fieldName, m_nBoxCount, cutSize(), m_inkBox};
     OperatorShowing showing(m_platform);
     FieldImageFolder folder(m_dataDir, m_tiff);
     FormExtraction extraction(form, &folder, &showing);
-    extraction.countImagesIn(m_fieldImageCounts);
     extraction.useExtraction(m_extraction);
     // A page that names its form by a QR code is checked against the type list as that form.
     PageUnderExtraction page{m_pageRows, m_threshold, m_markSearch, code, {}, placement};
-    extraction.run(page, m_lastReading, &trail);
-
+    extraction.run(page, m_lastReading, &m_trail);
     m_threshold = page.threshold;  // a line region puts its own in place of the page's
-    m_formType = trail.formType;
-    m_fieldName = trail.fieldName;
-    m_nBoxCount = trail.boxCount;
-    m_cutWidth = trail.cut.width;
-    m_cutHeight = trail.cut.height;
-    m_inkBox = trail.ink;
+    countFieldImages(m_lastReading, m_fieldImageCounts);
 }
 
 }  // namespace quillon

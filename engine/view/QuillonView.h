@@ -20,13 +20,9 @@
 #include "reading/MarkSearch.h"
 #include "reading/PageReading.h"
 #include "scan/PageSource.h"
+#include "view/FieldImageTable.h"
 
 namespace quillon {
-
-// Field images saved per record of the region list by the last Extract Data runs; read by View
-// Extracted Data. An entry keeps its value until a later run reaches its record again. The form
-// reader's application object holds the table for the whole program.
-using FieldImageCounts = std::vector<std::int32_t>;
 
 // Command identifiers of the form view.
 constexpr int kExtractDataCommand = 32771;
@@ -122,8 +118,8 @@ public:
     // The mark last located; all zero before any search and when none was found.
     const RegistrationMark& mark() const { return m_markSearch.mark(); }
     // The last cut-out and the ink box of the last crop of the last Extract Data run.
-    Size cutSize() const { return {m_cutWidth, m_cutHeight}; }
-    const InkBox& inkBox() const { return m_inkBox; }
+    Size cutSize() const { return m_trail.cut; }
+    const InkBox& inkBox() const { return m_trail.ink; }
     // True while a definition file is held open, which happens only inside a command.
     bool definitionFilesOpen() const { return m_boxFile || m_imageNameFile; }
     const std::filesystem::path& dataDir() const { return m_dataDir; }
@@ -194,16 +190,12 @@ private:
     std::filesystem::path m_imageNamePath;
     std::optional<BoxFileReader> m_boxFile;
     std::optional<std::string> m_imageNameFile;
-    std::string m_formType;
-    std::string m_fieldName;
-    std::int32_t m_nBoxCount = 0;
     FieldImageCounts& m_fieldImageCounts;
 
-    // Registration mark and what the last extraction cut.
+    // Registration mark, what the last extraction left (the form type, the field name and box
+    // count read last, the last cut-out and crop) and what it read.
     MarkSearch m_markSearch;
-    std::int32_t m_cutWidth = 0;
-    std::int32_t m_cutHeight = 0;
-    InkBox m_inkBox;
+    ExtractionTrail m_trail;
     PageReading m_lastReading;
 
     std::vector<std::unique_ptr<ViewImage>> m_browsers;

@@ -57,18 +57,28 @@ void CQuillonView::closeDefinitionFiles() {
 }
 
 void CQuillonView::listExtractedFields(ViewImage& browser) {
+    browser.m_strDir = m_dataDir.string();
+    std::vector<std::string> names;
+    for (const ImageNameEntry& entry : readImageNames(*m_imageNameFile)) names.push_back(entry.name);
+    // A listed field takes the images the last run saved under its name; a name that run did not
+    // walk, the count of the record at its place, as the table has always paired them.
+    const std::map<std::string, std::int32_t> byName = fieldImagesByName(m_lastReading);
+    const auto imagesOf = [&](std::size_t k) {
+        if (k < names.size())
+            if (const auto found = byName.find(names[k]); found != byName.end()) return found->second;
+        return k < m_fieldImageCounts.size() ? m_fieldImageCounts[k] : 0;
+    };
+
     browser.m_nFieldCount = 0;
     bool tooMany = false;
-    for (std::int32_t k = 0; m_boxFile->readCount(m_nBoxCount);) {
-        m_boxFile->skipRecords(m_nBoxCount);
-        if (m_nBoxCount <= 0) continue;
+    for (std::int32_t k = 0; m_boxFile->readCount(m_trail.boxCount);) {
+        m_boxFile->skipRecords(m_trail.boxCount);
+        if (m_trail.boxCount <= 0) continue;
         if (k == ViewImage::kMaxFields) {
             tooMany = true;
             continue;
         }
-        const FieldImageCounts& saved = m_fieldImageCounts;
-        browser.m_nImagesPerField[static_cast<std::size_t>(k)] =
-            static_cast<std::size_t>(k) < saved.size() ? saved[static_cast<std::size_t>(k)] : 0;
+        browser.m_nImagesPerField[static_cast<std::size_t>(k)] = imagesOf(static_cast<std::size_t>(k));
         ++k;
         ++browser.m_nFieldCount;
     }
@@ -76,9 +86,6 @@ void CQuillonView::listExtractedFields(ViewImage& browser) {
         m_platform.messageBox("The box file has more than " + std::to_string(ViewImage::kMaxFields) +
                               " fields with boxes: the browser lists the first " + std::to_string(ViewImage::kMaxFields));
 
-    browser.m_strDir = m_dataDir.string();
-    std::vector<std::string> names;
-    for (const ImageNameEntry& entry : readImageNames(*m_imageNameFile)) names.push_back(entry.name);
     // A field without a line of its own in the image-name file gets an empty name.
     if (names.size() < static_cast<std::size_t>(browser.m_nFieldCount)) names.resize(static_cast<std::size_t>(browser.m_nFieldCount));
     browser.SetFieldList(names, browser.m_nFieldCount);

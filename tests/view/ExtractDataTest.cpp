@@ -231,6 +231,20 @@ TEST_F(LineRegionTest, MissingPositionsAreReported) {
               "\"longline\" and six whole numbers");
 }
 
+TEST_F(LineRegionTest, TheBrowserCountsEachFieldsImagesByItsNameBehindALineRegion) {
+    form.defineBoxGroups(test::FormFixture::standardGroups());
+    form.writeFile("roifile.txt", "Sig 2\nName 3\nAddress 3\nPin 3\n");
+    extract();
+    EXPECT_EQ(counts, (Counts{0, 2, 2, 1, 0}));  // by record, the line region's first
+    view.OnViewExtractedData();
+    ASSERT_NE(view.m_pViewImage, nullptr);
+    const ViewImage& browser = *view.m_pViewImage;
+    ASSERT_EQ(browser.m_nFieldCount, 3);
+    EXPECT_EQ(browser.m_nImagesPerField[0], 2);  // Name
+    EXPECT_EQ(browser.m_nImagesPerField[1], 2);  // Address
+    EXPECT_EQ(browser.m_nImagesPerField[2], 1);  // Pin
+}
+
 TEST(DefinitionFormats, TypeListWords) {
     const std::vector<std::pair<std::string, bool>> cases = {{"0420", true}, {"04201", false},  {"xyz 42", true},
                                                              {"", false},    {" \n\t ", false}, {"0", true},

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "form/FormNetworks.h"
+#include "reading/BoxJudgement.h"
 #include "recognition/ConvolutionalModel.h"
-#include "records/RecordLayout.h"
 
 namespace quillon::cli {
 

@@ -6,6 +6,7 @@
 
 #include "Csv.h"
 #include "common/TextLists.h"
+#include "records/RecordedBox.h"
 
 namespace quillon::cli {
 

@@ -8,6 +8,7 @@
 #include "Csv.h"
 #include "FileNames.h"
 #include "common/TextLists.h"
+#include "records/BrokenRuleRecord.h"
 #include "records/ReviewRule.h"
 
 namespace quillon::cli {

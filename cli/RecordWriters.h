@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "form/BrokenRule.h"
 #include "form/FieldRules.h"
 #include "reading/PageReading.h"
-#include "records/BrokenRule.h"
 #include "records/RecordLayout.h"
 
 namespace quillon::cli {

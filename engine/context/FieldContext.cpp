@@ -7,8 +7,8 @@
 #include <optional>
 #include <queue>
 
+#include "context/FieldText.h"
 #include "recognition/Recognition.h"
-#include "records/FieldText.h"
 
 namespace quillon {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "context/WordList.h"
-#include "records/BrokenRule.h"
+#include "form/BrokenRule.h"
 
 namespace re2 {
 class RE2;

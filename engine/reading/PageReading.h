@@ -7,16 +7,15 @@
 #include <vector>
 
 #include "common/Angle.h"
+#include "context/FieldText.h"
 #include "extraction/PageTransform.h"
 #include "extraction/ReferenceMapping.h"
 #include "extraction/RegistrationMark.h"
 #include "form/FormDefinition.h"
 #include "image/RowArray.h"
+#include "reading/BoxJudgement.h"
+#include "reading/Problem.h"
 #include "reading/TickFieldReading.h"
-#include "records/FieldText.h"
-#include "records/Problem.h"
-#include "records/RecordLayout.h"
-#include "records/RecordedBox.h"
 #include "scan/PhotoSheet.h"
 
 namespace quillon {

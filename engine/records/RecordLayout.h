@@ -26,20 +26,4 @@ inline constexpr char kError[] = "error";            // of a page not read: its 
 inline constexpr char kTicks[] = "ticks";            // the tick and choice fields, on a form that has them
 }  // namespace record_key
 
-enum class BoxStatus {
-    Written,     // ink enough: saved as a field image
-    Empty,       // judged empty: nothing saved
-    NotReached,  // the run stopped before this box
-    NotJudged,   // partly off the page: neither saved nor said to be empty
-};
-const char* boxStatusName(BoxStatus status);
-
-// How boxes are cleaned and judged.
-enum class ExtractionMode {
-    Classic,   // the form reader's own: fixed frame rows and columns erased, ink below gray 50
-    Adaptive,  // each frame line found and erased where it lies, ink judged against the page's own levels
-};
-// "classic", "adaptive".
-const char* extractionModeName(ExtractionMode mode);
-
 }  // namespace quillon

@@ -6,22 +6,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/Geometry.h"
+#include "reading/BoxJudgement.h"
 #include "records/RecordLayout.h"
 
 namespace quillon {
-
-// What the recogniser made of a field image.
-struct CharacterReading {
-    std::string character;  // as the browser shows it
-    float confidence = 0.0f;
-    std::string runnerUp;  // the recogniser's next likeliest character; empty when there is none
-    float runnerUpConfidence = 0.0f;
-    // When the field's context chose the character over the recogniser's own first choice: what
-    // chose it ("word", "pattern" or "list"), and that first choice with its confidence.
-    std::string context;
-    std::string recognized;
-    float recognizedConfidence = 0.0f;
-};
 
 // One box as a page's record holds it: what the writer makes of a box read, and what every
 // reader of the records gets back.

@@ -9,7 +9,7 @@
 
 #include "common/Angle.h"
 #include "common/Geometry.h"
-#include "records/BrokenRule.h"
+#include "form/BrokenRule.h"
 #include "verification/ReviewTicks.h"
 
 namespace quillon {

@@ -1,17 +1,8 @@
-#include "records/BrokenRule.h"
+#include "records/BrokenRuleRecord.h"
 
 #include "records/RecordLayout.h"
 
 namespace quillon {
-
-const char* BrokenRule::name() const { return kind == Kind::WrittenBoxes ? "written-boxes" : "pattern"; }
-
-std::string BrokenRule::description() const {
-    if (kind == Kind::WrittenBoxes)
-        return std::to_string(written) + " written box" + (written == 1 ? "" : "es") + ", at least " + std::to_string(atLeast) +
-               " expected";
-    return "does not match " + pattern;
-}
 
 nlohmann::ordered_json brokenRuleRecord(const BrokenRule& rule) {
     nlohmann::ordered_json record{{"rule", rule.name()}};

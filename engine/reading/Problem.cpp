@@ -1,4 +1,4 @@
-#include "records/Problem.h"
+#include "reading/Problem.h"
 
 namespace quillon {
 

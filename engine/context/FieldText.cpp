@@ -1,4 +1,4 @@
-#include "records/FieldText.h"
+#include "context/FieldText.h"
 
 namespace quillon {
 

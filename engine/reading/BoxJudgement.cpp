@@ -1,4 +1,4 @@
-#include "records/RecordLayout.h"
+#include "reading/BoxJudgement.h"
 
 namespace quillon {
 

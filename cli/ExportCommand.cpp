@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "Csv.h"
 #include "ExitStatus.h"
 #include "common/TextLists.h"
+#include "records/Csv.h"
 #include "verification/ReviewResults.h"
 
 namespace quillon::cli {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Csv.h"
+#include "records/Csv.h"
 
 namespace quillon::cli {
 

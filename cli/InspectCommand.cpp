@@ -4,10 +4,10 @@
 #include <ostream>
 
 #include "ExitStatus.h"
-#include "FileNames.h"
-#include "RecordWriters.h"
 #include "extraction/Threshold.h"
 #include "reading/PageReader.h"
+#include "records/FileNames.h"
+#include "records/PageRecord.h"
 #include "records/RecordedBox.h"
 #include "scan/PageSource.h"
 

@@ -8,12 +8,12 @@
 #include <ostream>
 #include <thread>
 
-#include "CsvRecords.h"
 #include "DataDirHint.h"
 #include "ExitStatus.h"
-#include "RecordWriters.h"
 #include "StopSignals.h"
 #include "reading/PageReader.h"
+#include "records/CsvRecord.h"
+#include "records/PageRecord.h"
 
 namespace quillon::cli {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Csv.h"
 #include "form/FormNetworks.h"
 #include "reading/PageReading.h"
+#include "records/Csv.h"
 
 namespace quillon::cli {
 

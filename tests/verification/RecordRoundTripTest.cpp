@@ -7,10 +7,10 @@
 #include <optional>
 #include <sstream>
 
-#include "CsvRecords.h"
 #include "CsvTable.h"
-#include "RecordWriters.h"
 #include "TempDir.h"
+#include "records/CsvRecord.h"
+#include "records/PageRecord.h"
 #include "verification/ReviewResults.h"
 
 namespace quillon {
@@ -37,11 +37,11 @@ BoxReading pinBox(int index, const Box& box, int row = 0) {
 }
 
 // The page's one record, written as quillon read writes it and read back as review and export do.
-ReviewResults writtenAndReadBack(const PageReading& page, const cli::RecordSettings& settings, const std::filesystem::path& dir) {
+ReviewResults writtenAndReadBack(const PageReading& page, const RecordSettings& settings, const std::filesystem::path& dir) {
     const std::filesystem::path results = dir / "results.jsonl";
     {
         std::ofstream out(results);
-        cli::writeJsonLine(page, settings, out);
+        writeJsonLine(page, settings, out);
     }
     std::string problem;
     std::optional<ReviewResults> read = ReviewResults::read(results, {}, problem);
@@ -67,7 +67,7 @@ TEST(ReviewRule, EveryReaderOfTheRecordsSendsTheReviewerToTheSameFields) {
         {"one written and not read (?)", {{true, 0.99f}, {true, std::nullopt}, {true, 0.99f}}, true, 1},
         {"the rule broken, every character sure", {{true, 0.99f}, {true, 0.99f}, {false, std::nullopt}}, true, 0},
     };
-    const cli::RecordSettings settings{0.9f, false, &rules};
+    const RecordSettings settings{0.9f, false, &rules};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PageReading page;
@@ -75,13 +75,13 @@ TEST(ReviewRule, EveryReaderOfTheRecordsSendsTheReviewerToTheSameFields) {
         page.page = 1;
         for (std::size_t i = 0; i < c.boxes.size(); ++i) page.boxes.push_back(pinBox(static_cast<int>(i), c.boxes[i]));
 
-        EXPECT_EQ(cli::fieldNeedsReview(page, "Pin", settings), c.needsReview) << "the writer";
-        EXPECT_EQ(cli::uncertainCharacters(page, settings), c.uncertain) << "the summary";
+        EXPECT_EQ(fieldNeedsReview(page, "Pin", settings), c.needsReview) << "the writer";
+        EXPECT_EQ(uncertainCharacters(page, settings), c.uncertain) << "the summary";
 
         std::ostringstream csv;
-        const cli::CsvColumns columns{{"Pin"}, {}, cli::kDefaultRowSeparator};
-        cli::writeCsvHeader(columns, csv);
-        cli::writeCsvRow(page, settings, columns, csv);
+        const CsvColumns columns{{"Pin"}, {}, kDefaultRowSeparator};
+        writeCsvHeader(columns, csv);
+        writeCsvRow(page, settings, columns, csv);
         const auto rows = test::csvRowsByColumn(csv.str());
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].at("Pin.needsReview"), c.needsReview ? "true" : "false") << "the CSV's cell";
@@ -114,7 +114,7 @@ TEST(FieldText, TheWriterAndEveryReaderComposeTheSameText) {
         {"a character not read", {{sure, 0}, {unread, 0}}, "7?"},
         {"nothing written", {{empty, 0}, {empty, 1}}, ""},
     };
-    const cli::RecordSettings settings{0.9f, false, nullptr};
+    const RecordSettings settings{0.9f, false, nullptr};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         PageReading page;
@@ -123,16 +123,16 @@ TEST(FieldText, TheWriterAndEveryReaderComposeTheSameText) {
             page.boxes.push_back(pinBox(static_cast<int>(i), c.boxes[i].first, c.boxes[i].second));
 
         std::ostringstream csv;
-        const cli::CsvColumns columns{{"Pin"}, {}, "|"};
-        cli::writeCsvHeader(columns, csv);
-        cli::writeCsvRow(page, settings, columns, csv);
+        const CsvColumns columns{{"Pin"}, {}, "|"};
+        writeCsvHeader(columns, csv);
+        writeCsvRow(page, settings, columns, csv);
         std::string rowsJoined = c.text;
         for (std::size_t at = rowsJoined.find('\n'); at != std::string::npos; at = rowsJoined.find('\n', at))
             rowsJoined.replace(at, 1, "|");
         EXPECT_EQ(test::csvRowsByColumn(csv.str()).at(0).at("Pin"), rowsJoined) << "the CSV's cell";
 
         std::ostringstream line;
-        cli::writeJsonLine(page, settings, line);
+        writeJsonLine(page, settings, line);
         EXPECT_EQ(nlohmann::json::parse(line.str())["fields"]["Pin"]["text"], c.text) << "the record";
 
         const ReviewResults read = writtenAndReadBack(page, settings, dir.path());

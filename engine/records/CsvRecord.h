@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "Csv.h"
-#include "RecordWriters.h"
+#include "records/Csv.h"
+#include "records/PageRecord.h"
 
-namespace quillon::cli {
+namespace quillon {
 
 // The columns of `quillon read --format csv`, one row a page (RFC 4180, CRLF line ends).
 struct CsvColumns {
@@ -25,4 +25,4 @@ struct CsvColumns {
 void writeCsvHeader(const CsvColumns& columns, std::ostream& out);
 void writeCsvRow(const PageReading& page, const RecordSettings& settings, const CsvColumns& columns, std::ostream& out);
 
-}  // namespace quillon::cli
+}  // namespace quillon

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace quillon::cli {
+namespace quillon {
 
 // A CSV field: quoted, with its quotes doubled, when it holds a comma, a quote or a line break.
 inline std::string csvField(const std::string& text) {
@@ -22,4 +22,4 @@ inline std::string joinedRows(const std::string& text, const std::string& separa
     return line;
 }
 
-}  // namespace quillon::cli
+}  // namespace quillon

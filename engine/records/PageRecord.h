@@ -10,7 +10,7 @@
 #include "reading/PageReading.h"
 #include "records/RecordLayout.h"
 
-namespace quillon::cli {
+namespace quillon {
 
 struct RecordSettings {
     float minConfidence = 0.0f;  // characters below it carry "lowConfidence": true
@@ -45,4 +45,4 @@ int fieldsBreakingRules(const PageReading& page, const RecordSettings& settings)
 // A box field with a character below the confidence floor, or breaking its rule.
 bool fieldNeedsReview(const PageReading& page, const std::string& field, const RecordSettings& settings);
 
-}  // namespace quillon::cli
+}  // namespace quillon

@@ -1,9 +1,9 @@
-#include "FileNames.h"
+#include "records/FileNames.h"
 
 #include <cctype>
 #include <nlohmann/json.hpp>
 
-namespace quillon::cli {
+namespace quillon {
 
 std::optional<std::string> percentEncodedUnlessUtf8(const std::string& name) {
     try {
@@ -28,4 +28,4 @@ std::optional<std::string> percentEncodedUnlessUtf8(const std::string& name) {
     return encoded;
 }
 
-}  // namespace quillon::cli
+}  // namespace quillon

@@ -1,14 +1,14 @@
-#include "CsvRecords.h"
+#include "records/CsvRecord.h"
 
 #include <algorithm>
 #include <optional>
 #include <ostream>
 
-#include "Csv.h"
 #include "common/TextLists.h"
+#include "records/Csv.h"
 #include "records/RecordedBox.h"
 
-namespace quillon::cli {
+namespace quillon {
 
 namespace {
 
@@ -82,4 +82,4 @@ void writeCsvRow(const PageReading& page, const RecordSettings& settings, const 
         << "," << recordRounded(page.seconds) << "\r\n";
 }
 
-}  // namespace quillon::cli
+}  // namespace quillon

@@ -1,17 +1,17 @@
-#include "RecordWriters.h"
+#include "records/PageRecord.h"
 
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "Csv.h"
-#include "FileNames.h"
 #include "common/TextLists.h"
 #include "records/BrokenRuleRecord.h"
+#include "records/Csv.h"
+#include "records/FileNames.h"
 #include "records/ReviewRule.h"
 
-namespace quillon::cli {
+namespace quillon {
 
 namespace {
 
@@ -210,4 +210,4 @@ bool fieldNeedsReview(const PageReading& page, const std::string& field, const R
     return quillon::fieldNeedsReview(brokenRule(page, field, settings).has_value(), uncertainCharactersOf(page, &field, settings));
 }
 
-}  // namespace quillon::cli
+}  // namespace quillon

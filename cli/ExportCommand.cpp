@@ -6,7 +6,7 @@
 #include "ExitStatus.h"
 #include "common/TextLists.h"
 #include "records/Csv.h"
-#include "verification/ReviewResults.h"
+#include "records/ResultsFile.h"
 
 namespace quillon::cli {
 
@@ -18,7 +18,7 @@ using Json = nlohmann::ordered_json;
 
 int runExport(const std::filesystem::path& file, const ExportOptions& options, std::ostream& out, std::ostream& errors) {
     std::string problem;
-    std::optional<ReviewResults> results = ReviewResults::read(file, {}, problem);
+    std::optional<ResultsFile> results = ResultsFile::read(file, {}, problem);
     if (!results) {
         errors << "quillon export: " << problem << "\n";
         return kUsageError;

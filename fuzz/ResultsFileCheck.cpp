@@ -27,7 +27,7 @@ std::string checkResultsFile(std::string_view bytes) {
         if (const std::string saved = session->acceptField(true); !saved.empty()) return "not saved: " + saved;
         if (session->fieldsLeft() == 0) break;
     }
-    std::optional<ReviewResults> saved = ReviewResults::read(session->savedTo(), {}, problem);
+    std::optional<ResultsFile> saved = ResultsFile::read(session->savedTo(), {}, problem);
     if (!saved) return "the reviewed copy cannot be read again: " + problem;
     if (saved->pages().size() != session->results().pages().size()) return "pages lost in the reviewed copy";
     if (saved->fields().size() != texts.size()) return "fields lost in the reviewed copy";

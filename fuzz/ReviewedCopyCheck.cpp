@@ -66,7 +66,7 @@ std::string checkReviewedCopy(std::string_view bytes) {
     for (auto& window : windows) window.reset();
     if (accepted.empty()) return {};
     std::string problem;
-    const std::optional<ReviewResults> saved = ReviewResults::read(dir / "batch.verified.jsonl", {}, problem);
+    const std::optional<ResultsFile> saved = ResultsFile::read(dir / "batch.verified.jsonl", {}, problem);
     if (!saved) return "the reviewed copy cannot be read: " + problem;
     for (const ReviewField& field : saved->fields())
         if (accepted.count(saved->pages()[field.page].file) && !field.verified)

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "verification/ReviewResults.h"
+#include "records/ResultsFile.h"
 
 namespace quillon {
 

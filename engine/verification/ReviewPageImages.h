@@ -3,7 +3,7 @@
 #include <string>
 
 #include "image/RowArray.h"
-#include "verification/ReviewResults.h"
+#include "records/ResultsFile.h"
 
 namespace quillon {
 

@@ -9,7 +9,7 @@ namespace quillon {
 
 namespace fs = std::filesystem;
 
-VerificationSession::VerificationSession(ReviewResults results, fs::path savedTo)
+VerificationSession::VerificationSession(ResultsFile results, fs::path savedTo)
     : results_(std::move(results)), savedTo_(std::move(savedTo)) {
     for (const ReviewPage& page : results_.pages()) level_ = std::max(level_, page.minConfidence);
     const auto& pages = results_.pages();
@@ -65,7 +65,7 @@ std::optional<VerificationSession> VerificationSession::open(const fs::path& res
                   "itself to go on with it";
         return std::nullopt;
     }
-    std::optional<ReviewResults> read = ReviewResults::read(resuming ? verified : results, check, problem);
+    std::optional<ResultsFile> read = ResultsFile::read(resuming ? verified : results, check, problem);
     if (!read) return std::nullopt;
     VerificationSession session(std::move(*read), verified);
     session.lock_ = std::move(lock);

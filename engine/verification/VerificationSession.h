@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "common/FileLock.h"
+#include "records/ResultsFile.h"
 #include "verification/FieldChecks.h"
-#include "verification/ReviewResults.h"
 
 namespace quillon {
 
@@ -22,7 +22,7 @@ public:
     // Opens `results`, or its reviewed copy when one exists beside it (a reviewed copy may also be
     // named itself), and starts at the first field that needs review. The session holds the
     // reviewed copy's lock while it lives. Nothing, with `problem` naming the file and line, when
-    // either cannot be used (see ReviewResults::read), when the results were written after their
+    // either cannot be used (see ResultsFile::read), when the results were written after their
     // reviewed copy (read again: another batch), when the reviewed copy is a link, or when another
     // session, in this process or another, holds its lock.
     static std::optional<VerificationSession> open(const std::filesystem::path& results, const ResultsCheck& check, std::string& problem);
@@ -31,7 +31,7 @@ public:
     // after every correction; without checks, any character is taken and a rule stays as read.
     void checkFieldsBy(FieldChecks checks) { checks_ = std::move(checks); }
 
-    const ReviewResults& results() const { return results_; }
+    const ResultsFile& results() const { return results_; }
     const std::filesystem::path& savedTo() const { return savedTo_; }
     bool resumed() const { return resumed_; }
 
@@ -101,7 +101,7 @@ private:
         std::size_t index = 0;  // among the results' box fields, or the page's tick fields
     };
 
-    VerificationSession(ReviewResults results, std::filesystem::path savedTo);
+    VerificationSession(ResultsFile results, std::filesystem::path savedTo);
     bool needsReview(const Stop& stop) const;
     bool verified(const Stop& stop) const;
     // The first stop after the current one, wrapping round, that `wanted` holds for; none: -1.
@@ -113,7 +113,7 @@ private:
     ReviewField& editable() { return results_.field(fieldIndex()); }
     void tickChanged();
 
-    ReviewResults results_;
+    ResultsFile results_;
     std::filesystem::path savedTo_;
     bool resumed_ = false;
     double level_ = 0.0;

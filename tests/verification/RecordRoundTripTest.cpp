@@ -11,7 +11,7 @@
 #include "TempDir.h"
 #include "records/CsvRecord.h"
 #include "records/PageRecord.h"
-#include "verification/ReviewResults.h"
+#include "records/ResultsFile.h"
 
 namespace quillon {
 namespace {
@@ -37,14 +37,14 @@ BoxReading pinBox(int index, const Box& box, int row = 0) {
 }
 
 // The page's one record, written as quillon read writes it and read back as review and export do.
-ReviewResults writtenAndReadBack(const PageReading& page, const RecordSettings& settings, const std::filesystem::path& dir) {
+ResultsFile writtenAndReadBack(const PageReading& page, const RecordSettings& settings, const std::filesystem::path& dir) {
     const std::filesystem::path results = dir / "results.jsonl";
     {
         std::ofstream out(results);
         writeJsonLine(page, settings, out);
     }
     std::string problem;
-    std::optional<ReviewResults> read = ReviewResults::read(results, {}, problem);
+    std::optional<ResultsFile> read = ResultsFile::read(results, {}, problem);
     EXPECT_TRUE(read) << problem;
     return read ? std::move(*read) : throw std::runtime_error(problem);
 }
@@ -87,7 +87,7 @@ TEST(ReviewRule, EveryReaderOfTheRecordsSendsTheReviewerToTheSameFields) {
         EXPECT_EQ(rows[0].at("Pin.needsReview"), c.needsReview ? "true" : "false") << "the CSV's cell";
         EXPECT_EQ(rows[0].at("needsReview"), c.needsReview ? "true" : "false") << "the CSV's page";
 
-        const std::optional<ReviewResults> read = writtenAndReadBack(page, settings, dir.path());
+        const std::optional<ResultsFile> read = writtenAndReadBack(page, settings, dir.path());
         ASSERT_EQ(read->fields().size(), 1u);
         const ReviewField& field = read->fields()[0];
         EXPECT_EQ(field.needsReview(read->pages()[0].minConfidence), c.needsReview) << "the records read back";
@@ -135,7 +135,7 @@ TEST(FieldText, TheWriterAndEveryReaderComposeTheSameText) {
         writeJsonLine(page, settings, line);
         EXPECT_EQ(nlohmann::json::parse(line.str())["fields"]["Pin"]["text"], c.text) << "the record";
 
-        const ReviewResults read = writtenAndReadBack(page, settings, dir.path());
+        const ResultsFile read = writtenAndReadBack(page, settings, dir.path());
         ASSERT_EQ(read.fields().size(), 1u);
         EXPECT_EQ(read.fields()[0].text(), c.text) << "the reviewer's";
     }

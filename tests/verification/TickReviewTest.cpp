@@ -165,7 +165,7 @@ TEST_F(TickReviewTest, ATickFieldNotInTheShapeAReadingWritesIsRefusedByName) {
     for (const auto& [field, problem] : cases) {
         std::ofstream(results_) << R"({"schema": 3, "file": "a.tif", "page": 1, "fields": {}, "ticks": {"Member": )" << field << "}}\n";
         std::string why;
-        EXPECT_FALSE(ReviewResults::read(results_, {}, why)) << field;
+        EXPECT_FALSE(ResultsFile::read(results_, {}, why)) << field;
         EXPECT_NE(why.find("line 1: " + problem), std::string::npos) << why;
     }
 }

@@ -38,7 +38,7 @@ Truth truthOf(const std::string& page) {
 std::string shown(const ReviewBox& box) { return box.textCharacter().value_or(""); }
 
 // The characters read wrong; with `level`, only those the reading did not flag as uncertain at it.
-int wrongCharacters(const ReviewResults& results, const std::map<std::string, Truth>& truths, std::optional<double> level = {}) {
+int wrongCharacters(const ResultsFile& results, const std::map<std::string, Truth>& truths, std::optional<double> level = {}) {
     int wrong = 0;
     for (const ReviewField& field : results.fields()) {
         const std::vector<std::string>& truth = truths.at(results.pages()[field.page].file).at(field.name);
@@ -51,7 +51,7 @@ int wrongCharacters(const ReviewResults& results, const std::map<std::string, Tr
     return wrong;
 }
 
-int readCharacters(const ReviewResults& results) {
+int readCharacters(const ResultsFile& results) {
     int read = 0;
     for (const ReviewField& field : results.fields())
         for (const ReviewBox& box : field.boxes)

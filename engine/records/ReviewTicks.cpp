@@ -1,4 +1,4 @@
-#include "verification/ReviewTicks.h"
+#include "records/ReviewTicks.h"
 
 #include <algorithm>
 #include <cctype>

@@ -10,7 +10,7 @@
 #include "common/Angle.h"
 #include "common/Geometry.h"
 #include "form/BrokenRule.h"
-#include "verification/ReviewTicks.h"
+#include "records/ReviewTicks.h"
 
 namespace quillon {
 
@@ -86,16 +86,16 @@ struct ResultsCheck {
 
 // A results file of quillon read (or the reviewed copy of one), its pages and box fields in order,
 // each record kept whole so that it can be written again with the reviewer's changes.
-class ReviewResults {
+class ResultsFile {
 public:
     // Reads JSON Lines; nothing, with `problem` naming the file and line, when a line is not a
     // record of a reading, holds a box field that is not the form's, lacks a field image file or
     // points at one that is missing.
-    static std::optional<ReviewResults> read(const std::filesystem::path& file, const ResultsCheck& check, std::string& problem);
+    static std::optional<ResultsFile> read(const std::filesystem::path& file, const ResultsCheck& check, std::string& problem);
 
-    ReviewResults(ReviewResults&&) noexcept;
-    ReviewResults& operator=(ReviewResults&&) noexcept;
-    ~ReviewResults();
+    ResultsFile(ResultsFile&&) noexcept;
+    ResultsFile& operator=(ResultsFile&&) noexcept;
+    ~ResultsFile();
 
     const std::vector<ReviewPage>& pages() const { return pages_; }
     const std::vector<ReviewField>& fields() const { return fields_; }
@@ -118,7 +118,7 @@ public:
     std::vector<std::string> fieldNames() const;
 
 private:
-    ReviewResults();
+    ResultsFile();
     struct Records;
     std::unique_ptr<Records> records_;
     std::vector<ReviewPage> pages_;

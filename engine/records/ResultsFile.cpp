@@ -1,4 +1,4 @@
-#include "verification/ReviewResults.h"
+#include "records/ResultsFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -170,27 +170,27 @@ int ReviewField::previousUncertain(int from, double level) const {
 
 bool ReviewField::needsReview(double level) const { return !verified && fieldNeedsReview(brokenRule.has_value(), uncertainBoxes(level)); }
 
-struct ReviewResults::Records {
+struct ResultsFile::Records {
     std::vector<Json> records;
     std::vector<std::string> lines;  // each record as last written, without its line end
     std::vector<bool> changed;
 };
 
-ReviewResults::ReviewResults() : records_(std::make_unique<Records>()) {}
-ReviewResults::ReviewResults(ReviewResults&&) noexcept = default;
-ReviewResults& ReviewResults::operator=(ReviewResults&&) noexcept = default;
-ReviewResults::~ReviewResults() = default;
+ResultsFile::ResultsFile() : records_(std::make_unique<Records>()) {}
+ResultsFile::ResultsFile(ResultsFile&&) noexcept = default;
+ResultsFile& ResultsFile::operator=(ResultsFile&&) noexcept = default;
+ResultsFile::~ResultsFile() = default;
 
-ReviewField& ReviewResults::field(std::size_t index) { return fields_.at(index); }
+ReviewField& ResultsFile::field(std::size_t index) { return fields_.at(index); }
 
-std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const ResultsCheck& check, std::string& problem) {
+std::optional<ResultsFile> ResultsFile::read(const fs::path& file, const ResultsCheck& check, std::string& problem) {
     const std::optional<std::string> text = readWholeFile(file.string(), kLargestResultsFile);
     if (!text) {
         problem = file.string() + " cannot be read: it is missing, not a regular file or over " +
                   std::to_string(kLargestResultsFile >> 30) + " GB";
         return std::nullopt;
     }
-    ReviewResults results;
+    ResultsFile results;
     std::size_t start = 0;
     for (int line = 1; start < text->size(); ++line) {
         std::size_t end = text->find('\n', start);
@@ -281,7 +281,7 @@ std::optional<ReviewResults> ReviewResults::read(const fs::path& file, const Res
     return results;
 }
 
-void ReviewResults::fieldChanged(std::size_t index) {
+void ResultsFile::fieldChanged(std::size_t index) {
     const ReviewField& changed = fields_.at(index);
     Json& record = records_->records[changed.page];
     Json& field = record[record_key::kFields][changed.name];
@@ -323,13 +323,13 @@ void ReviewResults::fieldChanged(std::size_t index) {
     records_->changed[changed.page] = true;
 }
 
-void ReviewResults::tickChanged(std::size_t page, std::size_t index) {
+void ResultsFile::tickChanged(std::size_t page, std::size_t index) {
     const ReviewTick& changed = pages_.at(page).ticks.at(index);
     writeTickAnswer(changed, records_->records[page][record_key::kTicks][changed.name]);
     records_->changed[page] = true;
 }
 
-std::string ReviewResults::jsonLines() {
+std::string ResultsFile::jsonLines() {
     std::string all;
     for (std::size_t i = 0; i < records_->records.size(); ++i) {
         if (records_->changed[i]) {
@@ -342,7 +342,7 @@ std::string ReviewResults::jsonLines() {
     return all;
 }
 
-std::vector<std::string> ReviewResults::tickFieldNames() const {
+std::vector<std::string> ResultsFile::tickFieldNames() const {
     std::vector<std::string> names;
     for (const ReviewPage& page : pages_)
         for (const ReviewTick& tick : page.ticks)
@@ -350,7 +350,7 @@ std::vector<std::string> ReviewResults::tickFieldNames() const {
     return names;
 }
 
-std::vector<std::string> ReviewResults::fieldNames() const {
+std::vector<std::string> ResultsFile::fieldNames() const {
     std::vector<std::string> names;
     for (const ReviewField& field : fields_)
         if (std::find(names.begin(), names.end(), field.name) == names.end()) names.push_back(field.name);

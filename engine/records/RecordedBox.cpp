@@ -8,6 +8,22 @@ namespace quillon {
 
 using Json = nlohmann::ordered_json;
 
+namespace {
+
+// The keys a recogniser's reading of a box takes (boxRecord's), moved under "original" when a
+// reviewer corrects it.
+constexpr const char* kReadingKeys[] = {"status",        "character", "confidence", "runnerUp", "runnerUpConfidence",
+                                        "lowConfidence", "context",   "recognized"};
+constexpr char kOriginal[] = "original";
+
+bool isReadingKey(const std::string& key) {
+    for (const char* reading : kReadingKeys)
+        if (key == reading) return true;
+    return false;
+}
+
+}  // namespace
+
 double recordRounded(double value) { return std::round(value * 1e4) / 1e4; }
 
 Json boxRecord(const RecordedBox& box) {
@@ -79,6 +95,30 @@ void recordedReading(const Json& record, BoxStatus& status, std::optional<Charac
         reading->recognized = recognized->value("character", "");
         reading->recognizedConfidence = recognized->value("confidence", 0.0f);
     }
+}
+
+const Json& originalReading(const Json& record) { return record.contains(kOriginal) ? record[kOriginal] : record; }
+
+Json reviewedBoxRecord(const Json& was, const std::optional<BoxCorrection>& correction) {
+    Json original = was.contains(kOriginal) ? was[kOriginal] : Json::object();
+    if (!was.contains(kOriginal))
+        for (const char* key : kReadingKeys)
+            if (was.contains(key)) original[key] = was[key];
+    Json reading = correction ? Json::object() : original;
+    if (correction) {
+        reading["status"] = boxStatusName(correction->written ? BoxStatus::Written : BoxStatus::Empty);
+        if (correction->written) reading["character"] = correction->character ? Json(*correction->character) : Json(nullptr);
+    }
+    Json rebuilt = Json::object();
+    for (const auto& [key, value] : was.items())
+        if (key == "status")
+            rebuilt["status"] = reading["status"];
+        else if (!isReadingKey(key) && key != kOriginal)
+            rebuilt[key] = value;
+    for (const auto& [key, value] : reading.items())
+        if (key != "status") rebuilt[key] = value;
+    if (correction) rebuilt[kOriginal] = std::move(original);
+    return rebuilt;
 }
 
 RecordedBox recordedBox(const Json& record) {

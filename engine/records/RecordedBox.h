@@ -39,6 +39,20 @@ RecordedBox recordedBox(const nlohmann::ordered_json& record);
 // The status and character of a box record, or of the reading a reviewer's correction keeps under
 // "original".
 void recordedReading(const nlohmann::ordered_json& record, BoxStatus& status, std::optional<CharacterReading>& reading);
+// The recogniser's reading of a box record: in place, or kept under "original" once a reviewer
+// changed it.
+const nlohmann::ordered_json& originalReading(const nlohmann::ordered_json& record);
+
+// What a reviewer makes of a box: written, with its character or unreadable (nothing, "?"), or empty.
+struct BoxCorrection {
+    bool written = true;
+    std::optional<std::string> character;
+};
+// The box record with the reviewer's reading in place of the recogniser's, which then moves under
+// "original" (the first reading, however often the box is corrected); with no correction, the
+// recogniser's reading back in place. Every other key stays as it was.
+nlohmann::ordered_json reviewedBoxRecord(const nlohmann::ordered_json& was, const std::optional<BoxCorrection>& correction);
+
 // A whole number of a record that fits an int; throws RecordProblem when it is not one.
 int recordInteger(const nlohmann::ordered_json& object, const char* key);
 

@@ -26,17 +26,6 @@ namespace {
 // A results file of a million pages would still fit.
 constexpr std::uint64_t kLargestResultsFile = 4ull << 30;
 
-// The keys a recogniser's reading of a box takes, moved under "original" when the reviewer
-// corrects it.
-constexpr const char* kReadingKeys[] = {"status",        "character", "confidence", "runnerUp", "runnerUpConfidence",
-                                        "lowConfidence", "context",   "recognized"};
-
-bool isReadingKey(const std::string& key) {
-    for (const char* reading : kReadingKeys)
-        if (key == reading) return true;
-    return false;
-}
-
 enum class Kind { String, List, Object };
 
 const Json& member(const Json& object, const char* key, Kind kind, const std::string& where) {
@@ -86,8 +75,7 @@ ReviewBox boxOf(const Json& record, const std::string& where, std::size_t positi
     box.height = recorded.onPage.size.height;
     box.value = valueOf(recorded.status, recorded.reading);
     box.character = recorded.reading ? recorded.reading->character : "";
-    // The recogniser's reading: in place, or kept under "original" once the reviewer changed it.
-    const Json& reading = record.contains("original") ? record["original"] : record;
+    const Json& reading = originalReading(record);
     BoxStatus readStatus = BoxStatus::NotReached;
     std::optional<CharacterReading> readCharacter;
     recordedReading(reading, readStatus, readCharacter);
@@ -297,28 +285,12 @@ void ResultsFile::fieldChanged(std::size_t index) {
     Json& boxes = field[record_key::kBoxes];
     for (std::size_t i = 0; i < changed.boxes.size() && i < boxes.size(); ++i) {
         const ReviewBox& box = changed.boxes[i];
-        const Json& was = boxes[i];
-        Json original = was.contains("original") ? was["original"] : Json::object();
-        if (!was.contains("original"))
-            for (const char* key : kReadingKeys)
-                if (was.contains(key)) original[key] = was[key];
-        // The reading stays in place until the reviewer changes it; then it moves under "original".
-        Json reading = box.corrected() ? Json::object() : original;
-        if (box.corrected()) {
-            reading["status"] = box.value == BoxValue::Empty ? "empty" : "written";
-            if (box.value == BoxValue::Character) reading["character"] = box.character;
-            if (box.value == BoxValue::Unreadable) reading["character"] = nullptr;
-        }
-        Json rebuilt = Json::object();
-        for (const auto& [key, value] : was.items())
-            if (key == "status")
-                rebuilt["status"] = reading["status"];
-            else if (!isReadingKey(key) && key != "original")
-                rebuilt[key] = value;
-        for (const auto& [key, value] : reading.items())
-            if (key != "status") rebuilt[key] = value;
-        if (box.corrected()) rebuilt["original"] = std::move(original);
-        boxes[i] = std::move(rebuilt);
+        // The reading stays in place until the reviewer changes it.
+        std::optional<BoxCorrection> correction;
+        if (box.corrected())
+            correction =
+                BoxCorrection{box.value != BoxValue::Empty, box.value == BoxValue::Character ? std::optional(box.character) : std::nullopt};
+        boxes[i] = reviewedBoxRecord(boxes[i], correction);
     }
     records_->changed[changed.page] = true;
 }

@@ -10,6 +10,7 @@
 #include "records/Csv.h"
 #include "records/FileNames.h"
 #include "records/ReviewRule.h"
+#include "records/TickRecord.h"
 
 namespace quillon {
 
@@ -57,45 +58,6 @@ std::vector<std::string> messagesOf(const PageReading& page) {
     for (const Problem& problem : page.problems) messages.push_back(problem.message);
     return messages;
 }
-
-namespace {
-
-// A tick field's answer true or false; a choice of one its value or null; a choice of many the
-// list of its values. Each box with what its mark was judged, and how much of it was ink.
-Json tickAnswerRecord(const TickFieldReading& field) {
-    Json value;
-    if (!field.choice)
-        value = field.ticked();
-    else if (field.selectMany)
-        value = field.chosen();
-    else
-        value = field.chosen().size() == 1 ? Json(field.chosen().front()) : Json(nullptr);
-    Json boxes = Json::array();
-    for (std::size_t i = 0; i < field.boxes.size(); ++i) {
-        const TickBoxReading& box = field.boxes[i];
-        Json record = {{"index", i},
-                       {"x", box.mark.frameCorner.x},
-                       {"y", box.mark.frameCorner.y},
-                       {"width", box.size.width},
-                       {"height", box.size.height},
-                       {"status", tickStatusName(box.mark.status)},
-                       {"fill", rounded(box.mark.fill)},
-                       {"label", box.label}};
-        // Of the fill, what the box shows unmarked (its print, a photo's blur around the frame).
-        if (rounded(box.mark.blank) > 0) record["blank"] = rounded(box.mark.blank);
-        if (field.choice) record["value"] = box.value;
-        if (box.shape == TickShape::Circle) record["shape"] = "circle";
-        boxes.push_back(std::move(record));
-    }
-    Json record = {{"kind", field.choice ? (field.selectMany ? "choice-of-many" : "choice") : "tick"},
-                   {"value", std::move(value)},
-                   {"uncertain", field.uncertain()}};
-    if (field.selectMany) record["separator"] = field.separator;  // what joins the values where one text holds them
-    record[record_key::kBoxes] = std::move(boxes);
-    return record;
-}
-
-}  // namespace
 
 Json photoRecord(const PhotoSheet& sheet) {
     Json corners = Json::array();
@@ -159,7 +121,7 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
     record[record_key::kFields] = std::move(fields);
     if (!page.tickFields.empty()) {
         Json ticks = Json::object();
-        for (const TickFieldReading& field : page.tickFields) ticks[field.name] = tickAnswerRecord(field);
+        for (const TickFieldReading& field : page.tickFields) ticks[field.name] = tickFieldRecord(field);
         record[record_key::kTicks] = std::move(ticks);
     }
     Json regions = Json::array();

@@ -15,6 +15,7 @@
 #include "records/RecordLayout.h"
 #include "records/RecordedBox.h"
 #include "records/ReviewRule.h"
+#include "records/TickRecord.h"
 
 namespace quillon {
 

@@ -5,79 +5,16 @@
 #include <nlohmann/json.hpp>
 
 #include "common/TextLists.h"
-#include "records/RecordLayout.h"
-#include "records/RecordedBox.h"
+#include "records/TickRecord.h"
 
 namespace quillon {
 
 using Json = nlohmann::ordered_json;
 
-namespace {
-
-// Each box's part in the answer a record's "value" gives.
-std::vector<bool> chosenBy(const Json& value, const ReviewTick& tick) {
-    std::vector<bool> chosen(tick.boxes.size(), false);
-    if (tick.kind == TickFieldKind::Tick) {
-        chosen[0] = value.is_boolean() && value.get<bool>();
-        return chosen;
-    }
-    const auto takes = [&](const std::string& option) {
-        if (value.is_string()) return value.get<std::string>() == option;
-        if (value.is_array())
-            return std::any_of(value.begin(), value.end(),
-                               [&](const Json& item) { return item.is_string() && item.get<std::string>() == option; });
-        return false;
-    };
-    for (std::size_t i = 0; i < tick.boxes.size(); ++i) {
-        chosen[i] = takes(tick.boxes[i].value);
-        if (chosen[i] && tick.kind == TickFieldKind::ChoiceOfOne) break;  // one option stands for a value
-    }
-    return chosen;
-}
-
-Json answerValue(const ReviewTick& tick) {
-    if (tick.kind == TickFieldKind::Tick) return !tick.chosen.empty() && tick.chosen[0];
-    Json values = Json::array();
-    for (std::size_t i = 0; i < tick.boxes.size(); ++i)
-        if (tick.chosen[i]) values.push_back(tick.boxes[i].value);
-    if (tick.kind == TickFieldKind::ChoiceOfMany) return values;
-    return values.empty() ? Json(nullptr) : values.front();
-}
-
-const Json& stringMember(const Json& object, const char* key, const std::string& where) {
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_string()) throw RecordProblem{where + "\"" + key + "\" is missing or not a string"};
-    return *found;
-}
-
-ReviewTickBox tickBoxOf(const Json& record, bool choice, const std::string& where) {
-    if (!record.is_object()) throw RecordProblem{where + "not an object"};
-    ReviewTickBox box;
-    try {
-        box.x = recordInteger(record, "x");
-        box.y = recordInteger(record, "y");
-        box.width = recordInteger(record, "width");
-        box.height = recordInteger(record, "height");
-    } catch (const RecordProblem& e) {
-        throw RecordProblem{where + e.what};
-    }
-    box.status = stringMember(record, "status", where).get<std::string>();
-    const auto fill = record.find("fill");
-    if (fill == record.end() || !fill->is_number()) throw RecordProblem{where + "\"fill\" is missing or not a number"};
-    box.fill = fill->get<double>();
-    box.blank = record.value("blank", 0.0);
-    box.label = record.value("label", std::string());
-    if (choice) box.value = stringMember(record, "value", where).get<std::string>();
-    box.round = record.value("shape", std::string()) == "circle";
-    return box;
-}
-
-}  // namespace
-
 std::string optionKey(std::size_t index) { return index < 9 ? std::to_string(index + 1) : std::string(1, static_cast<char>('A' + index)); }
 
 std::string ReviewTick::text() const {
-    const Json value = answerValue(*this);
+    const Json value = tickAnswerValue(*this);
     if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
     if (value.is_string()) return value.get<std::string>();
     std::vector<std::string> values;
@@ -120,57 +57,6 @@ bool ReviewTick::answerByKey(const std::string& key) {
         chosen[option] = !chosen[option];
     }
     return true;
-}
-
-std::vector<ReviewTick> reviewTicksOf(const Json& record) {
-    std::vector<ReviewTick> ticks;
-    const auto found = record.find(record_key::kTicks);
-    if (found == record.end()) return ticks;
-    if (!found->is_object()) throw RecordProblem{"\"" + std::string(record_key::kTicks) + "\" is not an object"};
-    for (const auto& [name, field] : found->items()) {
-        const std::string where = "tick field " + name + ": ";
-        if (!field.is_object()) throw RecordProblem{where + "not an object"};
-        ReviewTick tick;
-        tick.name = name;
-        const std::string kind = stringMember(field, "kind", where).get<std::string>();
-        if (kind == "tick")
-            tick.kind = TickFieldKind::Tick;
-        else if (kind == "choice")
-            tick.kind = TickFieldKind::ChoiceOfOne;
-        else if (kind == "choice-of-many")
-            tick.kind = TickFieldKind::ChoiceOfMany;
-        else
-            throw RecordProblem{where + "\"kind\" " + kind + " is none of tick, choice, choice-of-many"};
-        tick.separator = field.value("separator", std::string(";"));
-        const auto boxes = field.find(record_key::kBoxes);
-        if (boxes == field.end() || !boxes->is_array()) throw RecordProblem{where + "\"boxes\" is missing or not a list"};
-        for (const Json& box : *boxes)
-            tick.boxes.push_back(
-                tickBoxOf(box, tick.kind != TickFieldKind::Tick, where + "box " + std::to_string(tick.boxes.size()) + ": "));
-        if (tick.kind == TickFieldKind::Tick ? tick.boxes.size() != 1 : tick.boxes.empty())
-            throw RecordProblem{where + (tick.kind == TickFieldKind::Tick ? "a tick has one box" : "a choice has a box an option")};
-        const Json value = field.value("value", Json());
-        tick.chosen = chosenBy(value, tick);
-        const auto original = field.find("original");
-        tick.readChosen = original != field.end() && original->is_object() ? chosenBy(original->value("value", Json()), tick) : tick.chosen;
-        tick.uncertain = field.value("uncertain", false) == true;
-        tick.verified = field.value(record_key::kVerified, false) == true;
-        ticks.push_back(std::move(tick));
-    }
-    return ticks;
-}
-
-void writeTickAnswer(const ReviewTick& tick, Json& field) {
-    const Json read = field.contains("original") ? field["original"].value("value", Json()) : field.value("value", Json());
-    field["value"] = answerValue(tick);
-    if (tick.verified)
-        field[record_key::kVerified] = true;
-    else
-        field.erase(record_key::kVerified);
-    if (tick.corrected())
-        field["original"] = {{"value", read}};
-    else
-        field.erase("original");
 }
 
 }  // namespace quillon

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <vector>
 
@@ -49,13 +48,5 @@ struct ReviewTick {
 
 // The key that takes a choice's option `index` (from 0): its number up to 9, else its letter.
 std::string optionKey(std::size_t index);
-
-// The tick and choice fields of a record, in its order; none when it has none. Throws
-// RecordProblem naming the field when one is not in the shape a reading writes.
-std::vector<ReviewTick> reviewTicksOf(const nlohmann::ordered_json& record);
-
-// Writes the reviewer's answer into the tick field's record: its value, "verified" when accepted,
-// and the reading's own value under "original" once the answer differs from it.
-void writeTickAnswer(const ReviewTick& tick, nlohmann::ordered_json& field);
 
 }  // namespace quillon

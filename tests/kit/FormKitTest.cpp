@@ -109,8 +109,12 @@ TEST_F(FormKit, PagesOfCodesHoldWordsOfTheFieldsKind) {
                     EXPECT_LE(word.size(), 7u) << field.name << ": " << text;
                     const bool digits = word.find_first_of("0123456789") != std::string::npos;
                     const bool letters = word.find_first_not_of("0123456789") != std::string::npos;
-                    if (field.kind == FieldKind::Numerals) EXPECT_FALSE(letters) << word;
-                    if (field.kind == FieldKind::Letters) EXPECT_FALSE(digits) << word;
+                    if (field.kind == FieldKind::Numerals) {
+                        EXPECT_FALSE(letters) << word;
+                    }
+                    if (field.kind == FieldKind::Letters) {
+                        EXPECT_FALSE(digits) << word;
+                    }
                     mixed = mixed || (digits && letters);
                 }
                 const std::string used = text.substr(0, text.find_last_not_of(' ') + 1);

@@ -91,7 +91,9 @@ TEST(ReviewRule, EveryReaderOfTheRecordsSendsTheReviewerToTheSameFields) {
         ASSERT_EQ(read->fields().size(), 1u);
         const ReviewField& field = read->fields()[0];
         EXPECT_EQ(field.needsReview(read->pages()[0].minConfidence), c.needsReview) << "the records read back";
-        if (!field.brokenRule) EXPECT_EQ(field.uncertainBoxes(read->pages()[0].minConfidence), c.uncertain) << "the reviewer's shading";
+        if (!field.brokenRule) {
+            EXPECT_EQ(field.uncertainBoxes(read->pages()[0].minConfidence), c.uncertain) << "the reviewer's shading";
+        }
     }
 }
 

@@ -86,20 +86,20 @@ Json registrationRecord(const PageRegistration& registration) {
 void writeJsonLine(const PageReading& page, const RecordSettings& settings, std::ostream& out) {
     Json record;
     record[record_key::kSchema] = kRecordSchema;
-    record["version"] = QUILLON_VERSION;
-    record["extraction"] = extractionModeName(page.extraction);
+    record[record_key::kVersion] = QUILLON_VERSION;
+    record[record_key::kExtraction] = extractionModeName(page.extraction);
     record[record_key::kFile] = page.file;
-    if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(page.file)) record["fileBytes"] = *bytes;
+    if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(page.file)) record[record_key::kFileBytes] = *bytes;
     record[record_key::kPage] = page.page;
     if (settings.recordFilePaths) record[record_key::kPageFile] = std::filesystem::absolute(page.file).string();
-    record["width"] = page.width;
-    record["height"] = page.height;
-    record["dpi"] = {{"x", rounded(page.xDotsPerInch)}, {"y", rounded(page.yDotsPerInch)}};
-    record["formType"] = page.formType ? Json(*page.formType) : Json(nullptr);
-    if (page.pageCode) record["pageCode"] = *page.pageCode;  // the form the page's QR code names
-    record["mark"] =
+    record[record_key::kWidth] = page.width;
+    record[record_key::kHeight] = page.height;
+    record[record_key::kDpi] = {{"x", rounded(page.xDotsPerInch)}, {"y", rounded(page.yDotsPerInch)}};
+    record[record_key::kFormType] = page.formType ? Json(*page.formType) : Json(nullptr);
+    if (page.pageCode) record[record_key::kPageCode] = *page.pageCode;  // the form the page's QR code names
+    record[record_key::kMark] =
         page.mark ? Json{{"x", page.mark->x}, {"y", page.mark->y}, {"armH", page.mark->armH}, {"armV", page.mark->armV}} : Json(nullptr);
-    if (page.registration) record["registration"] = registrationRecord(*page.registration);
+    if (page.registration) record[record_key::kRegistration] = registrationRecord(*page.registration);
     if (page.photo) record[record_key::kPhoto] = photoRecord(*page.photo);
     // The degrees the page was turned by before its boxes were found, so that a reviewer can turn
     // it alike; the minimum confidence the characters were judged by.
@@ -112,11 +112,12 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
         for (const BoxReading& box : page.boxes)
             if (box.field == field) boxes.push_back(boxRecord(recordedBoxOf(box, rows[boxes.size()], settings)));
         fields[field] = {{record_key::kText, page.fieldText(field)},
-                         {"confidence", rounded(page.fieldConfidence(field))},
+                         {record_key::kConfidence, rounded(page.fieldConfidence(field))},
                          {record_key::kBoxes, std::move(boxes)}};
         if (const std::optional<BrokenRule> broken = brokenRule(page, field, settings))
             fields[field][record_key::kBrokenRule] = brokenRuleRecord(*broken);
-        if (const auto error = page.fieldErrors.find(field); error != page.fieldErrors.end()) fields[field]["error"] = error->second;
+        if (const auto error = page.fieldErrors.find(field); error != page.fieldErrors.end())
+            fields[field][record_key::kFieldError] = error->second;
     }
     record[record_key::kFields] = std::move(fields);
     if (!page.tickFields.empty()) {
@@ -135,11 +136,11 @@ void writeJsonLine(const PageReading& page, const RecordSettings& settings, std:
         if (settings.recordFilePaths && !region.image.empty())
             regions.back()["imageFile"] = std::filesystem::absolute(region.image).string();
     }
-    record["lineRegions"] = std::move(regions);
-    record["messages"] = messagesOf(page);
+    record[record_key::kLineRegions] = std::move(regions);
+    record[record_key::kMessages] = messagesOf(page);
     if (const Problem* error = page.error())
-        record[record_key::kError] = {{"kind", problemKindName(error->kind)}, {"message", error->message}};
-    record["seconds"] = rounded(page.seconds);
+        record[record_key::kError] = {{record_key::kErrorKind, problemKindName(error->kind)}, {record_key::kErrorMessage, error->message}};
+    record[record_key::kSeconds] = rounded(page.seconds);
     out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
 }
 

@@ -213,9 +213,9 @@ std::optional<ResultsFile> ResultsFile::read(const fs::path& file, const Results
                            ? std::clamp(found->get<std::int64_t>(), std::int64_t{0}, std::int64_t{kLargestSide})
                            : 0;
             };
-            page.size = {static_cast<std::int32_t>(side("width")), static_cast<std::int32_t>(side("height"))};
+            page.size = {static_cast<std::int32_t>(side(record_key::kWidth)), static_cast<std::int32_t>(side(record_key::kHeight))};
             if (const auto error = record.find(record_key::kError); error != record.end() && error->is_object())
-                page.error = error->value("message", "the page was not read");
+                page.error = error->value(record_key::kErrorMessage, "the page was not read");
             const Json& fields = member(record, record_key::kFields, Kind::Object, "");
             page.firstField = results.fields_.size();
             std::vector<std::string> names;

@@ -19,8 +19,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     icon->setGeometry(units.toPixels(11, 17, 20, 20));
     auto* name = new QLabel("Brindlemark Version 1.0", this);
     name->setGeometry(units.toPixels(40, 10, 119, 8));
+    // Under the form reader's own name and number: what the program is, and its release.
+    auto* release = new QLabel("quillon " QUILLON_VERSION ", a form reader", this);
+    release->setGeometry(units.toPixels(40, 22, 135, 8));
     auto* copyright = new QLabel("Copyright (C) 2026 the Quillon authors", this);
-    copyright->setGeometry(units.toPixels(40, 25, 119, 8));
+    copyright->setGeometry(units.toPixels(40, 34, 135, 8));
     auto* ok = new QPushButton("OK", this);
     ok->setDefault(true);
     ok->setGeometry(units.toPixels(178, 7, 50, 14));

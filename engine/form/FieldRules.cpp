@@ -36,6 +36,13 @@ std::string shortened(const std::string& pattern) {
 
 }  // namespace
 
+std::optional<std::string> patternProblem(const std::string& pattern) {
+    if (pattern.find_first_of("\r\n") != std::string::npos) return "it runs over more than one line";
+    std::string why;
+    if (!compiledPattern(pattern, why)) return "it is not a regular expression: " + why;
+    return std::nullopt;
+}
+
 FieldRules FieldRules::load(const std::filesystem::path& dataDir, const std::vector<std::string>& boxFields,
                             std::vector<std::string>& problems) {
     FieldRules rules;

@@ -29,6 +29,10 @@ struct FieldRule {
     bool matchesPattern(const std::string& text) const;
 };
 
+// Why `pattern` cannot be a rule's: not a regular expression, too large, or more than one line;
+// nothing when it can.
+std::optional<std::string> patternProblem(const std::string& pattern);
+
 // The optional rules file of a data directory: one line a field, `NAME MIN-WRITTEN [PATTERN]`,
 // the pattern running to the end of the line, `NAME list FILE` for a field's word list, a file
 // beside the definitions with a word or phrase a line, and `NAME code` for a field of letters and

@@ -8,6 +8,7 @@
 
 #include "extraction/DefinitionFormats.h"
 #include "extraction/ReferenceGeometry.h"
+#include "form/FieldRules.h"
 #include "form/FormIdentity.h"
 
 namespace quillon {
@@ -15,6 +16,16 @@ namespace quillon {
 namespace {
 
 using Json = nlohmann::json;
+
+// Why a name cannot stand as the first word of the definition files' lines: the region list and
+// the image names take words apart at white space, and the rules file skips a line that starts
+// with #.
+std::optional<std::string> definitionNameProblem(const std::string& name) {
+    if (name.empty()) return "must not be empty";
+    if (name.find_first_of(" \t\r\n\v\f") != std::string::npos) return "cannot hold a space: the definition files part words at spaces";
+    if (name.front() == '#') return "cannot start with #: the rules file takes such a line for a comment";
+    return std::nullopt;
+}
 
 constexpr double kMillimetresPerInch = 25.4;
 // The kit's box and spacing, in millimetres: 49 x 53 pixels, 11 between boxes, 27 between rows.
@@ -58,8 +69,9 @@ public:
         known(root, "", {"code", "title", "paper", "style", "registration", "mark", "fields"});
         form.code = textOf(root, "", "code", true);
         if (form.code.empty() || form.code.size() > kLongestFormCode ||
-            std::any_of(form.code.begin(), form.code.end(), [](unsigned char c) { return c <= ' ' || c == 0x7F; }))
-            problem("", "code", "must be 1 to " + std::to_string(kLongestFormCode) + " characters without spaces");
+            std::any_of(form.code.begin(), form.code.end(), [](unsigned char c) { return c <= ' ' || c >= 0x7F; }))
+            // ASCII alone: a QR code's reader may take other bytes for another character set.
+            problem("", "code", "must be 1 to " + std::to_string(kLongestFormCode) + " ASCII letters, digits or signs, without spaces");
         form.title = textOf(root, "", "title", false);
         const std::string paper = textOf(root, "", "paper", false);
         if (paper == "Letter")
@@ -172,6 +184,8 @@ private:
                              "rowGap", "width", "height", "rule",  "atLeast", "select", "options", "cancel", "separator", "shape"});
         if (const std::optional<std::string> why = field.name.empty() ? std::nullopt : fieldNameProblem(field.name))
             problem(name, "name", "cannot name a field image: " + *why);
+        else if (object.contains("name") && object["name"].is_string())
+            if (const std::optional<std::string> why = definitionNameProblem(field.name)) problem(name, "name", *why);
         if (!field.name.empty() && !names_.insert(field.name).second) problem(name, "name", "is given to two fields");
         const std::string kind = textOf(object, name, "kind", true);
         static const std::pair<const char*, TemplateField::Kind> kKinds[] = {{"digits", TemplateField::Kind::Digits},
@@ -216,6 +230,8 @@ private:
             field.gap = number(object, name, "gap", false).value_or(kKitGap);
             field.rowGap = number(object, name, "rowGap", false).value_or(kKitRowGap);
             field.rule = textOf(object, name, "rule", false);
+            if (const std::optional<std::string> why = field.rule.empty() ? std::nullopt : patternProblem(field.rule))
+                problem(name, "rule", "cannot be a rule: " + *why);
             field.atLeast = count(object, name, "atLeast", 0, field.boxes * field.rows);
         }
         form.fields.push_back(std::move(field));
@@ -272,6 +288,7 @@ private:
             }
             known(option, where, {"label", "value"});
             TemplateField::Option read{textOf(option, where, "label", true), textOf(option, where, "value", true)};
+            if (option.contains("value") && option["value"].is_string() && read.value.empty()) problem(where, "value", "must not be empty");
             if (!read.value.empty() && !values.insert(read.value).second) problem(where, "value", "is given to two options");
             if (field.selectMany && read.value.find(field.separator) != std::string::npos)
                 problem(where, "value", "holds the field's separator \"" + field.separator + "\"");

@@ -60,6 +60,9 @@ std::vector<TickField> readTickFields(const std::string& text, const std::string
     } catch (const Json::parse_error& e) {
         problems.push_back(file + " is not valid JSON (" + e.what() + ")");
         return {};
+    } catch (const Json::out_of_range& e) {  // a number beyond a double, such as 1e400
+        problems.push_back(file + " holds a number no double can hold (" + e.what() + ")");
+        return {};
     }
     if (!root.is_object() || !root.contains("fields") || !root["fields"].is_array()) {
         problems.push_back(file + " holds no list of \"fields\"");

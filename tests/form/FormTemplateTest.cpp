@@ -124,6 +124,8 @@ TEST(FormTemplate, ATickBoxFileThatIsNotWholeIsRefusedNamingTheFieldAndKey) {
          "each option needs a \"value\" of its own"},
         {R"({"fields": [{"name": "T", "kind": "box", "boxes": [{"x": 1, "y": 2, "width": 5, "height": 5}]}]})",
          "\"kind\" must be tick or choice"},
+        {R"({"fields": [{"name": "T", "kind": "tick", "boxes": [{"x": 1e400, "y": 2, "width": 5, "height": 5}]}]})",
+         "holds a number no double can hold"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> problems;
@@ -201,6 +203,20 @@ INSTANTIATE_TEST_SUITE_P(
                           "options": [{"label": "a", "value": "1"}, {"label": "b", "value": "2"}]},
                          {"name": "Q2", "kind": "digits", "x": 20, "y": 150}])",
                       "field Q: \\\"rows\\\" names its row 2 Q2, the name of another field"},
+        TemplateFault{"a_name_with_a_space", R"([{"name": "First Name", "kind": "letters", "x": 20, "y": 80}])",
+                      R"(field First Name: \"name\" cannot hold a space)"},
+        TemplateFault{"an_empty_name", R"([{"name": "", "kind": "letters", "x": 20, "y": 80}])", R"(field 1: \"name\" must not be empty)"},
+        TemplateFault{"a_name_the_rules_file_takes_for_a_comment",
+                      R"([{"name": "#Pin", "kind": "digits", "x": 20, "y": 80, "rule": "[0-9]{6}"}])",
+                      R"(field #Pin: \"name\" cannot start with #)"},
+        TemplateFault{"a_rule_that_is_no_pattern", R"([{"name": "Pin", "kind": "digits", "x": 20, "y": 80, "rule": "[0-9M{6}"}])",
+                      R"(field Pin: \"rule\" cannot be a rule: it is not a regular expression)"},
+        TemplateFault{"a_rule_of_two_lines", R"([{"name": "Pin", "kind": "digits", "x": 20, "y": 80, "rule": "[0-9]\n{6}"}])",
+                      "it runs over more than one line"},
+        TemplateFault{
+            "an_option_of_no_value",
+            R"([{"name": "V", "kind": "choice", "select": "one", "x": 20, "y": 80, "gap": 20, "options": [{"label": "a", "value": ""}, {"label": "b", "value": ""}]}])",
+            R"(field V option 1: \"value\" must not be empty)"},
         TemplateFault{"a_number_beyond_a_double", R"([{"name": "A", "kind": "digits", "x": 1e400, "y": 80}])",
                       "the template holds a number no double can hold"},
         // Keys of the form itself, after its fields.
@@ -218,11 +234,15 @@ INSTANTIATE_TEST_SUITE_P(
             "at most one line field"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FormTemplate, ACodeLongerThanSevenCharactersIsRefused) {
-    std::vector<std::string> problems;
-    EXPECT_FALSE(readTemplate(R"({"code": "12345678", "fields": [{"name": "A", "kind": "digits", "x": 20, "y": 80}]})", problems));
-    EXPECT_NE(::testing::PrintToString(problems).find(R"(\"code\" must be 1 to 7 characters)"), std::string::npos)
-        << ::testing::PrintToString(problems);
+TEST(FormTemplate, ACodeIsOneToSevenAsciiCharacters) {
+    for (const char* code : {"12345678", "F\xC3\xA9", "a b", ""}) {
+        std::vector<std::string> problems;
+        EXPECT_FALSE(readTemplate(
+            std::string(R"({"code": ")") + code + R"(", "fields": [{"name": "A", "kind": "digits", "x": 20, "y": 80}]})", problems))
+            << code;
+        EXPECT_NE(::testing::PrintToString(problems).find(R"(\"code\" must be 1 to 7 ASCII)"), std::string::npos)
+            << ::testing::PrintToString(problems);
+    }
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <ostream>
 
 #include "ExitStatus.h"
+#include "FormFolder.h"
 #include "FormPrint.h"
 #include "GuiApplication.h"
+#include "StopSignals.h"
+#include "common/TextLists.h"
 #include "common/WholeFile.h"
 #include "form/FormFiles.h"
 #include "form/FormLearning.h"
@@ -101,22 +104,38 @@ int runFormMake(const fs::path& templateFile, const fs::path& outDir, const fs::
     // Registered on its print: its corner squares are anchors, as the scan shows them or as printed.
     if (form->registration == Registration::Print)
         form->anchors = squareCorners(reference ? findCornerSquares(*reference->rows) : templateCornerSquares(*form));
-    std::error_code error;
-    fs::create_directories(outDir, error);
-    if (!fs::is_directory(outDir, error)) {
-        errors << "quillon form make: " << outDir.string() << " is not a folder that can be made\n";
-        return kUsageError;
-    }
+    // Ctrl+C leaves the earlier form as it was: the new one moves in whole, or not at all.
+    const StopSignals stopSignals;
+    FormFolder folder;
     std::string problem;
-    if (!writeFormFiles(*form, mark, outDir, networksDir, problem)) {
+    if (!folder.open(outDir, problem)) {
         errors << "quillon form make: " << problem << "\n";
         return kUsageError;
     }
-    const bool written = reference ? writePage(*reference->rows, outDir / "reference-page.tif")
-                                   : (ensureGuiApplication(), writeReferencePage(*form, mark, outDir / "reference-page.tif") &&
-                                                                  writePrintablePage(*form, mark, outDir / "form.pdf"));
+    const fs::path& staging = folder.staging();
+    if (!writeFormFiles(*form, mark, staging, networksDir, problem)) {
+        errors << "quillon form make: " << replacedAll(problem, staging.string(), outDir.string()) << "\n";
+        return kUsageError;
+    }
+    const bool written = reference ? writePage(*reference->rows, staging / "reference-page.tif")
+                                   : (ensureGuiApplication(), writeReferencePage(*form, mark, staging / "reference-page.tif") &&
+                                                                  writePrintablePage(*form, mark, staging / "form.pdf"));
     if (!written) {
         errors << "quillon form make: the pages cannot be written into " << outDir.string() << "\n";
+        return kUsageError;
+    }
+    // What read would refuse in the form as made, make refuses.
+    if (const std::vector<std::string> refused = folder.readingProblems(); !refused.empty()) {
+        for (const std::string& each : refused)
+            errors << "quillon form make: " << templateFile.string() << " makes a form that cannot be read: " << each << "\n";
+        return kUsageError;
+    }
+    if (const int signal = stopRequested()) {
+        errors << "quillon form make: stopped by a signal; " << outDir.string() << " is as it was\n";
+        return kStoppedBySignal + signal;
+    }
+    if (!folder.moveIntoPlace(problem)) {
+        errors << "quillon form make: " << problem << "; " << outDir.string() << " is as it was\n";
         return kUsageError;
     }
     out << "form " << form->code << ": " << form->fields.size() << " fields, made in " << outDir.string() << "\n";

@@ -16,4 +16,11 @@ inline std::string joined(const std::vector<std::string>& texts, std::string_vie
     return all;
 }
 
+// `text` with every `from` in it put as `to`.
+inline std::string replacedAll(std::string text, std::string_view from, std::string_view to) {
+    if (from.empty()) return text;
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) text.replace(at, from.size(), to);
+    return text;
+}
+
 }  // namespace quillon

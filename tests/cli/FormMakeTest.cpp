@@ -7,6 +7,7 @@
 
 #include "CsvTable.h"
 #include "ExportCommand.h"
+#include "FormFolder.h"
 #include "FormLearnCommand.h"
 #include "FormMakeCommand.h"
 #include "LearntTemplate.h"
@@ -492,6 +493,71 @@ TEST_F(FormMakeTest, AWrongTemplateIsRefusedWithEveryProblemAndNothingMade) {
     EXPECT_NE(errors.str().find("field A: \"kind\" must be"), std::string::npos) << errors.str();
     EXPECT_NE(errors.str().find("field B: \"script\" must be"), std::string::npos) << errors.str();
     EXPECT_FALSE(fs::exists(made));
+}
+
+// The sample form made anew into its own folder, its networks taken from that folder: the same
+// definitions, nothing left of the make but the form.
+TEST_F(FormMakeTest, TheSampleFormMadeIntoItsOwnFolderIsTheSameForm) {
+    fs::create_directories(made);
+    test::copyDataFiles(test::kKit, made);
+    out.str({}), errors.str({});
+    ASSERT_EQ(runFormMake(test::kKit / "template.json", made, made, out, errors), 0) << errors.str();
+    for (const char* file : {"roifile.txt", "Boxes_0420.txt", "ImageFile.txt", "FieldRules.txt", "Type.txt"})
+        EXPECT_EQ(readWholeFile((made / file).string()), readWholeFile((test::kKit / file).string())) << file;
+    for (const auto& entry : fs::directory_iterator(made)) EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
+// A form that would not read is not made, and the form that was in the folder stays whole: here a
+// networks folder whose model is no model, which only loading the made form finds.
+TEST_F(FormMakeTest, AFormThatWouldNotReadIsNotMadeAndTheEarlierOneStays) {
+    ASSERT_EQ(make(kMembership), 0) << errors.str();
+    const std::optional<std::string> earlierRegions = readWholeFile((made / "roifile.txt").string());
+    test::TempDir networks;
+    test::copyDataFiles(test::kKit, networks.path());
+    fs::remove(networks.path() / "English_Abh.onnx");
+    std::ofstream(networks.path() / "English_Abh.onnx") << "not a model";
+    std::ofstream(work.file("other.json")) << R"({"code": "0734", "fields": [{"name": "Town", "kind": "letters", "x": 40, "y": 80}]})";
+    out.str({}), errors.str({});
+    EXPECT_EQ(runFormMake(work.file("other.json"), made, networks.path(), out, errors), 2);
+    EXPECT_NE(errors.str().find("makes a form that cannot be read: The model file " + (made / "English_Abh.onnx").string()),
+              std::string::npos)
+        << errors.str();
+    EXPECT_EQ(readWholeFile((made / "roifile.txt").string()), earlierRegions);
+    EXPECT_EQ(readWholeFile((made / "Type.txt").string()), "0733\n");
+    for (const auto& entry : fs::directory_iterator(made)) EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+
+    // Into a folder of its own, the refused form leaves no folder behind.
+    out.str({}), errors.str({});
+    EXPECT_EQ(runFormMake(work.file("other.json"), work.path() / "never", networks.path(), out, errors), 2);
+    EXPECT_FALSE(fs::exists(work.path() / "never"));
+}
+
+// A form made from a blank scan prints nothing of its own: the earlier form's printout goes with it.
+TEST_F(FormMakeTest, AFormMadeOverAnotherLeavesNoneOfItsPages) {
+    ASSERT_EQ(make(kMembership), 0) << errors.str();
+    ASSERT_TRUE(fs::exists(made / "form.pdf"));
+    out.str({}), errors.str({});
+    ASSERT_EQ(runFormMake(test::kKit / "template.json", made, test::kKit, out, errors, test::kKit / "reference-page.tif"), 0)
+        << errors.str();
+    EXPECT_FALSE(fs::exists(made / "form.pdf")) << "the membership form's printout";
+    EXPECT_EQ(readWholeFile((made / "Type.txt").string()), "0420\n");
+}
+
+// A make stopped before its form moves in (Ctrl+C, say) leaves the earlier form as it was, and
+// nothing of itself.
+TEST(FormFolder, AMakeThatNeverMovesInLeavesTheFolderAsItWas) {
+    test::TempDir dir;
+    std::ofstream(dir.file("Type.txt")) << "0420\n";
+    std::ofstream(dir.file("form.pdf")) << "the earlier form";
+    {
+        FormFolder folder;
+        std::string problem;
+        ASSERT_TRUE(folder.open(dir.path(), problem)) << problem;
+        std::ofstream(folder.staging() / "Type.txt") << "0733\n";
+    }
+    EXPECT_EQ(readWholeFile(dir.file("Type.txt")), "0420\n");
+    EXPECT_EQ(readWholeFile(dir.file("form.pdf")), "the earlier form");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "common/TextLists.h"
 #include "extraction/Deskew.h"
 #include "extraction/RegistrationMark.h"
 #include "extraction/Threshold.h"
@@ -22,6 +23,8 @@ constexpr std::int32_t kSmallestBox = 35;      // 3 mm
 constexpr std::int32_t kLargestBox = 142;      // 12 mm
 constexpr std::int32_t kSmallestScanned = 33;  // a 3 mm box scanned a few per cent small
 constexpr std::int32_t kThickestLine = 8;
+// A blank form at 300 dpi: the larger of A4 (2480 x 3508) and Letter (2550 x 3300) each way, and a tenth.
+constexpr Size kLargestBlank{2805, 3859};
 constexpr double kStraightSide = 0.9;  // of a side's pixels dark: a printed line, not a letter's bowl
 
 // A bubble's inside is a round area: of its bounding square, pi / 4 of it, give or take a scan's
@@ -310,6 +313,14 @@ bool printsEnoughToRegisterOn(const RowArray& page, std::string& problem) {
 }
 
 std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) {
+    // A form is printed on A4 or Letter: a scan far larger is no blank form, and would take long
+    // and much memory to search.
+    if (page.width() > kLargestBlank.width || page.height() > kLargestBlank.height) {
+        problem = "a blank scan of A4 or Letter at 300 dpi is at most " + std::to_string(kLargestBlank.width) + " x " +
+                  std::to_string(kLargestBlank.height) + " pixels; this one is " + std::to_string(page.width()) + " x " +
+                  std::to_string(page.height());
+        return std::nullopt;
+    }
     const std::optional<RegistrationMark> mark = findFormMark(page, problem);
     if (!mark && !printsEnoughToRegisterOn(page, problem)) return std::nullopt;
     // Without a mark to straighten its filled pages by, the form's boxes are measured level.
@@ -317,7 +328,13 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
     const cv::Mat ink = inkOf(page);
 
     const cv::Mat areas = paperAreas(ink);
-    std::vector<FoundRow> rows = rowsOf(findBoxes(ink, areas));
+    const std::vector<FoundBox> found = findBoxes(ink, areas);
+    if (found.size() > kMostTemplateBoxes) {
+        problem = std::to_string(found.size()) + " boxes are found on it, more than the " + std::to_string(kMostTemplateBoxes) +
+                  " a form may have: is it a blank form?";
+        return std::nullopt;
+    }
+    std::vector<FoundRow> rows = rowsOf(found);
     std::sort(rows.begin(), rows.end(),
               [](const FoundRow& a, const FoundRow& b) { return a.boxes.front().outer.corner.y < b.boxes.front().outer.corner.y; });
     FormTemplate form;
@@ -441,6 +458,13 @@ std::optional<FormTemplate> learnTemplate(RowArray& page, std::string& problem) 
     for (TemplateField& field : form.fields) field.label = field.name = "Field" + std::to_string(&field - form.fields.data() + 1);
     if (form.fields.empty()) {
         problem = "no box of 3 to 12 mm with a closed frame is found on it";
+        return std::nullopt;
+    }
+    // What form make would refuse of the template, learn refuses: the designer could not make it.
+    std::vector<std::string> refused;
+    const TemplatePage scanned{form.page, form.markAt, form.markArms};
+    if (!readTemplate(templateJson(form), refused, &scanned)) {
+        problem = "the boxes found on it make no form that can be made: " + joined(refused, "; ");
         return std::nullopt;
     }
     return form;

@@ -43,7 +43,6 @@ constexpr int kMostQuestions = 200;
 // A tick box unless the template says: 5 mm square, as optical mark forms print them.
 constexpr double kTickBoxSide = 5.0;
 constexpr int kMostOptions = 50;
-constexpr std::size_t kMostBoxes = 5000;
 
 // Reads a template's keys, each problem naming where it is.
 class TemplateReader {
@@ -431,9 +430,9 @@ std::optional<FormTemplate> readTemplate(const std::string& json, std::vector<st
     // Each box is weighed against every other: a form of more boxes than any paper holds is refused first.
     std::size_t boxes = 0;
     for (const TemplateField& field : form->fields) boxes += field.isLine() ? 1 : static_cast<std::size_t>(field.boxes * field.rows);
-    if (boxes > kMostBoxes) {
+    if (boxes > kMostTemplateBoxes) {
         problems.push_back("\"fields\": the form has " + std::to_string(boxes) + " boxes; a form has at most " +
-                           std::to_string(kMostBoxes));
+                           std::to_string(kMostTemplateBoxes));
         return std::nullopt;
     }
     for (std::size_t i = 0; i < form->fields.size(); ++i) {

@@ -88,6 +88,9 @@ std::optional<Point> templateMark(const FormTemplate& form);
 // do, for registration to hold on to whatever the fields leave of the page: where they lie.
 std::vector<Rect> templateCornerSquares(const FormTemplate& form);
 
+// The most boxes a form may have, of all its fields.
+constexpr std::size_t kMostTemplateBoxes = 5000;
+
 // A blank scan of a form printed elsewhere, which a template's positions are measured on.
 struct TemplatePage {
     Size size;                  // at 300 dpi

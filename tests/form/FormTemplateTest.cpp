@@ -46,6 +46,37 @@ TEST(FormTemplate, TheSampleFormsBlankPageIsLearntAsItsTemplateSays) {
     EXPECT_EQ(learnt->markAt, kForm0420.mark);
 }
 
+// A scan that no form make would take is refused by learning, before its work grows with it: a
+// grid of more rows than a field has, a grid of more boxes than a form has, a page far past A4.
+TEST(FormTemplate, LearningRefusesWhatMakeWouldRefuse) {
+    const auto grid = [](std::int32_t width, std::int32_t height, std::int32_t pitch) {
+        RowArray page(height, width);
+        std::fill(page.data(), page.data() + static_cast<std::size_t>(width) * height, Pixel{255});
+        for (std::int32_t y = 200; y + pitch < height - 200; y += pitch)
+            for (std::int32_t x = 200; x + pitch < width - 200; x += pitch) {
+                for (std::int32_t i = 0; i <= pitch; ++i)
+                    for (std::int32_t t = 0; t < 3; ++t)
+                        page[y + t][x + i] = page[y + i][x + t] = page[y + pitch + t][x + i] = page[y + i][x + pitch + t] = 0;
+            }
+        return page;
+    };
+    const struct {
+        const char* what;
+        std::int32_t width, height, pitch;
+        const char* said;
+    } cases[] = {
+        {"a field of 61 rows", 2480, 3508, 50, "make no form that can be made: field Field1: \"rows\""},
+        {"more boxes than a form has", 2800, 3850, 36, "more than the 5000 a form may have"},
+        {"a page far larger than A4", 3000, 4000, 50, "at most 2805 x 3859 pixels; this one is 3000 x 4000"},
+    };
+    for (const auto& c : cases) {
+        RowArray page = grid(c.width, c.height, c.pitch);
+        std::string problem;
+        EXPECT_FALSE(learnTemplate(page, problem)) << c.what;
+        EXPECT_NE(problem.find(c.said), std::string::npos) << c.what << ": " << problem;
+    }
+}
+
 // Boxes sharing their sides (a comb, rows without a gap) meet exactly wherever their edges fall
 // in pixels: a gap of one pixel prints two lines that the clean-up takes for writing.
 TEST(FormTemplate, ACombsBoxesMeetWithoutAGap) {

@@ -1,14 +1,21 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quillon {
 
-// A CSV field: quoted, with its quotes doubled, when it holds a comma, a quote or a line break.
+// A CSV field: quoted, with its quotes doubled, when it holds a comma, a quote or a line break. A
+// text that a spreadsheet would take for a formula (one starting with =, +, -, @, a tab or a
+// carriage return: a page file named "=HYPERLINK(...).tif", a choice's value) starts with a '
+// instead, which the spreadsheet shows as text and does not show.
 inline std::string csvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    std::string cell = formula ? "'" : "";
+    cell += text;
+    if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
     std::string quoted = "\"";
-    for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    for (char c : cell) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
     return quoted + "\"";
 }
 

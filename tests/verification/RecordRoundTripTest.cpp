@@ -143,5 +143,32 @@ TEST(FieldText, TheWriterAndEveryReaderComposeTheSameText) {
     }
 }
 
+// A text a spreadsheet would run as a formula reaches it as text: a ' before it, and the cell
+// still whole however many separators it holds.
+TEST(CsvCells, AFormulaIsWrittenAsText) {
+    const struct {
+        const char* file;
+        const char* cell;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\",\"y\").tif", "'=HYPERLINK(\"http://x\",\"y\").tif"},
+        {"@SUM(1+1)x.tif", "'@SUM(1+1)x.tif"},
+        {"+1-1,quoted\"name.tif", "'+1-1,quoted\"name.tif"},
+        {"-2+3.tif", "'-2+3.tif"},
+        {"\tTAB.tif", "'\tTAB.tif"},
+        {"plain-name=1.tif", "plain-name=1.tif"},
+    };
+    for (const auto& c : cases) {
+        PageReading page;
+        page.file = c.file;
+        std::ostringstream csv;
+        const CsvColumns columns{{}, {}, kDefaultRowSeparator};
+        writeCsvHeader(columns, csv);
+        writeCsvRow(page, RecordSettings{}, columns, csv);
+        const auto rows = test::csvRowsByColumn(csv.str());
+        ASSERT_EQ(rows.size(), 1u) << csv.str();
+        EXPECT_EQ(rows[0].at("file"), c.cell);
+    }
+}
+
 }  // namespace
 }  // namespace quillon

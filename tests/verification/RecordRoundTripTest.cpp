@@ -128,10 +128,7 @@ TEST(FieldText, TheWriterAndEveryReaderComposeTheSameText) {
         const CsvColumns columns{{"Pin"}, {}, "|"};
         writeCsvHeader(columns, csv);
         writeCsvRow(page, settings, columns, csv);
-        std::string rowsJoined = c.text;
-        for (std::size_t at = rowsJoined.find('\n'); at != std::string::npos; at = rowsJoined.find('\n', at))
-            rowsJoined.replace(at, 1, "|");
-        EXPECT_EQ(test::csvRowsByColumn(csv.str()).at(0).at("Pin"), rowsJoined) << "the CSV's cell";
+        EXPECT_EQ(test::csvRowsByColumn(csv.str()).at(0).at("Pin"), joinedRows(c.text, "|")) << "the CSV's cell";
 
         std::ostringstream line;
         writeJsonLine(page, settings, line);

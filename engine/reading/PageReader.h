@@ -53,9 +53,11 @@ const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const F
 bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& reading, ExtractionMode mode = ExtractionMode::Adaptive);
 // Where a located mark places the form's boxes for the adaptive extraction: as the mark measures, or
 // where the form's print shows that off by a sixth of a box somewhere (a feeder's stretch, which the
-// mark's arms cannot tell), where the print places them, with that fit in `fit`.
+// mark's arms cannot tell), where the print places them, with that fit in `fit`. `printFound`, if
+// given, says whether the form's print was found on the page at all (true for a form without a
+// reference page).
 PageTransform markPlacement(const RowArray& page, const FormDefinition& form, const RegistrationMark& mark,
-                            std::optional<PrintRegistration>& fit);
+                            std::optional<PrintRegistration>& fit, bool* printFound = nullptr);
 void extractFields(PreparedPage& page, const FormDefinition& form, ExtractionMode mode, FieldImageSink* sink, PageReading& reading);
 // Every written box through its field's network, or its model: the boxes of all the fields read with
 // one model in one run. A field without a usable network adds a Definitions problem (a

@@ -51,6 +51,14 @@ bool markWhereFormPrintsIt(const RegistrationMark& mark, const FormDefinition& f
     return false;
 }
 
+// Whether the form's print is on the page, found around where its mark puts it or anywhere; true
+// for a form without a reference page to look for.
+bool printOnPage(const RowArray& page, const FormDefinition& form, const RegistrationMark& mark) {
+    const ReferencePrint* print = form.referencePrint();
+    return !print || refineOnPrint(*print, page, PageTransform::ofMark(mark, form.geometry())).transform ||
+           registerOnPrint(*print, page).transform;
+}
+
 double largestMove(const PageTransform& from, const PageTransform& to, const std::vector<Point>& anchors) {
     double largest = 0;
     for (const Point& anchor : anchors) {
@@ -138,21 +146,34 @@ bool registerPage(PreparedPage& page, const FormDefinition& form, PageReading& r
     }
     if (!mark.found()) return true;  // extraction says so at the first record that needs it
     if (page.formCode && !markWhereFormPrintsIt(mark, form, reading)) return false;
-    reading.mark = mark;
-    // The classic extraction places boxes by the mark alone, as the form reader always has.
+    // The classic extraction places boxes by the mark alone, as the form reader always has; the
+    // adaptive one looks for the form's print around it.
     std::optional<PrintRegistration> fit;
-    const PageTransform placement =
-        mode == ExtractionMode::Adaptive ? markPlacement(*page.rows, form, mark, fit) : PageTransform::ofMark(mark, form.geometry());
+    bool printFound = true;
+    const PageTransform placement = mode == ExtractionMode::Adaptive ? markPlacement(*page.rows, form, mark, fit, &printFound)
+                                                                     : PageTransform::ofMark(mark, form.geometry());
+    // A code is believed only where the form's print is there too: a code pasted on another form,
+    // or another form whose mark lies near, is not read as the form the code names.
+    if (page.formCode && mode == ExtractionMode::Classic) printFound = printOnPage(*page.rows, form, mark);
+    if (page.formCode && !printFound) {
+        reading.problems.push_back({ProblemKind::NotThisForm,
+                                    "The page's code says it is form " + form.code() + ", but the page does not carry form " + form.code() +
+                                        "'s print: the page is another form, or its code was pasted on",
+                                    {}});
+        return false;
+    }
+    reading.mark = mark;
     keepRegistration(page, reading, Registration::Mark, placement, fit ? &*fit : nullptr);
     return true;
 }
 
 PageTransform markPlacement(const RowArray& page, const FormDefinition& form, const RegistrationMark& mark,
-                            std::optional<PrintRegistration>& fit) {
+                            std::optional<PrintRegistration>& fit, bool* printFound) {
     const PageTransform byMark = PageTransform::ofMark(mark, form.geometry());
     // The mark's two arms carry a stretch of a few per cent one way as no stretch at all; the print
     // measures it across the whole page.
     const ReferencePrint* print = form.referencePrint();
+    if (printFound) *printFound = true;
     if (!print) return byMark;
     const double smallest = kSmallestRefinementShare * form.geometry().box.height;
     // First the print around where the mark puts it, which costs a tenth of matching the whole
@@ -160,6 +181,7 @@ PageTransform markPlacement(const RowArray& page, const FormDefinition& form, co
     // tell hides too many anchors from it is the whole page matched.
     PrintRegistration registered = refineOnPrint(*print, page, byMark);
     if (!registered.transform) registered = registerOnPrint(*print, page);
+    if (printFound) *printFound = registered.transform.has_value();
     if (!registered.transform || largestMove(byMark, *registered.transform, print->anchors()) <= smallest) return byMark;
     fit = std::move(registered);
     return *fit->transform;

@@ -329,6 +329,48 @@ TEST_F(FormMakeTest, APageWhoseCodeNamesAFormItDoesNotLookLikeIsRefused) {
     EXPECT_EQ(pages[0]["error"]["kind"], "not-this-form");
     EXPECT_NE(pages[0]["error"]["message"].get<std::string>().find("mm from where form 0733 prints it"), std::string::npos)
         << pages[0]["error"]["message"];
+
+    // And the other way about: a page of form 0733 that says it is 0420.
+    const SharedRows other = blankPage(made);
+    test::fillRect(*other, place.corner.x, place.corner.y, place.size.width, place.size.height, 255);
+    for (const Rect& square : identityPrint("0420", {other->width(), other->height()}))
+        test::fillRect(*other, square.corner.x, square.corner.y, square.size.width, square.size.height, 0);
+    save(*other, "pasted-0420.tif");
+    const std::vector<nlohmann::json> others = readRecords({work.file("pasted-0420.tif")}, sample, {made}, 1);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0]["pageCode"], "0420");
+    EXPECT_EQ(others[0].value("error", nlohmann::json{}).value("kind", ""), "not-this-form") << others[0].dump().substr(0, 600);
+}
+
+// A page of another form whose mark lies just where the named form prints its own: its code is
+// believed only where the named form's print is on the page too, by either extraction.
+TEST_F(FormMakeTest, ACodeIsBelievedOnlyWhereItsFormsPrintIsOnThePage) {
+    const fs::path sample = work.path() / "sample";
+    std::ofstream(work.file("kit.json")) << readWholeFile((test::kKit / "template.json").string()).value_or("");
+    ASSERT_EQ(runFormMake(work.file("kit.json"), sample, test::kKit, out, errors), 0) << errors.str();
+    std::string alike = kMembership;
+    alike.insert(alike.find("\"fields\""), "\"mark\": [116.5, 21.67], ");  // form 0420's place
+    ASSERT_EQ(make(alike), 0) << errors.str();
+    const SharedRows page = blankPage(made);
+    const Rect place = identityPlace({page->width(), page->height()});
+    test::fillRect(*page, place.corner.x, place.corner.y, place.size.width, place.size.height, 255);
+    for (const Rect& square : identityPrint("0420", {page->width(), page->height()}))
+        test::fillRect(*page, square.corner.x, square.corner.y, square.size.width, square.size.height, 0);
+    save(*page, "pasted.tif");
+    for (const ExtractionMode extraction : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {
+        ReadCommandOptions options;
+        options.dataDir = sample;
+        options.otherDataDirs = {made};
+        options.extraction = extraction;
+        options.recognizer = RecognizerChoice::Wavelet;
+        options.quiet = true;
+        std::ostringstream records;
+        EXPECT_EQ(runRead({work.file("pasted.tif")}, options, records, errors), 1) << extractionModeName(extraction);
+        const nlohmann::json record = nlohmann::json::parse(records.str());
+        EXPECT_EQ(record.value("error", nlohmann::json{}).value("kind", ""), "not-this-form") << extractionModeName(extraction);
+        EXPECT_NE(record.value("error", nlohmann::json{}).value("message", "").find("does not carry form 0420's print"), std::string::npos)
+            << record.dump().substr(0, 400);
+    }
 }
 
 // A form registered on its print, its page fed a degree crooked: learnt from the crooked blank, the

@@ -1,5 +1,7 @@
 #include "ExtractCommand.h"
 
+#include "common/TextLists.h"
+
 #include <ostream>
 
 #include "DataDirHint.h"
@@ -19,10 +21,11 @@ int runExtract(const std::string& file, int page, const std::filesystem::path& d
     const PageReading reading = readPage(file, options, page - 1);
     if (const Problem* error = reading.error();
         error && (error->kind == ProblemKind::UnreadablePage || error->kind == ProblemKind::NoPage)) {
-        errors << "quillon extract: " << file << (page > 1 ? " (page " + std::to_string(page) + ")" : "") << ": " << error->message << "\n";
+        errors << "quillon extract: " << printableText(file) << (page > 1 ? " (page " + std::to_string(page) + ")" : "") << ": "
+               << printableText(error->message) << "\n";
         return kSomePageFailed;
     }
-    for (const Problem& problem : reading.problems) errors << problem.diagnostic << "message: " << problem.message << "\n";
+    for (const Problem& problem : reading.problems) errors << problem.diagnostic << "message: " << printableText(problem.message) << "\n";
     if (const std::string hint = missingFormHint(dataDir, dataDirNamed); !hint.empty()) errors << "quillon extract: " << hint << "\n";
     for (const std::string& image : reading.fieldImages) out << image << "\n";
     return afterFlushing(out, errors, "extract", reading.error() ? kSomePageFailed : kAllRead);

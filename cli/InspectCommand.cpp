@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "ExitStatus.h"
+#include "common/TextLists.h"
 #include "extraction/Threshold.h"
 #include "reading/PageReader.h"
 #include "records/FileNames.h"
@@ -71,7 +72,7 @@ int runInspect(const std::vector<std::string>& files, std::ostream& out, std::os
         std::string problem;
         const std::unique_ptr<PageSource> source = openPageSource(file, problem);
         if (!source) {
-            errors << "quillon inspect: " << file << ": " << problem << "\n";
+            errors << "quillon inspect: " << printableText(file) << ": " << printableText(problem) << "\n";
             status = kSomePageFailed;
             continue;
         }
@@ -81,8 +82,8 @@ int runInspect(const std::vector<std::string>& files, std::ostream& out, std::os
             const std::optional<ScannedPage> opened =
                 stored ? prepareDecodedPage(source->format(), *stored, problems, geometry) : std::nullopt;
             if (!opened) {
-                errors << "quillon inspect: " << pageName(file, *source, index) << ": " << (stored ? problems.back().message : problem)
-                       << "\n";
+                errors << "quillon inspect: " << printableText(pageName(file, *source, index)) << ": "
+                       << printableText(stored ? problems.back().message : problem) << "\n";
                 status = kSomePageFailed;
                 continue;
             }

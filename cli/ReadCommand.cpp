@@ -11,6 +11,7 @@
 #include "DataDirHint.h"
 #include "ExitStatus.h"
 #include "StopSignals.h"
+#include "common/TextLists.h"
 #include "reading/PageReader.h"
 #include "records/CsvRecord.h"
 #include "records/PageRecord.h"
@@ -277,8 +278,8 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
             ++failed;
         }
         for (const std::string& why : whyFailed)
-            errors << (options.progress ? "\n" : "") << "quillon read: " << page.file
-                   << (pages[i].pages > 1 ? " (page " + std::to_string(page.page) + ")" : "") << ": " << why << "\n";
+            errors << (options.progress ? "\n" : "") << "quillon read: " << printableText(page.file)
+                   << (pages[i].pages > 1 ? " (page " + std::to_string(page.page) + ")" : "") << ": " << printableText(why) << "\n";
         progress.update(i + 1);
     }
     for (std::jthread& worker : workers) worker.join();  // the pages in flight end before the summary

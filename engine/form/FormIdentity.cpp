@@ -7,6 +7,8 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
+#include "common/TextLists.h"
+
 namespace quillon {
 
 namespace {
@@ -43,7 +45,7 @@ std::vector<Rect> identityPrint(const std::string& code, Size page) {
     return squares;
 }
 
-std::optional<std::string> pageFormCode(const RowArray& page) {
+std::optional<std::string> pageFormCode(const RowArray& page, std::string& problem) {
     const Rect place = identityPlace({page.width(), page.height()});
     const std::int32_t left = std::max(place.corner.x - kSearchReach, 0), top = std::max(place.corner.y - kSearchReach, 0);
     const std::int32_t right = std::min(place.corner.x + place.size.width + kSearchReach, page.width());
@@ -64,10 +66,19 @@ std::optional<std::string> pageFormCode(const RowArray& page) {
     scanner.set_config(zbar::ZBAR_QRCODE, zbar::ZBAR_CFG_ENABLE, 1);
     zbar::Image image(static_cast<unsigned>(right - left), static_cast<unsigned>(bottom - top), "Y800", area.data(), area.size());
     scanner.scan(image);
+    std::vector<std::string> codes;
     for (auto symbol = image.symbol_begin(); symbol != image.symbol_end(); ++symbol) {
         const std::string text = symbol->get_data();
-        if (text.rfind(kIdentityPrefix, 0) == 0) return text.substr(sizeof kIdentityPrefix - 1);
+        if (text.rfind(kIdentityPrefix, 0) != 0) continue;
+        const std::string code = text.substr(sizeof kIdentityPrefix - 1);
+        if (std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
     }
+    if (codes.empty()) return std::nullopt;
+    if (codes.size() == 1) return codes.front();
+    std::vector<std::string> shown;
+    for (const std::string& code : codes) shown.push_back(printableText(code));
+    problem = "The page carries the codes of " + std::to_string(codes.size()) + " forms (" + joined(shown, ", ") +
+              "): which form it is cannot be told";
     return std::nullopt;
 }
 

@@ -19,7 +19,8 @@ Rect identityPlace(Size page);
 // large as its place allows with a quiet zone around, centred in it.
 std::vector<Rect> identityPrint(const std::string& code, Size page);
 // The form code the page's QR code names, looked for around where forms print it; nothing when
-// there is none.
-std::optional<std::string> pageFormCode(const RowArray& page);
+// there is none. Codes that name two forms or more: nothing, with `problem` naming them, since
+// which of them the page is cannot be told.
+std::optional<std::string> pageFormCode(const RowArray& page, std::string& problem);
 
 }  // namespace quillon

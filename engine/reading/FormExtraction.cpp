@@ -3,31 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/TextLists.h"
 #include "extraction/AdaptiveCleanup.h"
 #include "extraction/FieldCleanup.h"
 
 namespace quillon {
-
-namespace {
-
-// A name as it can be shown to the operator: control characters spelled out.
-std::string printable(const std::string& name) {
-    std::string shown;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) {
-            static const char* hex = "0123456789ABCDEF";
-            shown += "\\x";
-            shown += hex[u >> 4];
-            shown += hex[u & 0xF];
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
-}
-
-}  // namespace
 
 FormExtraction::FormExtraction(const FormDefinition& form, FieldImageSink* sink, ExtractionObserver* observer)
     : form_(form), sink_(sink), observer_(observer) {}
@@ -112,8 +92,8 @@ FormExtraction::Outcome FormExtraction::extractRecord(std::size_t record, std::i
 
 bool FormExtraction::fieldNameUsable() {
     if (const std::optional<std::string> problem = fieldNameProblem(trail_->fieldName)) {
-        report(ProblemKind::FieldName, "The field name \"" + printable(trail_->fieldName) + "\" cannot name a field image: " + *problem +
-                                           ". The field is skipped.");
+        report(ProblemKind::FieldName, "The field name \"" + printableText(trail_->fieldName) +
+                                           "\" cannot name a field image: " + *problem + ". The field is skipped.");
         return false;
     }
     return true;
@@ -298,7 +278,7 @@ FormExtraction::Outcome FormExtraction::saveAdaptiveBox(BoxReading& reading, std
                                              frameLineShare(form_.geometry().frameLine, reading.referenceSize));
     if (!box.judged) {
         reading.status = BoxStatus::NotJudged;
-        report(ProblemKind::BoxNotJudged, "Box " + std::to_string(reading.index + 1) + " of " + printable(reading.field) +
+        report(ProblemKind::BoxNotJudged, "Box " + std::to_string(reading.index + 1) + " of " + printableText(reading.field) +
                                               " lies partly off the page (its corner at " + std::to_string(place.corner.x) + ", " +
                                               std::to_string(place.corner.y) +
                                               "), so whether it is written cannot be judged: scan the whole form.");

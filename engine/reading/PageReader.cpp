@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 
+#include "common/TextLists.h"
 #include "extraction/DefinitionFormats.h"
 #include "extraction/Deskew.h"
 #include "extraction/Threshold.h"
@@ -108,16 +109,22 @@ PreparedPage prepareOpenedPage(const ScannedPage& scanned, bool straighten, Page
 const RegistrationMark& locatePageMark(PreparedPage& page) { return page.marks.locate(inkPageOf(page)); }
 
 const FormDefinition* identifyPage(PreparedPage& page, const std::vector<const FormDefinition*>& forms, PageReading& reading) {
-    page.formCode = pageFormCode(*page.rows);
+    std::string codesDisagree;
+    page.formCode = pageFormCode(*page.rows, codesDisagree);
     reading.pageCode = page.formCode;
+    if (!codesDisagree.empty()) {
+        reading.problems.push_back({ProblemKind::WrongFormType, codesDisagree, {}});
+        return nullptr;
+    }
     if (!page.formCode) return forms.front();
     for (const FormDefinition* form : forms)
         if (form->code() == *page.formCode) return form;
     std::string given;
     for (const FormDefinition* form : forms) given += (given.empty() ? "" : ", ") + form->code();
-    reading.problems.push_back({ProblemKind::WrongFormType,
-                                "The page's code says it is form " + *page.formCode + ", which is not the form read (" + given + ")",
-                                {}});
+    reading.problems.push_back(
+        {ProblemKind::WrongFormType,
+         "The page's code says it is form " + printableText(*page.formCode) + ", which is not the form read (" + given + ")",
+         {}});
     return nullptr;
 }
 

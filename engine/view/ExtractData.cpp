@@ -61,7 +61,12 @@ void CQuillonView::OnExtractData() {
     // The definition files are read afresh at every run, so that a form edited beside the window
     // is read as it now stands; the field images go beside them, written at the page's depth.
     const FormDefinition form = FormDefinition::load(m_dataDir);
-    const std::optional<std::string> code = pageFormCode(*m_pageRows);
+    std::string codesDisagree;
+    const std::optional<std::string> code = pageFormCode(*m_pageRows, codesDisagree);
+    if (!codesDisagree.empty()) {
+        m_platform.messageBox(codesDisagree);
+        return;
+    }
     m_lastReading = PageReading{};
     std::optional<PageTransform> placement;
     if (m_extraction == ExtractionMode::Adaptive && !registerForAdaptiveExtraction(form, code, placement)) return;

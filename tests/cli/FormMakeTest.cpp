@@ -246,10 +246,11 @@ TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBo
 TEST_F(FormMakeTest, APageSaysWhichFormItIsEvenTilted) {
     ASSERT_EQ(make(kMembership), 0) << errors.str();
     const SharedRows page = blankPage(made);
-    EXPECT_EQ(pageFormCode(*page), "0733");
+    std::string problem;
+    EXPECT_EQ(pageFormCode(*page, problem), "0733");
     straightenImage(*page, Angle::degrees(0.6));
-    EXPECT_EQ(pageFormCode(*page), "0733") << "tilted";
-    EXPECT_EQ(pageFormCode(*blankPage(test::kKit)), std::nullopt) << "the sample form carries no code";
+    EXPECT_EQ(pageFormCode(*page, problem), "0733") << "tilted";
+    EXPECT_EQ(pageFormCode(*blankPage(test::kKit), problem), std::nullopt) << "the sample form carries no code";
 }
 
 // Learnt from a blank, a box standing alone is a tick; boxes alone at one height and one pitch,
@@ -340,6 +341,32 @@ TEST_F(FormMakeTest, APageWhoseCodeNamesAFormItDoesNotLookLikeIsRefused) {
     ASSERT_EQ(others.size(), 1u);
     EXPECT_EQ(others[0]["pageCode"], "0420");
     EXPECT_EQ(others[0].value("error", nlohmann::json{}).value("kind", ""), "not-this-form") << others[0].dump().substr(0, 600);
+}
+
+// Two codes that name different forms: which form the page is cannot be told, and it is not read.
+TEST_F(FormMakeTest, APageCarryingTwoFormsCodesIsNotRead) {
+    ASSERT_EQ(make(kMembership), 0) << errors.str();
+    const SharedRows page = blankPage(made);
+    for (const Rect& square : identityPrint("0420", {page->width(), page->height()}))
+        test::fillRect(*page, square.corner.x, square.corner.y - 300, square.size.width, square.size.height, 0);
+    save(*page, "two-codes.tif");
+    const std::vector<nlohmann::json> pages = readRecords({work.file("two-codes.tif")}, made, {}, 1);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0]["error"]["kind"], "wrong-form-type");
+    EXPECT_NE(pages[0]["error"]["message"].get<std::string>().find("carries the codes of 2 forms"), std::string::npos)
+        << pages[0]["error"]["message"];
+
+    // A code's text reaches the terminal spelled out: no escape sequence colours it or sets its title.
+    const SharedRows hostile = blankPage(made);
+    const Rect place = identityPlace({hostile->width(), hostile->height()});
+    test::fillRect(*hostile, place.corner.x, place.corner.y, place.size.width, place.size.height, 255);
+    for (const Rect& square : identityPrint("\x1B]0;x\x07", {hostile->width(), hostile->height()}))
+        test::fillRect(*hostile, square.corner.x, square.corner.y, square.size.width, square.size.height, 0);
+    save(*hostile, "escape.tif");
+    errors.str({});
+    readRecords({work.file("escape.tif")}, made, {}, 1);
+    EXPECT_EQ(errors.str().find('\x1B'), std::string::npos) << errors.str();
+    EXPECT_NE(errors.str().find("form \\x1B]0;x\\x07, which is not the form read"), std::string::npos) << errors.str();
 }
 
 // A page of another form whose mark lies just where the named form prints its own: its code is

@@ -95,6 +95,55 @@ std::vector<fs::path> dataDirsOf(const ReadCommandOptions& options) {
     return dirs;
 }
 
+// Each folder given more than once, by any spelling of it.
+std::vector<std::string> foldersNamedTwice(const std::vector<fs::path>& dirs) {
+    std::vector<std::string> problems;
+    std::vector<bool> said(dirs.size(), false);
+    for (std::size_t i = 0; i < dirs.size(); ++i) {
+        if (said[i]) continue;
+        std::vector<std::string> spellings{dirs[i].string()};
+        for (std::size_t j = i + 1; j < dirs.size(); ++j) {
+            std::error_code error;
+            if (!said[j] && fs::equivalent(dirs[i], dirs[j], error)) {
+                said[j] = true;
+                if (std::find(spellings.begin(), spellings.end(), dirs[j].string()) == spellings.end())
+                    spellings.push_back(dirs[j].string());
+            }
+        }
+        const auto times = static_cast<std::size_t>(std::count(said.begin() + static_cast<std::ptrdiff_t>(i), said.end(), true));
+        if (times > 0)
+            problems.push_back("--data names the folder " + joined(spellings, " and ") + " " + std::to_string(times + 1) +
+                               " times: give each form once");
+    }
+    return problems;
+}
+
+// Forms a batch could not tell apart: two of one code, which a page's code could not choose
+// between; a field that is a box field of one and a tick or choice field of another, whose CSV
+// column and exported value would mix the two.
+std::vector<std::string> formsThatCannotBeToldApart(const std::vector<FormDefinition>& forms) {
+    std::vector<std::string> problems;
+    std::vector<bool> said(forms.size(), false);
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        std::vector<std::string> dirs{forms[i].dataDir().string()};
+        for (std::size_t j = i + 1; j < forms.size(); ++j)
+            if (!said[j] && forms[j].code() == forms[i].code()) said[j] = true, dirs.push_back(forms[j].dataDir().string());
+        if (!said[i] && dirs.size() > 1)
+            problems.push_back(joined(dirs, " and ") + (dirs.size() == 2 ? " are both form " : " are all form ") + forms[i].code() +
+                               ": a page's code could not tell them apart");
+    }
+    for (const FormDefinition& boxes : forms)
+        for (const FormDefinition& ticks : forms)
+            for (const TickField& tick : ticks.tickFields()) {
+                const std::vector<std::string> names = boxes.boxFieldNames();
+                if (std::find(names.begin(), names.end(), tick.name) != names.end())
+                    problems.push_back("the field " + tick.name + " is a box field of form " + boxes.code() +
+                                       " and a tick or choice field of form " + ticks.code() +
+                                       ": the CSV and export would mix the two; rename one");
+            }
+    return problems;
+}
+
 // Reads one page; whatever goes wrong is the page's problem, never the batch's.
 PageReading readOnePage(OpenFile& opened, const std::string& file, const PageOfBatch& place, const ReadOptions& options,
                         const std::string& folderProblem) {
@@ -153,17 +202,18 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         errors << "quillon read: " << hint << "\n";
         return kUsageError;
     }
+    // A folder named twice is said once, before any form's networks are loaded.
+    if (const std::vector<std::string> twice = foldersNamedTwice(dataDirsOf(options)); !twice.empty()) {
+        for (const std::string& problem : twice) errors << "quillon read: " << problem << "\n";
+        return kUsageError;
+    }
     // Each form is read once, checked whole, and shared by every worker.
     std::vector<FormDefinition> forms;
     for (const fs::path& dir : dataDirsOf(options)) forms.push_back(FormDefinition::load(dir, {options.recognizer, {}, true}));
     std::vector<std::string> problems;
-    for (const FormDefinition& form : forms) {
+    for (const FormDefinition& form : forms)
         for (const std::string& problem : definitionProblems(form)) problems.push_back(problem);
-        for (const FormDefinition& other : forms)
-            if (&other < &form && other.code() == form.code())
-                problems.push_back(form.dataDir().string() + " and " + other.dataDir().string() + " are both form " + form.code() +
-                                   ": a page's code could not tell them apart");
-    }
+    for (const std::string& problem : formsThatCannotBeToldApart(forms)) problems.push_back(problem);
     if (!problems.empty()) {
         for (const std::string& problem : problems) errors << "quillon read: " << problem << "\n";
         return kUsageError;

@@ -401,6 +401,18 @@ TEST(Faults, AModelFileMissingOrInvalidIsRefusedOnceBeforeAnyPage) {
     }
 }
 
+// One form named fifty times, some of them by another spelling: said once, as one line, before any
+// of its networks is loaded.
+TEST(Faults, AFolderNamedManyTimesIsSaidOnceBeforeAnyFormIsLoaded) {
+    Batch batch;
+    for (int i = 0; i < 48; ++i) batch.options.otherDataDirs.push_back(batch.data.path());
+    batch.options.otherDataDirs.push_back(batch.data.path() / ".");
+    EXPECT_EQ(batch.run({kitPage(1).string()}), 2);
+    EXPECT_EQ(batch.out.str(), "");
+    EXPECT_EQ(batch.errors.str(), "quillon read: --data names the folder " + batch.data.path().string() + " and " +
+                                      (batch.data.path() / ".").string() + " 50 times: give each form once\n");
+}
+
 // A stream whose writes all fail, as standard output redirected to /dev/full.
 class FullDevice : public std::streambuf {
 protected:

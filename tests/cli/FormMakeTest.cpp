@@ -343,6 +343,23 @@ TEST_F(FormMakeTest, APageWhoseCodeNamesAFormItDoesNotLookLikeIsRefused) {
     EXPECT_EQ(others[0].value("error", nlohmann::json{}).value("kind", ""), "not-this-form") << others[0].dump().substr(0, 600);
 }
 
+// A field that is a box field of one form and a tick field of another would share a CSV column and
+// an exported value: the batch is refused, naming both.
+TEST_F(FormMakeTest, AFieldOfOneNameAndTwoKindsInTwoFormsIsRefused) {
+    ASSERT_EQ(make(kMembership), 0) << errors.str();
+    const fs::path other = work.path() / "other";
+    ASSERT_EQ(make(R"({"code": "0734", "fields": [{"name": "Surname", "kind": "tick", "x": 40, "y": 80}]})", other), 0) << errors.str();
+    ReadCommandOptions options;
+    options.dataDir = made;
+    options.otherDataDirs = {other};
+    options.recognizer = RecognizerChoice::Wavelet;
+    std::ostringstream records;
+    errors.str({});
+    EXPECT_EQ(runRead({test::kitPage(1).string()}, options, records, errors), 2);
+    EXPECT_NE(errors.str().find("the field Surname is a box field of form 0733 and a tick or choice field of form 0734"), std::string::npos)
+        << errors.str();
+}
+
 // Two codes that name different forms: which form the page is cannot be told, and it is not read.
 TEST_F(FormMakeTest, APageCarryingTwoFormsCodesIsNotRead) {
     ASSERT_EQ(make(kMembership), 0) << errors.str();

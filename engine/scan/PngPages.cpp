@@ -1,5 +1,6 @@
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 
@@ -23,17 +24,37 @@ png_voidp boundedMalloc(png_structp, png_alloc_size_t size) {
 
 void boundedFree(png_structp, png_voidp memory) { std::free(memory); }
 
+// libpng asks for some chunks a byte at a time (an eXIf chunk's every byte): the file is read a
+// block at a time, and libpng served from it.
+constexpr std::size_t kReadBlock = 64 << 10;
+// A real EXIF block fits a JPEG's APP1 segment; a larger eXIf chunk is no camera's, and ignored.
+constexpr png_uint_32 kLargestExif = 64 << 10;
+
 struct PngReading {
     ByteSource* bytes = nullptr;  // read in order, as libpng asks
     std::uint64_t offset = 0;
+    std::vector<png_byte> block;     // the file's bytes from blockStart on
+    std::uint64_t blockStart = 0;
     std::vector<std::string> warnings;
     std::string error;
 };
 
 void readBytes(png_structp png, png_bytep out, png_size_t count) {
     auto* reading = static_cast<PngReading*>(png_get_io_ptr(png));
-    if (!reading->bytes->readAt(reading->offset, out, count)) png_error(png, "the file ends too soon (truncated)");
-    reading->offset += count;
+    ByteSource& bytes = *reading->bytes;
+    while (count > 0) {
+        const std::uint64_t inBlock = reading->offset - reading->blockStart;
+        if (reading->offset < reading->blockStart || inBlock >= reading->block.size()) {
+            if (reading->offset >= bytes.size()) png_error(png, "the file ends too soon (truncated)");
+            reading->block.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, bytes.size() - reading->offset)));
+            if (!bytes.readAt(reading->offset, reading->block.data(), reading->block.size())) png_error(png, "the file cannot be read");
+            reading->blockStart = reading->offset;
+            continue;
+        }
+        const std::size_t part = std::min<std::size_t>(count, reading->block.size() - static_cast<std::size_t>(inBlock));
+        std::copy_n(reading->block.data() + inBlock, part, out);
+        out += part, count -= part, reading->offset += part;
+    }
 }
 
 [[noreturn]] void onError(png_structp png, png_const_charp message) {
@@ -57,7 +78,7 @@ protected:
             problem = "the file cannot be opened";
             return std::nullopt;
         }
-        PngReading reading{&bytes, 0, {}, {}};
+        PngReading reading{&bytes, 0, {}, 0, {}, {}};
         png_structp png =
             png_create_read_struct_2(PNG_LIBPNG_VER_STRING, &reading, onError, onWarning, nullptr, boundedMalloc, boundedFree);
         png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -118,7 +139,7 @@ private:
     static ExifFacts exifFactsOf(png_structp png, png_infop info) {
         png_bytep exif = nullptr;
         png_uint_32 size = 0;
-        if (!png_get_eXIf_1(png, info, &size, &exif) || !exif || size == 0) return {};
+        if (!png_get_eXIf_1(png, info, &size, &exif) || !exif || size == 0 || size > kLargestExif) return {};
         return exifFactsOfStructure(exif, size);
     }
 

@@ -158,5 +158,29 @@ TEST(ExifOrientation, APageStoredOnItsSideIsReadUpright) {
     }
 }
 
+// An eXIf chunk far larger than any camera writes (here the same block with 10 MB after it) is
+// read in blocks, not a byte at a time, and its orientation is not taken: the page reads as stored.
+TEST(ExifOrientation, APngsHugeExifChunkIsIgnored) {
+    const test::TempDir dir;
+    {
+        std::ofstream pgm(dir.file("page.pgm"), std::ios::binary);
+        pgm << "P5 40 24 255\n" << std::string(40 * 24, '\xFF');
+    }
+    ASSERT_EQ(std::system(("convert '" + dir.file("page.pgm") + "' '" + dir.file("plain.png") + "'").c_str()), 0);
+    std::ifstream in(dir.file("plain.png"), std::ios::binary);
+    Bytes exif = exifBlock(false, {{271, 2, 4, 'Q'}, {274, 3, 1, 6}});
+    exif.resize(exif.size() + (10u << 20), 0);
+    const Bytes file = withPngExif(Bytes{std::istreambuf_iterator<char>(in), {}}, exif);
+    std::ofstream(dir.file("huge.png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    std::string problem;
+    const std::unique_ptr<PageSource> source = openPageSource(dir.file("huge.png"), problem);
+    ASSERT_TRUE(source) << problem;
+    const std::optional<ScannedPage> page = source->readPage(0, problem);
+    ASSERT_TRUE(page) << problem;
+    EXPECT_EQ(page->rows->width(), 40) << "not turned";
+    EXPECT_FALSE(page->fromCamera);
+}
+
 }  // namespace
 }  // namespace quillon

@@ -10,6 +10,7 @@
 #include "extraction/ReferenceGeometry.h"
 #include "form/FieldRules.h"
 #include "form/FormIdentity.h"
+#include "form/TickFields.h"
 
 namespace quillon {
 
@@ -42,7 +43,6 @@ constexpr double kTickRowGap = 3.0;
 constexpr int kMostQuestions = 200;
 // A tick box unless the template says: 5 mm square, as optical mark forms print them.
 constexpr double kTickBoxSide = 5.0;
-constexpr int kMostOptions = 50;
 
 // Reads a template's keys, each problem naming where it is.
 class TemplateReader {
@@ -273,8 +273,8 @@ private:
         if (object.contains("separator")) field.separator = textOf(object, name, "separator", false);
         if (object.contains("separator") && field.separator.empty()) problem(name, "separator", "must not be empty");
         const auto options = object.find("options");
-        if (options == object.end() || !options->is_array() || options->size() < 2 || options->size() > kMostOptions) {
-            problem(name, "options", "must be a list of 2 to " + std::to_string(kMostOptions) + " options");
+        if (options == object.end() || !options->is_array() || options->size() < 2 || options->size() > kMostChoiceOptions) {
+            problem(name, "options", "must be a list of 2 to " + std::to_string(kMostChoiceOptions) + " options");
             return;
         }
         std::set<std::string> values;

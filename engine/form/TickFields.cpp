@@ -91,8 +91,9 @@ std::vector<TickField> readTickFields(const std::string& text, const std::string
         if (field.separator.empty()) problems.push_back(where + ": \"separator\" must be a string of at least one character");
         const auto boxes = object.find("boxes");
         if (boxes == object.end() || !boxes->is_array() || boxes->empty() || (!field.choice && boxes->size() != 1) ||
-            (field.choice && boxes->size() < 2)) {
-            problems.push_back(where + ": \"boxes\" must hold " + (field.choice ? "two boxes or more" : "one box"));
+            (field.choice && (boxes->size() < 2 || boxes->size() > kMostChoiceOptions))) {
+            problems.push_back(where + ": \"boxes\" must hold " +
+                               (field.choice ? "2 to " + std::to_string(kMostChoiceOptions) + " boxes" : std::string("one box")));
             continue;
         }
         std::set<std::string> values;

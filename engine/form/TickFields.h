@@ -14,6 +14,10 @@ namespace quillon {
 // for their marks, never cut out and recognised.
 inline constexpr std::string_view kTickBoxFile = "TickBoxes.json";
 
+// A choice has at most this many options: each takes a key of its own in review, 1 to 9 and then
+// J to Z (A to I being the first nine's letters).
+inline constexpr std::size_t kMostChoiceOptions = 26;
+
 struct TickBox {
     Rect place;         // on the reference page
     std::string label;  // printed beside it

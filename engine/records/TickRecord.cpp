@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "form/TickFields.h"
 #include "records/RecordLayout.h"
 #include "records/RecordedBox.h"
 
@@ -37,6 +38,18 @@ std::vector<bool> chosenBy(const Json& value, const ReviewTick& tick) {
         if (chosen[i] && tick.kind == TickFieldKind::ChoiceOfOne) break;  // one option stands for a value
     }
     return chosen;
+}
+
+// Whether every value a record's answer gives is one of the field's options (a tick's: true or false).
+bool answerNamesOptionsOnly(const Json& value, const ReviewTick& tick) {
+    if (tick.kind == TickFieldKind::Tick) return value.is_boolean();
+    const auto isOption = [&](const Json& item) {
+        return item.is_string() && std::any_of(tick.boxes.begin(), tick.boxes.end(),
+                                               [&](const ReviewTickBox& box) { return box.value == item.get<std::string>(); });
+    };
+    if (value.is_null()) return tick.kind == TickFieldKind::ChoiceOfOne;
+    if (tick.kind == TickFieldKind::ChoiceOfOne) return isOption(value);
+    return value.is_array() && std::all_of(value.begin(), value.end(), isOption);
 }
 
 const Json& stringMember(const Json& object, const char* key, const std::string& where) {
@@ -136,10 +149,21 @@ std::vector<ReviewTick> reviewTicksOf(const Json& record) {
         for (const Json& box : *boxes)
             tick.boxes.push_back(
                 tickBoxOf(box, tick.kind != TickFieldKind::Tick, where + "box " + std::to_string(tick.boxes.size()) + ": "));
-        if (tick.kind == TickFieldKind::Tick ? tick.boxes.size() != 1 : tick.boxes.empty())
-            throw RecordProblem{where + (tick.kind == TickFieldKind::Tick ? "a tick has one box" : "a choice has a box an option")};
+        if (tick.kind == TickFieldKind::Tick ? tick.boxes.size() != 1 : tick.boxes.empty() || tick.boxes.size() > kMostChoiceOptions)
+            throw RecordProblem{where + (tick.kind == TickFieldKind::Tick
+                                             ? "a tick has one box"
+                                             : "a choice has a box an option, at most " + std::to_string(kMostChoiceOptions))};
+        // As the reading writes a choice: each option its own value, a separator to join them.
+        for (std::size_t i = 0; tick.kind != TickFieldKind::Tick && i < tick.boxes.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (tick.boxes[i].value == tick.boxes[j].value)
+                    throw RecordProblem{where + "boxes " + std::to_string(j) + " and " + std::to_string(i) + " have one value, \"" +
+                                        tick.boxes[i].value + "\""};
+        if (tick.separator.empty()) throw RecordProblem{where + "\"separator\" is empty: the values it joins could not be told apart"};
         const Json value = field.value("value", Json());
         tick.chosen = chosenBy(value, tick);
+        if (!answerNamesOptionsOnly(value, tick))
+            throw RecordProblem{where + "\"value\" " + value.dump() + " names a value none of its options has"};
         const auto original = field.find("original");
         tick.readChosen = original != field.end() && original->is_object() ? chosenBy(original->value("value", Json()), tick) : tick.chosen;
         tick.uncertain = field.value("uncertain", false) == true;

@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateFault{"unknown_key", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80, "colour": "red"}])",
                       R"(field A: \"colour\" is not a key)"},
         TemplateFault{"choice_without_options", R"([{"name": "V", "kind": "choice", "select": "one", "x": 20, "y": 80, "gap": 20}])",
-                      R"(field V: \"options\" must be a list of 2 to 50 options)"},
+                      R"(field V: \"options\" must be a list of 2 to 26 options)"},
         TemplateFault{
             "choice_without_select",
             R"([{"name": "V", "kind": "choice", "x": 20, "y": 80, "gap": 20, "options": [{"label": "a", "value": "1"}, {"label": "b", "value": "2"}]}])",

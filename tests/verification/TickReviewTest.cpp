@@ -161,6 +161,12 @@ TEST_F(TickReviewTest, ATickFieldNotInTheShapeAReadingWritesIsRefusedByName) {
         {R"({"kind": "choice", "value": "1", "boxes": [{"x": 1, "y": 1, "width": 5, "height": 5, "status": "marked", "fill": 0.4}]})",
          "tick field Member: box 0: \"value\" is missing or not a string"},
         {R"({"kind": "tick", "value": true})", "tick field Member: \"boxes\" is missing or not a list"},
+        {R"({"kind": "choice-of-many", "separator": "+", "value": ["p"], "boxes": [ {"x": 1, "y": 1, "width": 5, "height": 5, "status": "marked", "fill": 0.4, "value": "p"}, {"x": 9, "y": 1, "width": 5, "height": 5, "status": "empty", "fill": 0.0, "value": "p"}]})",
+         "tick field Member: boxes 0 and 1 have one value, \"p\""},
+        {R"({"kind": "choice-of-many", "separator": "", "value": ["0"], "boxes": [ {"x": 1, "y": 1, "width": 5, "height": 5, "status": "marked", "fill": 0.4, "value": "0"}, {"x": 9, "y": 1, "width": 5, "height": 5, "status": "marked", "fill": 0.4, "value": "1"}]})",
+         "tick field Member: \"separator\" is empty"},
+        {R"({"kind": "choice", "value": "7", "boxes": [ {"x": 1, "y": 1, "width": 5, "height": 5, "status": "marked", "fill": 0.4, "value": "0"}, {"x": 9, "y": 1, "width": 5, "height": 5, "status": "empty", "fill": 0.0, "value": "1"}]})",
+         "tick field Member: \"value\" \"7\" names a value none of its options has"},
     };
     for (const auto& [field, problem] : cases) {
         std::ofstream(results_) << R"({"schema": 3, "file": "a.tif", "page": 1, "fields": {}, "ticks": {"Member": )" << field << "}}\n";

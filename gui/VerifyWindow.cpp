@@ -174,10 +174,11 @@ void VerifyWindow::act(const std::function<void()>& action) {
 
 void VerifyWindow::accept(bool insist) {
     statusBar()->clearMessage();
-    // A field that breaks its rule waits for a second, deliberate key: Enter alone may be a slip.
-    const bool refusedForItsRule = session_.breaksRule() && !insist;
+    // A field that breaks its rule, or a choice without an answer, waits for a second, deliberate
+    // key: Enter alone may be a slip.
+    const bool waits = !session_.waitsForInsisting().empty() && !insist;
     const std::string problem = session_.acceptField(insist);
-    if (!problem.empty() && refusedForItsRule) {
+    if (!problem.empty() && waits) {
         statusBar()->showMessage(QString::fromStdString(problem + ": correct it, or press Ctrl+Enter to accept it as it stands"));
         return;
     }

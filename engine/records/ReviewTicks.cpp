@@ -30,7 +30,10 @@ std::string ReviewTick::doubt() const {
     return "a mark is neither clearly made nor clearly absent";
 }
 
-void ReviewTick::clearAnswer() { chosen.assign(boxes.size(), false); }
+void ReviewTick::clearAnswer() {
+    chosen.assign(boxes.size(), false);
+    answeredNone = true;
+}
 
 bool ReviewTick::answerByKey(const std::string& key) {
     if (key.size() != 1 || boxes.empty()) return false;

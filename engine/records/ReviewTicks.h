@@ -30,6 +30,7 @@ struct ReviewTick {
     std::vector<bool> readChosen;  // as the reading answered
     bool uncertain = false;        // the reading's: a box unsure, or a choice of one with two marks or more
     bool verified = false;         // a reviewer has accepted the answer
+    bool answeredNone = false;     // the reviewer took every mark back, on purpose: no answer is the answer
 
     // "true" or "false"; a choice's values in the order printed, joined by its separator (a choice
     // of one without an answer: empty).

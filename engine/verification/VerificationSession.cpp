@@ -169,9 +169,17 @@ void VerificationSession::previousUncertainBox() {
     previous >= 0 ? selectBox(previous) : previousBox();
 }
 
+std::string VerificationSession::waitsForInsisting() const {
+    if (breaksRule()) return field().name + " still breaks its rule (" + field().brokenRule->description() + ")";
+    if (onTick() && tick().kind == TickFieldKind::ChoiceOfOne && !tick().answeredNone &&
+        std::none_of(tick().chosen.begin(), tick().chosen.end(), [](bool c) { return c; }))
+        return tick().name + " has no answer: choose one of its options by its key, or take every mark back (0) to leave it unanswered";
+    return {};
+}
+
 std::string VerificationSession::acceptField(bool insist) {
     if (!hasFields()) return {};
-    if (breaksRule() && !insist) return field().name + " still breaks its rule (" + field().brokenRule->description() + ")";
+    if (std::string why = waitsForInsisting(); !why.empty() && !insist) return why;
     if (onTick()) {
         results_.tick(pageIndex(), fieldIndex()).verified = true;
         tickChanged();

@@ -73,9 +73,12 @@ public:
     // Whether the current box field's text, as it now stands, breaks its rule: it is accepted only
     // when the reviewer insists.
     bool breaksRule() const { return hasFields() && !onTick() && field().brokenRule.has_value(); }
+    // Why the current field is accepted only when the reviewer insists: its text breaks its rule,
+    // or it is a choice of one left without an answer. Empty when Enter alone accepts it.
+    std::string waitsForInsisting() const;
     // The field is verified and saved, and the next field that needs review becomes current; when
     // none does, the next field no one has accepted (the field stays current when there is none).
-    // Empty when saved, else why not: a field that breaks its rule is refused unless `insist`
+    // Empty when saved, else why not: a field that waits for insisting is refused unless `insist`
     // ("Pin still breaks its rule (does not match [0-9]{6})").
     std::string acceptField(bool insist = false);
     // The next field, after the current one, that no one has accepted, flagged or not.

@@ -154,6 +154,19 @@ TEST_F(TickReviewTest, UncertainMarksAreAnsweredByKeyAndKeptBesideTheReading) {
               "b.tif,1,false,,p,Extras,Member Extras,\r\n");
 }
 
+// Enter alone never accepts a choice of one without an answer: an option chosen by its key, every
+// mark taken back on purpose, or Ctrl+Enter does.
+TEST_F(TickReviewTest, AChoiceWithoutAnAnswerWaitsForTheReviewerToInsist) {
+    VerificationSession session = open();
+    ASSERT_EQ(session.tick().name, "Visits");
+    EXPECT_EQ(session.acceptField(),
+              "Visits has no answer: choose one of its options by its key, or take every mark back (0) to leave it unanswered");
+    EXPECT_EQ(session.tick().name, "Visits") << "still the current field";
+    EXPECT_FALSE(session.tick().verified);
+    EXPECT_EQ(session.acceptField(true), "");
+    EXPECT_EQ(session.tick().name, "Extras");
+}
+
 TEST_F(TickReviewTest, ATickFieldNotInTheShapeAReadingWritesIsRefusedByName) {
     const std::pair<std::string, std::string> cases[] = {
         {R"({"kind": "tick", "value": true, "boxes": []})", "tick field Member: a tick has one box"},

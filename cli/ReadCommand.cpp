@@ -1,9 +1,12 @@
 #include "ReadCommand.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
 #include <mutex>
 #include <ostream>
 #include <thread>
@@ -11,6 +14,7 @@
 #include "DataDirHint.h"
 #include "ExitStatus.h"
 #include "StopSignals.h"
+#include "common/FileLock.h"
 #include "common/TextLists.h"
 #include "reading/PageReader.h"
 #include "records/CsvRecord.h"
@@ -93,6 +97,30 @@ std::vector<fs::path> dataDirsOf(const ReadCommandOptions& options) {
     std::vector<fs::path> dirs{options.dataDir};
     dirs.insert(dirs.end(), options.otherDataDirs.begin(), options.otherDataDirs.end());
     return dirs;
+}
+
+// The keep folder's lock, with the process that holds it written in it; nothing, with `problem`
+// naming the run that holds it, when another run keeps its images there.
+std::optional<FileLock> lockKeepFolder(const fs::path& keep, std::string& problem) {
+    std::error_code error;
+    const fs::path folder = fs::weakly_canonical(fs::absolute(keep), error);
+    std::string why;
+    std::optional<FileLock> lock = FileLock::tryTake(folder, why);
+    const fs::path lockFile = FileLock::lockFileOf(folder);
+    if (!lock && why.starts_with("another")) {
+        std::string holder;
+        std::ifstream(lockFile) >> holder;
+        problem = "the folder " + folder.string() + " keeps the images of another quillon read" +
+                  (holder.empty() ? "" : " (process " + printableText(holder) + ")") + " until it ends: " + why +
+                  "; keep this batch's images in a folder of its own";
+        return std::nullopt;
+    }
+    if (!lock) {
+        problem = "the images cannot be kept in " + folder.string() + ": " + why;
+        return std::nullopt;
+    }
+    std::ofstream(lockFile, std::ios::trunc) << ::getpid() << "\n";
+    return lock;
 }
 
 // Each folder given more than once, by any spelling of it.
@@ -201,6 +229,17 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
     if (const std::string hint = missingFormHint(options.dataDir, options.dataDirNamed); !hint.empty()) {
         errors << "quillon read: " << hint << "\n";
         return kUsageError;
+    }
+    // Two runs keeping their images in one folder would name each other's images in their records:
+    // the folder is this run's alone while it lasts.
+    std::optional<FileLock> keepFolderLock;
+    if (options.keepImages) {
+        std::string problem;
+        keepFolderLock = lockKeepFolder(*options.keepImages, problem);
+        if (!keepFolderLock) {
+            errors << "quillon read: " << problem << "\n";
+            return kUsageError;
+        }
     }
     // A folder named twice is said once, before any form's networks are loaded.
     if (const std::vector<std::string> twice = foldersNamedTwice(dataDirsOf(options)); !twice.empty()) {

@@ -26,6 +26,7 @@
 #include "ShippedKit.h"
 #include "TempDir.h"
 #include "TiffFileBuilder.h"
+#include "common/FileLock.h"
 #include "image/PageLimits.h"
 #include "scan/PageSource.h"
 
@@ -411,6 +412,23 @@ TEST(Faults, AFolderNamedManyTimesIsSaidOnceBeforeAnyFormIsLoaded) {
     EXPECT_EQ(batch.out.str(), "");
     EXPECT_EQ(batch.errors.str(), "quillon read: --data names the folder " + batch.data.path().string() + " and " +
                                       (batch.data.path() / ".").string() + " 50 times: give each form once\n");
+}
+
+// Two batches keeping their images in one folder at once would each record the other's images: the
+// second is refused, naming the process that keeps its images there, and writes nothing.
+TEST(Faults, AKeepFolderInUseByAnotherRunIsRefused) {
+    Batch batch;
+    batch.options.keepImages = batch.keep.path();
+    std::string problem;
+    std::optional<FileLock> first = FileLock::tryTake(fs::canonical(batch.keep.path()), problem);
+    ASSERT_TRUE(first) << problem;
+    std::ofstream(FileLock::lockFileOf(fs::canonical(batch.keep.path()))) << "4242\n";
+    EXPECT_EQ(batch.run({kitPage(1).string()}), 2);
+    EXPECT_EQ(batch.out.str(), "");
+    EXPECT_NE(batch.errors.str().find("keeps the images of another quillon read (process 4242)"), std::string::npos) << batch.errors.str();
+    EXPECT_TRUE(fs::is_empty(batch.keep.path()));
+    first.reset();
+    EXPECT_EQ(batch.run({kitPage(1).string()}), 0) << batch.errors.str();
 }
 
 // A stream whose writes all fail, as standard output redirected to /dev/full.

@@ -52,6 +52,14 @@ std::string checkScannedPdf(std::span<const std::uint8_t> bytes);
 // with the same pages and texts.
 std::string checkResultsFile(std::string_view bytes);
 
+// A page's CSV row of any texts: RFC 4180 with one cell a column, no cell a spreadsheet would take
+// for a formula, and each text recovered whole from its cell.
+std::string checkCsvRecord(std::string_view bytes);
+
+// A blank form's scan drawn from the bytes: learning it refuses it with a reason, or gives a
+// template form make takes, its fields on the page.
+std::string checkFormLearn(std::span<const std::uint8_t> bytes);
+
 // A field-rules file: each line taken or refused naming its line, and every rule taken judges any
 // text in time linear in it.
 std::string checkFieldRules(std::string_view bytes);

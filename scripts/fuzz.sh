@@ -2,7 +2,8 @@
 # Runs the libFuzzer targets: the TIFF reader, the definition-file readers, Extract Data, the
 # network file readers, a whole definition set read through the reading facade, the
 # convolutional model loader, the scanned-page decoders (libtiff, libpng, libjpeg, Poppler), the
-# results file, field rules, and two verification windows on one batch.
+# results file, field rules, two verification windows on one batch, templates, the CSV row of any
+# texts and learning a form from a scan.
 # Seeds are the test fixtures and tests/data/fuzz-seeds; new inputs collect in build/fuzz/corpus.
 # Usage: scripts/fuzz.sh --seeds-only        run every target once over its seeds and findings
 #        scripts/fuzz.sh SECONDS [TARGET...]  fuzz each target (default: all) that long; a crash
@@ -21,7 +22,7 @@ cmake --build --preset "$preset"
 
 all=(tiff-reader type-list region-list box-file image-names line-regions extract-data network-description
      network-weights definition-set model-file scanned-tiff scanned-png scanned-jpeg scanned-heif scanned-pdf results-file field-rules
-     reviewed-copy form-template)
+     reviewed-copy form-template csv-record form-learn)
 targets=("${@:-${all[@]}}")
 (( $# > 0 )) || targets=("${all[@]}")
 

@@ -55,6 +55,8 @@ TEST(FuzzFindings, HoldTheirTargetsProperty) {
         {"field-rules", onText(checkFieldRules)},
         {"reviewed-copy", onText(checkReviewedCopy)},
         {"form-template", onText(checkFormTemplate)},
+        {"csv-record", onText(checkCsvRecord)},
+        {"form-learn", [](const auto& bytes) { return checkFormLearn(bytes); }},
     };
     for (const auto& entry : std::filesystem::directory_iterator(test::testDataDir() / "fuzz-findings")) {
         const auto check = checks.find(entry.path().filename().string());
@@ -65,6 +67,11 @@ TEST(FuzzFindings, HoldTheirTargetsProperty) {
 
 TEST(FuzzFindings, TheDefinitionSetCorpusHoldsItsProperty) {
     EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "definition-set", onText(checkDefinitionSet)), 1);
+}
+
+TEST(FuzzFindings, TheCsvAndLearningSeedsHoldTheirProperty) {
+    EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "csv-record", onText(checkCsvRecord)), 1);
+    EXPECT_GT(replay(test::testDataDir() / "fuzz-seeds" / "form-learn", [](const auto& bytes) { return checkFormLearn(bytes); }), 1);
 }
 
 TEST(FuzzFindings, TheModelFileSeedsHoldTheirProperty) {

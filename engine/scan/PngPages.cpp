@@ -33,7 +33,7 @@ constexpr png_uint_32 kLargestExif = 64 << 10;
 struct PngReading {
     ByteSource* bytes = nullptr;  // read in order, as libpng asks
     std::uint64_t offset = 0;
-    std::vector<png_byte> block;     // the file's bytes from blockStart on
+    std::vector<png_byte> block;  // the file's bytes from blockStart on
     std::uint64_t blockStart = 0;
     std::vector<std::string> warnings;
     std::string error;

@@ -28,10 +28,9 @@ bool startsAFormula(const std::string& cell) {
     return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos;
 }
 
-// A cell as the text it was written from: the ' a formula's text was given taken off again.
-std::string textOf(const std::string& cell) {
-    return cell.size() > 1 && cell.front() == '\'' && startsAFormula(cell.substr(1)) ? cell.substr(1) : cell;
-}
+// A cell as the text it was written from: the ' every text starting with a formula's sign or a '
+// was given taken off again.
+std::string textOf(const std::string& cell) { return !cell.empty() && cell.front() == '\'' ? cell.substr(1) : cell; }
 
 }  // namespace
 

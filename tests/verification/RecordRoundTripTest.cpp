@@ -152,6 +152,7 @@ TEST(CsvCells, AFormulaIsWrittenAsText) {
         {"+1-1,quoted\"name.tif", "'+1-1,quoted\"name.tif"},
         {"-2+3.tif", "'-2+3.tif"},
         {"\tTAB.tif", "'\tTAB.tif"},
+        {"'=quoted already.tif", "''=quoted already.tif"},
         {"plain-name=1.tif", "plain-name=1.tif"},
     };
     for (const auto& c : cases) {

@@ -28,7 +28,7 @@ void BoxRowWidget::show(const ReviewField& field, std::vector<QImage> pictures, 
     uncertain_ = std::move(uncertain);
     current_ = current;
     updateGeometry();
-    setMinimumHeight(sizeHint().height());
+    setMinimumSize(sizeHint());  // the window widens to show every box: a choice of 26 options, a long comb
     update();
 }
 

@@ -233,6 +233,45 @@ TEST_F(VerifyWindowTest, MovesByBoxFieldAndPageAndMarksUnreadable) {
 }
 
 // Results the window cannot review are named with their line, and nothing is opened.
+// A choice of as many options as keys choose shows every box, and its last option is chosen by Z.
+TEST_F(VerifyWindowTest, EveryOptionOfTheLargestChoiceIsShownAndChosenByItsKey) {
+    nlohmann::ordered_json boxes = nlohmann::ordered_json::array();
+    for (int i = 0; i < 26; ++i) {
+        std::string value = "v";
+        value += std::to_string(i);
+        boxes.push_back({{"index", i},
+                         {"x", 100 + 70 * i},
+                         {"y", 2400},
+                         {"width", 59},
+                         {"height", 59},
+                         {"status", "unsure"},
+                         {"fill", 0.05},
+                         {"label", value},
+                         {"value", value}});
+    }
+    const nlohmann::ordered_json page{
+        {"schema", 3},
+        {"file", "a.tif"},
+        {"page", 1},
+        {"minConfidence", 0.9},
+        {"fields",
+         {{"Name", {{"text", ""}, {"boxes", nlohmann::ordered_json::array()}}},
+          {"Address", {{"text", ""}, {"boxes", nlohmann::ordered_json::array()}}},
+          {"Pin", {{"text", ""}, {"boxes", nlohmann::ordered_json::array()}}}}},
+        {"ticks", {{"Pick", {{"kind", "choice"}, {"value", nullptr}, {"uncertain", true}, {"boxes", boxes}}}}}};
+    std::ofstream(results_, std::ios::trunc) << page.dump() << "\n";
+    std::unique_ptr<VerifyWindow> window = openWindow();
+    ASSERT_TRUE(window) << ::testing::PrintToString(platform_.messages);
+    QApplication::processEvents();
+    EXPECT_GE(window->boxRow()->width(), 26 * 54) << "every box in view";
+    type(*window, 'z');
+    key(*window, Qt::Key_Return);
+    std::ifstream saved(verifiedResultsFile(results_));
+    std::string line;
+    std::getline(saved, line);
+    EXPECT_EQ(nlohmann::json::parse(line)["ticks"]["Pick"]["value"], "v25");
+}
+
 TEST_F(VerifyWindowTest, RefusesResultsItCannotReview) {
     const std::string good = textOf(results_);
     const std::string first = good.substr(0, good.find('\n') + 1);

@@ -66,6 +66,13 @@ protected:
         EXPECT_TRUE(page) << problem;
         return page ? page->rows : std::make_shared<RowArray>(1, 1);
     }
+    // The page with `code`'s QR code printed where forms print theirs, over whatever was there.
+    static void pasteCode(RowArray& page, const std::string& code) {
+        const Rect place = identityPlace({page.width(), page.height()});
+        test::fillRect(page, place.corner.x, place.corner.y, place.size.width, place.size.height, 255);
+        for (const Rect& square : identityPrint(code, {page.width(), page.height()}))
+            test::fillRect(page, square.corner.x, square.corner.y, square.size.width, square.size.height, 0);
+    }
     void save(const RowArray& page, const std::string& name) const {
         Tiff writer;
         ASSERT_TRUE(writer.WriteImage(work.file(name), page.rows(), page.width(), page.height()));
@@ -319,10 +326,7 @@ TEST_F(FormMakeTest, APageWhoseCodeNamesAFormItDoesNotLookLikeIsRefused) {
     std::ofstream(work.file("kit.json")) << readWholeFile((test::kKit / "template.json").string()).value_or("");
     ASSERT_EQ(runFormMake(work.file("kit.json"), sample, test::kKit, out, errors), 0) << errors.str();
     const SharedRows page = blankPage(sample);  // form 0420, its mark 560 pixels from 0733's
-    const Rect place = identityPlace({page->width(), page->height()});
-    test::fillRect(*page, place.corner.x, place.corner.y, place.size.width, place.size.height, 255);
-    for (const Rect& square : identityPrint("0733", {page->width(), page->height()}))
-        test::fillRect(*page, square.corner.x, square.corner.y, square.size.width, square.size.height, 0);
+    pasteCode(*page, "0733");
     save(*page, "pasted.tif");
     const std::vector<nlohmann::json> pages = readRecords({work.file("pasted.tif")}, sample, {made}, 1);
     ASSERT_EQ(pages.size(), 1u);
@@ -333,9 +337,7 @@ TEST_F(FormMakeTest, APageWhoseCodeNamesAFormItDoesNotLookLikeIsRefused) {
 
     // And the other way about: a page of form 0733 that says it is 0420.
     const SharedRows other = blankPage(made);
-    test::fillRect(*other, place.corner.x, place.corner.y, place.size.width, place.size.height, 255);
-    for (const Rect& square : identityPrint("0420", {other->width(), other->height()}))
-        test::fillRect(*other, square.corner.x, square.corner.y, square.size.width, square.size.height, 0);
+    pasteCode(*other, "0420");
     save(*other, "pasted-0420.tif");
     const std::vector<nlohmann::json> others = readRecords({work.file("pasted-0420.tif")}, sample, {made}, 1);
     ASSERT_EQ(others.size(), 1u);
@@ -375,10 +377,7 @@ TEST_F(FormMakeTest, APageCarryingTwoFormsCodesIsNotRead) {
 
     // A code's text reaches the terminal spelled out: no escape sequence colours it or sets its title.
     const SharedRows hostile = blankPage(made);
-    const Rect place = identityPlace({hostile->width(), hostile->height()});
-    test::fillRect(*hostile, place.corner.x, place.corner.y, place.size.width, place.size.height, 255);
-    for (const Rect& square : identityPrint("\x1B]0;x\x07", {hostile->width(), hostile->height()}))
-        test::fillRect(*hostile, square.corner.x, square.corner.y, square.size.width, square.size.height, 0);
+    pasteCode(*hostile, "\x1B]0;x\x07");
     save(*hostile, "escape.tif");
     errors.str({});
     readRecords({work.file("escape.tif")}, made, {}, 1);
@@ -396,10 +395,7 @@ TEST_F(FormMakeTest, ACodeIsBelievedOnlyWhereItsFormsPrintIsOnThePage) {
     alike.insert(alike.find("\"fields\""), "\"mark\": [116.5, 21.67], ");  // form 0420's place
     ASSERT_EQ(make(alike), 0) << errors.str();
     const SharedRows page = blankPage(made);
-    const Rect place = identityPlace({page->width(), page->height()});
-    test::fillRect(*page, place.corner.x, place.corner.y, place.size.width, place.size.height, 255);
-    for (const Rect& square : identityPrint("0420", {page->width(), page->height()}))
-        test::fillRect(*page, square.corner.x, square.corner.y, square.size.width, square.size.height, 0);
+    pasteCode(*page, "0420");
     save(*page, "pasted.tif");
     for (const ExtractionMode extraction : {ExtractionMode::Classic, ExtractionMode::Adaptive}) {
         ReadCommandOptions options;

@@ -28,6 +28,23 @@ bool readPageList(const std::string& source, std::vector<std::string>& pages) {
     return true;
 }
 
+// The folder the field images are kept in, made when it is not there (and said so); false, having
+// said why, when it cannot be.
+bool makeKeepFolder(const std::filesystem::path& folder, std::ostream& errors) {
+    std::error_code error;
+    if (std::filesystem::is_directory(folder, error)) return true;
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder, error))) {
+        errors << "quillon read: --keep-images " << folder.string() << " is not a folder\n";
+        return false;
+    }
+    if (!std::filesystem::create_directories(folder, error)) {
+        errors << "quillon read: the folder " << folder.string() << " for the field images cannot be made: " << error.message() << "\n";
+        return false;
+    }
+    errors << "quillon read: made the folder " << folder.string() << " for the field images\n";
+    return true;
+}
+
 class Read final : public Command {
 public:
     CLI::App* declare(CLI::App& parent) override {
@@ -54,7 +71,7 @@ public:
         command->add_option("--min-confidence", options_.minConfidence, "Flag characters whose confidence is below this")
             ->capture_default_str()
             ->check(confidenceLevel());
-        command->add_option("--keep-images", keepImages_, "Keep the field images here, a folder a page")->check(CLI::ExistingDirectory);
+        command->add_option("--keep-images", keepImages_, "Keep the field images here, a folder a page (DIR is made if it is not there)");
         command->add_option("--pages-from", pagesFrom_, "Read the page names from this file, one a line (- for standard input)");
         command->add_flag("--quiet", options_.quiet, "No summary on standard error at the end");
         command->add_option("PAGE", pages_, "Scanned pages: TIFF (every page of a multi-page file), PNG, JPEG, HEIF or PDF");
@@ -67,6 +84,7 @@ public:
         options_.dataDirNamed = !dataDirs_.empty();
         for (std::size_t i = 1; i < dataDirs_.size(); ++i) options_.otherDataDirs.push_back(std::filesystem::absolute(dataDirs_[i]));
         options_.csv = format_ == "csv";
+        if (!keepImages_.empty() && !makeKeepFolder(keepImages_, errors)) return kUsageError;
         if (!keepImages_.empty()) options_.keepImages = std::filesystem::absolute(keepImages_);
         options_.progress = isatty(STDERR_FILENO) != 0;
         if (!pagesFrom_.empty() && !readPageList(pagesFrom_, pages_)) {

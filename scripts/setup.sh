@@ -15,8 +15,9 @@ group=${1:-build}
 # module prints the QR code that says which form a page is, and ZBar reads it (Debian's OpenCV
 # is built without a QR decoder); its imgproc module finds the boxes of a blank form to learn. The
 # ONNX library (with protobuf's headers) checks a model file before OpenCV reads it. A page is
-# registered on its form's print by OpenCV's features2d and calib3d.
-packages=(cmake ninja-build g++ pkg-config libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
+# registered on its form's print by OpenCV's features2d and calib3d. cpack's Debian package finds
+# the libraries the programs need with dpkg-dev's dpkg-shlibdeps.
+packages=(cmake ninja-build g++ pkg-config dpkg-dev libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
           libopencv-dnn-dev libtiff-dev libpng-dev libjpeg-dev libpoppler-cpp-dev
           libpoppler-private-dev libre2-dev libopencv-objdetect-dev libopencv-imgproc-dev libzbar-dev libheif-dev
           libonnx-dev libprotobuf-dev libopencv-features2d-dev libopencv-calib3d-dev libxnnpack-dev libpthreadpool-dev)

@@ -2,6 +2,7 @@
 
 #include "FormMakeCommand.h"
 #include "commands/Commands.h"
+#include "common/ProgramPlace.h"
 
 namespace quillon::cli {
 
@@ -13,8 +14,9 @@ public:
     CLI::App* declare(CLI::App& parent) override {
         CLI::App* command = parent.add_subcommand("make", "Make a form's data directory, printable PDF and reference page from a template");
         command->add_option("TEMPLATE", template_, "The form's template (JSON; README tells its keys)")->required();
-        command->add_option("--out", out_, "Folder to make the form in")->required();
-        command->add_option("--networks", networks_, "Folder whose networks and models the fields are read with")
+        command->add_option("--out", out_, "Folder to make the form in (made if it is not there)")->required();
+        command
+            ->add_option("--networks", networks_, "Folder whose networks and models the fields are read with (default: the shipped ones)")
             ->check(CLI::ExistingDirectory);
         command
             ->add_option("--reference", reference_,
@@ -25,7 +27,7 @@ public:
     int run(std::ostream& out, std::ostream& errors) override { return runFormMake(template_, out_, networks_, out, errors, reference_); }
 
 private:
-    std::string template_, out_, networks_ = "data/form-0420", reference_;
+    std::string template_, out_, networks_ = (shippedDataDir() / "form-0420").string(), reference_;
 };
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "common/ProgramPlace.h"
 #include "common/StopRequest.h"
 #include "image/PageLimits.h"
 #include "scan/FormatSources.h"
@@ -69,8 +70,8 @@ std::string withMessages(std::string what, const std::vector<std::string>& messa
 // where the build made it.
 std::string pageDrawerProgram() {
     std::error_code error;
-    const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", error).parent_path() / "quillon-pdf-page";
-    if (!error && std::filesystem::is_regular_file(beside, error)) return beside.string();
+    const std::filesystem::path beside = runningProgramDir() / "quillon-pdf-page";
+    if (std::filesystem::is_regular_file(beside, error)) return beside.string();
     return QUILLON_PDF_PAGE_DRAWER;
 }
 

@@ -20,11 +20,9 @@ std::string pageName(const std::string& file, const PageSource& source, int inde
     return file + (source.pageCount() > 1 ? " (page " + std::to_string(index + 1) + ")" : "");
 }
 
-// One page: its size and kind as stored in its file; then, as `quillon read` takes it (brought to
-// the reference resolution, or for a photo its sheet put square, and straightened), its thresholds
-// and its mark, so that the two never disagree on where the mark is.
-nlohmann::json pageRecord(const std::string& file, const PageSource& source, int index, const ScannedPage& stored,
-                          const ScannedPage& opened, const FormDefinition* form) {
+// A page as its file stores it: its size, and its depth and byte order (the own reader's kind) or
+// its kind, page number and resolution.
+nlohmann::json storedFacts(const std::string& file, const PageSource& source, int index, const ScannedPage& stored) {
     nlohmann::json record = {{"file", file}, {"width", stored.rows->width()}, {"height", stored.rows->height()}};
     if (stored.ownReaderInfo) {
         record["bitsPerSample"] = stored.ownReaderInfo->bitsPerSample;
@@ -34,6 +32,16 @@ nlohmann::json pageRecord(const std::string& file, const PageSource& source, int
         record["page"] = index + 1;
         record["dpi"] = {{"x", stored.resolution.x}, {"y", stored.resolution.y}};
     }
+    if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(file)) record["fileBytes"] = *bytes;
+    return record;
+}
+
+// One page: its facts as stored; then, as `quillon read` takes it (brought to the reference
+// resolution, or for a photo its sheet put square, and straightened), its thresholds and its
+// mark, so that the two never disagree on where the mark is.
+nlohmann::json pageRecord(const std::string& file, const PageSource& source, int index, const ScannedPage& stored,
+                          const ScannedPage& opened, const FormDefinition* form) {
+    nlohmann::json record = storedFacts(file, source, index, stored);
     const RowArray& rows = *opened.rows;
     const nlohmann::json readSize = {{"width", rows.width()}, {"height", rows.height()}};
     if (opened.sheet) {
@@ -57,7 +65,6 @@ nlohmann::json pageRecord(const std::string& file, const PageSource& source, int
     record["pageThreshold"] = prepared.threshold;
     record["mark"] = {
         {"x", mark.x}, {"y", mark.y}, {"armH", mark.armH}, {"armV", mark.armV}, {"armEndX", mark.armEndX}, {"armEndY", mark.armEndY}};
-    if (const std::optional<std::string> bytes = percentEncodedUnlessUtf8(file)) record["fileBytes"] = *bytes;
     return record;
 }
 
@@ -81,6 +88,14 @@ int runInspect(const std::vector<std::string>& files, std::ostream& out, std::os
             std::vector<Problem> problems;
             const std::optional<ScannedPage> opened =
                 stored ? prepareDecodedPage(source->format(), *stored, problems, geometry) : std::nullopt;
+            if (!opened && stored) {
+                // Decoded but not a page read would take (a photo without a whole sheet): its facts
+                // still, and apart from them why it is not read.
+                nlohmann::json record = storedFacts(file, *source, index, *stored);
+                record["threshold"] = selectThreshold(stored->rows->rows(), stored->rows->width(), stored->rows->height());
+                record["notRead"] = {{"kind", problemKindName(problems.back().kind)}, {"message", problems.back().message}};
+                out << record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+            }
             if (!opened) {
                 errors << "quillon inspect: " << printableText(pageName(file, *source, index)) << ": "
                        << printableText(stored ? problems.back().message : problem) << "\n";

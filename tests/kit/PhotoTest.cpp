@@ -167,6 +167,16 @@ TEST(PhotoRefusal, APhotoWithoutAWholeSheetFailsAsNoPage) {
         EXPECT_NE(message.find(c.says), std::string::npos) << c.name << ": " << message;
         EXPECT_NE(message.find("photograph"), std::string::npos) << message;
         EXPECT_TRUE(read.records.at(0)["mark"].is_null()) << c.name;
+
+        // inspect still tells the file's facts, and apart from them why the photo is not read.
+        std::ostringstream facts, errors;
+        EXPECT_EQ(runInspect({file.string()}, facts, errors), 1) << c.name;
+        const std::vector<Record> inspected = test::jsonRecords(facts.str());
+        ASSERT_EQ(inspected.size(), 1u) << c.name << ": " << errors.str();
+        EXPECT_EQ(inspected[0]["format"], "JPEG");
+        EXPECT_EQ(inspected[0]["width"], c.photo.width()) << c.name;
+        EXPECT_TRUE(inspected[0].contains("threshold"));
+        EXPECT_EQ(inspected[0]["notRead"]["kind"], "no-page") << c.name;
     }
 }
 

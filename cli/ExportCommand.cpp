@@ -1,5 +1,10 @@
 #include "ExportCommand.h"
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -7,12 +12,90 @@
 #include "common/TextLists.h"
 #include "records/Csv.h"
 #include "records/ResultsFile.h"
+#include "records/XlsxWorkbook.h"
 
 namespace quillon::cli {
+
+namespace fs = std::filesystem;
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+using FieldLists = std::vector<std::vector<std::string>>;
+
+bool listed(const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// A sheet a form, in the order the forms first come; the pages not read on a sheet of their own.
+// Each row a page: its file and page, whether a person must still look, each field's final text
+// (a text cell, so that 007 stays 007; marked where it is not verified yet), the fields still to
+// review and those no one reviewed, and a failed page's error kind and message.
+std::vector<Sheet> exportSheets(const ResultsFile& results, const FieldLists& unverified, const FieldLists& unreviewed) {
+    std::vector<std::string> forms;
+    for (const ReviewPage& page : results.pages())
+        if (!listed(forms, page.formType)) forms.push_back(page.formType);
+    std::vector<Sheet> sheets;
+    for (const std::string& form : forms) {
+        Sheet& sheet = sheets.emplace_back();
+        sheet.name = form.empty() ? "Pages not read" : "Form " + form;
+        std::vector<std::string> fields;
+        for (std::size_t i = 0; i < results.pages().size(); ++i) {
+            const ReviewPage& page = results.pages()[i];
+            if (page.formType != form) continue;
+            for (std::size_t f = page.firstField; f < page.firstField + page.fieldCount; ++f)
+                if (!listed(fields, results.fields()[f].name)) fields.push_back(results.fields()[f].name);
+            for (const ReviewTick& tick : page.ticks)
+                if (!listed(fields, tick.name)) fields.push_back(tick.name);
+        }
+        sheet.header = {"file", "page", "needsReview"};
+        sheet.header.insert(sheet.header.end(), fields.begin(), fields.end());
+        sheet.header.insert(sheet.header.end(), {"unverified", "unreviewed", "errorKind", "error"});
+        for (std::size_t i = 0; i < results.pages().size(); ++i) {
+            const ReviewPage& page = results.pages()[i];
+            if (page.formType != form) continue;
+            std::vector<SheetCell>& row = sheet.rows.emplace_back();
+            row.push_back({page.file});
+            row.push_back({std::to_string(page.pageOfFile), true});
+            row.push_back({page.error.empty() ? (unverified[i].empty() ? "false" : "true") : ""});
+            for (const std::string& field : fields) {
+                SheetCell cell{{}, false, listed(unverified[i], field)};
+                for (std::size_t f = page.firstField; f < page.firstField + page.fieldCount; ++f)
+                    if (results.fields()[f].name == field) cell.text = results.fields()[f].text();
+                for (const ReviewTick& tick : page.ticks)
+                    if (tick.name == field) cell.text = tick.text();
+                row.push_back(std::move(cell));
+            }
+            row.push_back({joined(unverified[i], " ")});
+            row.push_back({joined(unreviewed[i], " ")});
+            row.push_back({page.errorKind});
+            row.push_back({page.error});
+        }
+    }
+    return sheets;
+}
+
+// The workbook, written to a private file and then to `out` whole: a spreadsheet is not a stream.
+int writeXlsx(const ResultsFile& results, const FieldLists& unverified, const FieldLists& unreviewed, std::ostream& out,
+              std::ostream& errors) {
+    std::string name = (fs::temp_directory_path() / "quillon-export-XXXXXX").string();
+    const int descriptor = ::mkstemp(name.data());
+    if (descriptor < 0) {
+        errors << "quillon export: no private file for the workbook can be made in " << fs::temp_directory_path().string() << "\n";
+        return kSomePageFailed;
+    }
+    ::close(descriptor);
+    const std::string problem = writeWorkbook(exportSheets(results, unverified, unreviewed), name);
+    std::ifstream workbook(name, std::ios::binary);
+    if (problem.empty()) out << workbook.rdbuf();
+    std::error_code ignored;
+    fs::remove(name, ignored);
+    if (!problem.empty()) {
+        errors << "quillon export: " << problem << "\n";
+        return kSomePageFailed;
+    }
+    return afterFlushing(out, errors, "export", kAllRead);
+}
 
 }  // namespace
 
@@ -64,10 +147,11 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
     if (unreviewedFields > 0)
         errors << "quillon export: " << unreviewedFields
                << " fields were exported as read, no one having reviewed them; each record names them"
-               << (options.csv ? " in its unreviewed column" : " under \"unreviewed\"") << "\n";
+               << (options.format == OutputFormat::JsonLines ? " under \"unreviewed\"" : " in its unreviewed column") << "\n";
 
+    if (options.format == OutputFormat::Xlsx) return writeXlsx(*results, unverified, unreviewed, out, errors);
     const std::vector<std::string> names = results->fieldNames(), tickNames = results->tickFieldNames();
-    if (options.csv) {
+    if (options.format == OutputFormat::Csv) {
         out << "file,page";
         for (const std::string& name : names) out << "," << csvField(name);
         for (const std::string& name : tickNames) out << "," << csvField(name);
@@ -79,7 +163,7 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         for (std::size_t f = page.firstField; f < page.firstField + page.fieldCount; ++f)
             fields[results->fields()[f].name] = results->fields()[f].text();
         for (const ReviewTick& tick : page.ticks) fields[tick.name] = tick.text();
-        if (options.csv) {
+        if (options.format == OutputFormat::Csv) {
             out << csvField(page.file) << "," << page.pageOfFile;
             for (const std::string& name : names) out << "," << csvField(joinedRows(fields.value(name, ""), options.rowSeparator));
             for (const std::string& name : tickNames) out << "," << csvField(fields.value(name, ""));

@@ -5,12 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "OutputFormat.h"
 #include "records/Csv.h"
 
 namespace quillon::cli {
 
 struct ExportOptions {
-    bool csv = false;
+    OutputFormat format = OutputFormat::JsonLines;
     bool allowUnverified = false;                     // export even while uncertain characters remain unverified
     std::optional<double> minConfidence;              // nothing: each page's own, as it was read
     std::string rowSeparator = kDefaultRowSeparator;  // joins a field's rows in a CSV cell

@@ -332,7 +332,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
     // Records are written in the order the pages were given, as soon as each is ready, each as
     // one whole line. A stop writes the pages already begun and leaves the others out.
     ProgressBar progress(errors, pages.size(), options.progress);
-    if (options.csv) writeCsvHeader(columns, out);
+    if (options.format == OutputFormat::Csv) writeCsvHeader(columns, out);
     int status = kAllRead;
     std::size_t written = 0, failed = 0, characters = 0, uncertain = 0, breakingRules = 0, tickFields = 0, uncertainTicks = 0;
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -346,7 +346,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         lock.unlock();
         ready.notify_all();
         const RecordSettings settings = recordSettingsOf(page);
-        if (options.csv)
+        if (options.format == OutputFormat::Csv)
             writeCsvRow(page, settings, columns, out);
         else
             writeJsonLine(page, settings, out);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "OutputFormat.h"
 #include "form/FormNetworks.h"
 #include "reading/PageReading.h"
 #include "records/Csv.h"
@@ -27,8 +28,8 @@ struct ReadCommandOptions {
     std::filesystem::path dataDir;
     bool dataDirNamed = true;                          // false: the working directory, for want of --data
     std::vector<std::filesystem::path> otherDataDirs;  // forms a page's QR code may name instead
-    bool csv = false;
-    std::string rowSeparator = kDefaultRowSeparator;  // joins a field's rows in a CSV cell
+    OutputFormat format = OutputFormat::JsonLines;     // JSON Lines or CSV
+    std::string rowSeparator = kDefaultRowSeparator;   // joins a field's rows in a CSV cell
     unsigned jobs = 1;
     bool deskew = false;
     ExtractionMode extraction = kDefaultExtraction;

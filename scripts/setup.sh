@@ -16,8 +16,9 @@ group=${1:-build}
 # is built without a QR decoder); its imgproc module finds the boxes of a blank form to learn. The
 # ONNX library (with protobuf's headers) checks a model file before OpenCV reads it. A page is
 # registered on its form's print by OpenCV's features2d and calib3d. cpack's Debian package finds
-# the libraries the programs need with dpkg-dev's dpkg-shlibdeps.
-packages=(cmake ninja-build g++ pkg-config dpkg-dev libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
+# the libraries the programs need with dpkg-dev's dpkg-shlibdeps. libxlsxwriter writes the
+# spreadsheets an office opens.
+packages=(cmake ninja-build g++ pkg-config dpkg-dev libxlsxwriter-dev libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
           libopencv-dnn-dev libtiff-dev libpng-dev libjpeg-dev libpoppler-cpp-dev
           libpoppler-private-dev libre2-dev libopencv-objdetect-dev libopencv-imgproc-dev libzbar-dev libheif-dev
           libonnx-dev libprotobuf-dev libopencv-features2d-dev libopencv-calib3d-dev libxnnpack-dev libpthreadpool-dev)
@@ -31,7 +32,8 @@ if [[ $group == test || $group == bench ]]; then
   # the tests check against.
   # tiffcp, ImageMagick and img2pdf make the scanned-page fixtures of every kind from the kit's pages;
   # GNU parallel runs README's recipe for large batches.
-  packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev clang-format-14 libtiff-tools imagemagick img2pdf parallel)
+  # unzip opens the spreadsheets the tests read back.
+  packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev clang-format-14 libtiff-tools imagemagick img2pdf parallel unzip)
 fi
 if [[ $group != build && $group != slurm ]]; then
   # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from (the

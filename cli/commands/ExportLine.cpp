@@ -13,7 +13,11 @@ public:
     CLI::App* declare(CLI::App& parent) override {
         CLI::App* command = parent.add_subcommand("export", "Write the final values of read (and verified) results");
         command->add_option("RESULTS", results_, "Results of quillon read, or their verified copy (JSON Lines)")->required();
-        addFormatOption(*command, format_);
+        command
+            ->add_option("--format", format_,
+                         "jsonl (one JSON object a page), csv, or xlsx (an Excel workbook, a sheet a form, every field a text cell "
+                         "so that leading zeros stay; write it to a file: > results.xlsx)")
+            ->check(CLI::IsMember({"jsonl", "csv", "xlsx"}));
         addRowSeparatorOption(*command, options_.rowSeparator);
         command->add_flag("--allow-unverified", options_.allowUnverified, "Export even while uncertain characters are not verified");
         command
@@ -23,7 +27,7 @@ public:
         return command;
     }
     int run(std::ostream& out, std::ostream& errors) override {
-        options_.csv = format_ == "csv";
+        options_.format = format_ == "csv" ? OutputFormat::Csv : format_ == "xlsx" ? OutputFormat::Xlsx : OutputFormat::JsonLines;
         if (minConfidence_) options_.minConfidence = *minConfidence_;
         return runExport(results_, options_, out, errors);
     }

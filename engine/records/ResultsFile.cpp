@@ -214,8 +214,12 @@ std::optional<ResultsFile> ResultsFile::read(const fs::path& file, const Results
                            : 0;
             };
             page.size = {static_cast<std::int32_t>(side(record_key::kWidth)), static_cast<std::int32_t>(side(record_key::kHeight))};
-            if (const auto error = record.find(record_key::kError); error != record.end() && error->is_object())
+            if (const auto error = record.find(record_key::kError); error != record.end() && error->is_object()) {
                 page.error = error->value(record_key::kErrorMessage, "the page was not read");
+                page.errorKind = error->value(record_key::kErrorKind, "");
+            }
+            if (const auto type = record.find(record_key::kFormType); type != record.end() && type->is_string())
+                page.formType = type->get<std::string>();
             const Json& fields = member(record, record_key::kFields, Kind::Object, "");
             page.firstField = results.fields_.size();
             std::vector<std::string> names;

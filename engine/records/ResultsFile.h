@@ -75,6 +75,8 @@ struct ReviewPage {
     double minConfidence = 0.0;  // the level the reading marked characters below
     int line = 0;                // of the results file
     std::string error;           // why the page was not read; it then has no fields to review
+    std::string errorKind;       // and what kind of problem that is ("no-mark", ...)
+    std::string formType;        // the form the page was read as; empty when it was not
     std::size_t firstField = 0, fieldCount = 0;  // its fields among the results' fields
     std::vector<ReviewTick> ticks;               // its tick and choice fields, in the form's order
 };

@@ -10,6 +10,7 @@
 #include "ReadCommand.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
+#include "XlsxTable.h"
 #include "form/FieldRules.h"
 #include "verification/VerificationSession.h"
 
@@ -58,7 +59,7 @@ protected:
     }
     static ExportOptions asCsv() {
         ExportOptions options;
-        options.csv = true;
+        options.format = OutputFormat::Csv;
         return options;
     }
     int exportResults(const fs::path& file, ExportOptions options = {}) {
@@ -152,6 +153,60 @@ TEST_F(ExportCommandTest, CsvHasAColumnForEveryFieldOfEveryRecord) {
     EXPECT_EQ(
         errors_.str(),
         "quillon export: 2 fields were exported as read, no one having reviewed them; each record names them in its unreviewed column\n");
+}
+
+// The workbook: a sheet a form (the pages not read on one of their own), a row a page, every cell
+// as the records say, a field's text a text cell whatever it holds, its cell marked while it waits
+// for review.
+TEST_F(ExportCommandTest, AWorkbookSaysWhatTheRecordsSayCellByCellAndKeepsLeadingZeros) {
+    ASSERT_EQ(readBatch(), 0) << errors_.str();
+    // A third page whose Pin starts with zeros, and a page not read.
+    Json zeros = records().at(0);
+    zeros["file"] = "zeros.tif";
+    const char* pin[] = {"0", "0", "7", "0", "4", "2"};
+    for (std::size_t i = 0; i < 6; ++i) zeros["fields"]["Pin"]["boxes"][i]["character"] = pin[i];
+    {
+        std::ofstream add(results_, std::ios::app);
+        add << zeros.dump() << "\n";
+        add << R"({"schema": 3, "file": "gone.tif", "page": 1, "formType": null, "fields": {}, "error": {"kind": "unreadable-page", "message": "the file does not exist"}})"
+            << "\n";
+    }
+    std::string problem;
+    const std::optional<ResultsFile> results = ResultsFile::read(results_, {}, problem);
+    ASSERT_TRUE(results) << problem;
+    ExportOptions options = allowingUnverified();
+    options.format = OutputFormat::Xlsx;
+    ASSERT_EQ(exportResults(results_, options), 0) << errors_.str();
+    const fs::path workbook = dir_.path() / "batch.xlsx";
+    std::ofstream(workbook, std::ios::binary) << out_.str();
+    const std::map<std::string, test::XlsxSheet> sheets = test::readXlsx(workbook);
+    ASSERT_EQ(sheets.size(), 2u);
+    const test::XlsxSheet& form = sheets.at("Form 0420");
+    ASSERT_EQ(form.size(), 4u) << "the header and three pages";
+    std::vector<std::string> header;
+    for (const test::XlsxCell& cell : form[0]) header.push_back(cell.text);
+    EXPECT_EQ(header, (std::vector<std::string>{"file", "page", "needsReview", "Name", "Address", "Pin", "unverified", "unreviewed",
+                                                "errorKind", "error"}));
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<test::XlsxCell>& row = form[i + 1];
+        ASSERT_GE(row.size(), 6u);
+        EXPECT_EQ(row[0].text, results->pages()[i].file);
+        EXPECT_TRUE(row[1].number);
+        EXPECT_EQ(row[1].text, "1");
+        for (std::size_t f = 0; f < 3; ++f) {
+            const ReviewField& field = results->fields()[results->pages()[i].firstField + f];
+            EXPECT_EQ(row[3 + f].text, field.text()) << field.name;
+            EXPECT_FALSE(row[3 + f].number) << field.name;
+            EXPECT_EQ(row[3 + f].style != 0, field.needsReview(0.9)) << field.name << ": marked while it waits for review";
+        }
+    }
+    EXPECT_EQ(form[3][5].text, "007042") << "the zeros stay";
+    const test::XlsxSheet& notRead = sheets.at("Pages not read");
+    ASSERT_EQ(notRead.size(), 2u);
+    EXPECT_EQ(notRead[1][0].text, "gone.tif");
+    EXPECT_EQ(notRead[1].at(notRead[0].size() - 2).text, "unreadable-page");
+    EXPECT_EQ(notRead[1].at(notRead[0].size() - 1).text, "the file does not exist");
 }
 
 TEST_F(ExportCommandTest, RecordsNameThePageAndImagesAndTheRulesFieldsBreak) {

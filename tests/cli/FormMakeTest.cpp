@@ -216,7 +216,7 @@ TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBo
     EXPECT_TRUE(second["Visits"]["value"].is_null()) << "two marks choose nothing of one";
     EXPECT_EQ(second["Visits"]["uncertain"], true);
     EXPECT_FALSE(pages[0]["fields"].contains("Visits")) << "the box fields stay the region list's";
-    options.csv = true;
+    options.format = OutputFormat::Csv;
     std::ostringstream csvRecords;
     ASSERT_EQ(runRead({work.file("one-choice.tif")}, options, csvRecords, errors), 0) << errors.str();
     const auto csvRows = test::csvRowsByColumn(csvRecords.str());
@@ -224,7 +224,7 @@ TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBo
     EXPECT_EQ(csvRows[0].at("Member"), "false");
     EXPECT_EQ(csvRows[0].at("Visits"), "1");
     EXPECT_EQ(csvRows[0].at("Visits.needsReview"), "false");
-    options.csv = false;
+    options.format = OutputFormat::JsonLines;
     options.quiet = false;
     std::ostringstream again, summary;
     ASSERT_EQ(runRead({work.file("one-choice.tif"), work.file("two-choices.tif")}, options, again, summary), 0) << summary.str();
@@ -234,7 +234,7 @@ TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBo
     // until a person has looked, unless the export is told to go on.
     std::ofstream(work.file("ticks.jsonl")) << records.str();
     ExportOptions exporting;
-    exporting.csv = true;
+    exporting.format = OutputFormat::Csv;
     std::ostringstream csv, refused;
     EXPECT_EQ(runExport(work.file("ticks.jsonl"), exporting, csv, refused), 1);
     EXPECT_NE(refused.str().find("uncertain marks"), std::string::npos) << refused.str();

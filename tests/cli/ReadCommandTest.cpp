@@ -260,7 +260,7 @@ TEST_F(ReadCommandTest, CsvReadsBackCellByCellAsTheRecordsSay) {
     options_.minConfidence = 0.8f;
     ASSERT_EQ(read(pages), 1);
     const auto records = jsonRecords(out_.str());
-    options_.csv = true;
+    options_.format = OutputFormat::Csv;
     ASSERT_EQ(read(pages), 1);
     const std::string csv = out_.str();
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 5) << "a header and a line a page:\n" << csv;

@@ -386,7 +386,7 @@ TEST(VerifyWindowOwnForm, AMadeFormsBatchIsReviewedAndExported) {
     EXPECT_EQ(reviewed[0]["fields"][first]["verified"], true);
 
     std::ostringstream csv, errors;
-    ASSERT_EQ(cli::runExport(dir.path() / "results.verified.jsonl", {true, true, {}}, csv, errors), 0) << errors.str();
+    ASSERT_EQ(cli::runExport(dir.path() / "results.verified.jsonl", {cli::OutputFormat::Csv, true, {}}, csv, errors), 0) << errors.str();
     EXPECT_EQ(csv.str().substr(0, csv.str().find("\r\n")),
               "file,page,Surname,Given,Born,Phone,Address,Postcode,Member,Visits,unverified,unreviewed,error");
 }
@@ -451,7 +451,7 @@ TEST(VerifyWindowOwnForm, AChoiceWithTwoMarksIsAnsweredByTheOptionsKey) {
     EXPECT_EQ(reviewed[0]["ticks"]["Visits"]["value"], "3");
     EXPECT_EQ(reviewed[0]["ticks"]["Visits"]["verified"], true);
     std::ostringstream csv, errors;
-    ASSERT_EQ(cli::runExport(dir.path() / "results.verified.jsonl", {true, true, {}}, csv, errors), 0) << errors.str();
+    ASSERT_EQ(cli::runExport(dir.path() / "results.verified.jsonl", {cli::OutputFormat::Csv, true, {}}, csv, errors), 0) << errors.str();
     const std::string line = csv.str().substr(csv.str().find("\r\n") + 2);
     EXPECT_NE(line.find(",false,3,"), std::string::npos) << line;
 }

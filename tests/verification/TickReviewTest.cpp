@@ -142,7 +142,7 @@ TEST_F(TickReviewTest, UncertainMarksAreAnsweredByKeyAndKeptBesideTheReading) {
     // Exported: the reviewer's answers; the one field left is held back until verified.
     std::ostringstream csv, errors;
     cli::ExportOptions exporting;
-    exporting.csv = true;
+    exporting.format = cli::OutputFormat::Csv;
     EXPECT_EQ(cli::runExport(dir_.path() / "batch.verified.jsonl", exporting, csv, errors), 1);
     EXPECT_NE(errors.str().find("b.tif (page 1): Extras"), std::string::npos) << errors.str();
     EXPECT_EQ(errors.str().find("Visits"), std::string::npos) << errors.str();

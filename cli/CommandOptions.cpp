@@ -45,9 +45,16 @@ void addRowSeparatorOption(CLI::App& command, std::string& separator) {
 }
 
 void addFormatOption(CLI::App& command, std::string& format) {
-    command.add_option("--format", format, "jsonl (one JSON object a page) or csv")->check(CLI::IsMember({"jsonl", "csv"}));
+    command
+        .add_option("--format", format,
+                    "jsonl (one JSON object a page), csv, or xlsx (an Excel workbook, a sheet a form, every field a text cell so "
+                    "that leading zeros stay; send it to a file: > results.xlsx)")
+        ->check(CLI::IsMember({"jsonl", "csv", "xlsx"}));
 }
 
+OutputFormat outputFormatNamed(const std::string& name) {
+    return name == "csv" ? OutputFormat::Csv : name == "xlsx" ? OutputFormat::Xlsx : OutputFormat::JsonLines;
+}
 const CLI::Validator& confidenceLevel() {
     // Range alone lets "nan" through: every comparison with it is false.
     static const CLI::Validator level(

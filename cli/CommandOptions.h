@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OutputFormat.h"
 #include "form/FormNetworks.h"
 #include "reading/BoxJudgement.h"
 #include "recognition/ConvolutionalModel.h"
@@ -36,7 +37,8 @@ void addExtractionOption(CLI::App& command, ExtractionMode& mode);          // -
 void addContextOption(CLI::App& command, bool& context, const char* what);  // --context on|off
 void addPageNumberOption(CLI::App& command, int& page);                     // --page N, from 1
 void addRowSeparatorOption(CLI::App& command, std::string& separator);      // --row-separator TEXT
-void addFormatOption(CLI::App& command, std::string& format);               // --format jsonl|csv
+void addFormatOption(CLI::App& command, std::string& format);               // --format jsonl|csv|xlsx
+OutputFormat outputFormatNamed(const std::string& name);
 // A confidence level from 0 to 1.
 const CLI::Validator& confidenceLevel();
 

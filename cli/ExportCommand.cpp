@@ -1,10 +1,6 @@
 #include "ExportCommand.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ostream>
 
@@ -75,28 +71,6 @@ std::vector<Sheet> exportSheets(const ResultsFile& results, const FieldLists& un
     return sheets;
 }
 
-// The workbook, written to a private file and then to `out` whole: a spreadsheet is not a stream.
-int writeXlsx(const ResultsFile& results, const FieldLists& unverified, const FieldLists& unreviewed, std::ostream& out,
-              std::ostream& errors) {
-    std::string name = (fs::temp_directory_path() / "quillon-export-XXXXXX").string();
-    const int descriptor = ::mkstemp(name.data());
-    if (descriptor < 0) {
-        errors << "quillon export: no private file for the workbook can be made in " << fs::temp_directory_path().string() << "\n";
-        return kSomePageFailed;
-    }
-    ::close(descriptor);
-    const std::string problem = writeWorkbook(exportSheets(results, unverified, unreviewed), name);
-    std::ifstream workbook(name, std::ios::binary);
-    if (problem.empty()) out << workbook.rdbuf();
-    std::error_code ignored;
-    fs::remove(name, ignored);
-    if (!problem.empty()) {
-        errors << "quillon export: " << problem << "\n";
-        return kSomePageFailed;
-    }
-    return afterFlushing(out, errors, "export", kAllRead);
-}
-
 }  // namespace
 
 int runExport(const std::filesystem::path& file, const ExportOptions& options, std::ostream& out, std::ostream& errors) {
@@ -149,7 +123,13 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
                << " fields were exported as read, no one having reviewed them; each record names them"
                << (options.format == OutputFormat::JsonLines ? " under \"unreviewed\"" : " in its unreviewed column") << "\n";
 
-    if (options.format == OutputFormat::Xlsx) return writeXlsx(*results, unverified, unreviewed, out, errors);
+    if (options.format == OutputFormat::Xlsx) {
+        if (const std::string problem = writeWorkbook(exportSheets(*results, unverified, unreviewed), out); !problem.empty()) {
+            errors << "quillon export: " << problem << "\n";
+            return kSomePageFailed;
+        }
+        return afterFlushing(out, errors, "export", kAllRead);
+    }
     const std::vector<std::string> names = results->fieldNames(), tickNames = results->tickFieldNames();
     if (options.format == OutputFormat::Csv) {
         out << "file,page";

@@ -19,6 +19,7 @@
 #include "reading/PageReader.h"
 #include "records/CsvRecord.h"
 #include "records/PageRecord.h"
+#include "records/WorkbookRecord.h"
 
 namespace quillon::cli {
 
@@ -331,6 +332,27 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
 
     // Records are written in the order the pages were given, as soon as each is ready, each as
     // one whole line. A stop writes the pages already begun and leaves the others out.
+    // A workbook is written whole at the end: a sheet a form, the pages not read on one of their own.
+    std::vector<Sheet> sheets;
+    const auto sheetFields = [&](std::size_t form) {
+        std::vector<std::string> ticks;
+        for (const TickField& field : forms[form].tickFields()) ticks.push_back(field.name);
+        return std::pair{forms[form].boxFieldNames(), ticks};
+    };
+    if (options.format == OutputFormat::Xlsx) {
+        for (std::size_t f = 0; f < forms.size(); ++f) {
+            const auto [boxFields, ticks] = sheetFields(f);
+            sheets.push_back({"Form " + forms[f].code(), workbookHeader(boxFields, ticks), {}});
+        }
+        sheets.push_back({"Pages not read", workbookHeader({}, {}), {}});
+    }
+    const auto addToWorkbook = [&](const PageReading& page, const RecordSettings& settings) {
+        const auto form = std::find_if(forms.begin(), forms.end(), [&](const FormDefinition& f) { return page.formType == f.code(); });
+        const std::size_t index = page.error() || form == forms.end() ? forms.size() : static_cast<std::size_t>(form - forms.begin());
+        const auto [boxFields, ticks] =
+            index < forms.size() ? sheetFields(index) : std::pair<std::vector<std::string>, std::vector<std::string>>{};
+        sheets[index].rows.push_back(workbookRow(page, settings, boxFields, ticks));
+    };
     ProgressBar progress(errors, pages.size(), options.progress);
     if (options.format == OutputFormat::Csv) writeCsvHeader(columns, out);
     int status = kAllRead;
@@ -348,6 +370,8 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         const RecordSettings settings = recordSettingsOf(page);
         if (options.format == OutputFormat::Csv)
             writeCsvRow(page, settings, columns, out);
+        else if (options.format == OutputFormat::Xlsx)
+            addToWorkbook(page, settings);
         else
             writeJsonLine(page, settings, out);
         ++written;
@@ -372,6 +396,13 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         progress.update(i + 1);
     }
     for (std::jthread& worker : workers) worker.join();  // the pages in flight end before the summary
+    if (options.format == OutputFormat::Xlsx) {
+        if (sheets.back().rows.empty()) sheets.pop_back();  // no page failed
+        if (const std::string problem = writeWorkbook(sheets, out); !problem.empty()) {
+            errors << "quillon read: " << problem << "\n";
+            status = kSomePageFailed;
+        }
+    }
     const int stopSignal = stopRequested();
     if (!options.quiet || stopSignal != 0) {
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

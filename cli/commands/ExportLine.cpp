@@ -13,11 +13,7 @@ public:
     CLI::App* declare(CLI::App& parent) override {
         CLI::App* command = parent.add_subcommand("export", "Write the final values of read (and verified) results");
         command->add_option("RESULTS", results_, "Results of quillon read, or their verified copy (JSON Lines)")->required();
-        command
-            ->add_option("--format", format_,
-                         "jsonl (one JSON object a page), csv, or xlsx (an Excel workbook, a sheet a form, every field a text cell "
-                         "so that leading zeros stay; write it to a file: > results.xlsx)")
-            ->check(CLI::IsMember({"jsonl", "csv", "xlsx"}));
+        addFormatOption(*command, format_);
         addRowSeparatorOption(*command, options_.rowSeparator);
         command->add_flag("--allow-unverified", options_.allowUnverified, "Export even while uncertain characters are not verified");
         command
@@ -27,7 +23,7 @@ public:
         return command;
     }
     int run(std::ostream& out, std::ostream& errors) override {
-        options_.format = format_ == "csv" ? OutputFormat::Csv : format_ == "xlsx" ? OutputFormat::Xlsx : OutputFormat::JsonLines;
+        options_.format = outputFormatNamed(format_);
         if (minConfidence_) options_.minConfidence = *minConfidence_;
         return runExport(results_, options_, out, errors);
     }

@@ -83,7 +83,7 @@ public:
         options_.dataDir = dataDirOrWorking(dataDirs_.empty() ? std::string() : dataDirs_[0]);
         options_.dataDirNamed = !dataDirs_.empty();
         for (std::size_t i = 1; i < dataDirs_.size(); ++i) options_.otherDataDirs.push_back(std::filesystem::absolute(dataDirs_[i]));
-        options_.format = format_ == "csv" ? OutputFormat::Csv : OutputFormat::JsonLines;
+        options_.format = outputFormatNamed(format_);
         if (!keepImages_.empty() && !makeKeepFolder(keepImages_, errors)) return kUsageError;
         if (!keepImages_.empty()) options_.keepImages = std::filesystem::absolute(keepImages_);
         options_.progress = isatty(STDERR_FILENO) != 0;

@@ -2,6 +2,10 @@
 
 #include <xlsxwriter.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <set>
 
 namespace quillon {
@@ -54,6 +58,22 @@ std::string writeWorkbook(const std::vector<Sheet>& sheets, const std::filesyste
     }
     const lxw_error error = workbook_close(workbook);
     return error == LXW_NO_ERROR ? std::string() : file.string() + " cannot be written: " + lxw_strerror(error);
+}
+
+std::string writeWorkbook(const std::vector<Sheet>& sheets, std::ostream& out) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
+    std::string name = (folder / "quillon-workbook-XXXXXX").string();
+    const int descriptor = ::mkstemp(name.data());
+    if (descriptor < 0) return "no private file for the workbook can be made in " + folder.string();
+    ::close(descriptor);
+    std::string problem = writeWorkbook(sheets, name);
+    if (problem.empty()) {
+        std::ifstream workbook(name, std::ios::binary);
+        out << workbook.rdbuf();
+    }
+    std::filesystem::remove(name, error);
+    return problem;
 }
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,7 @@ struct Sheet {
 // Writes `sheets` as an Excel workbook (.xlsx) into `file`, with libxlsxwriter: the header bold and
 // frozen above the rows, marked cells filled yellow. Empty when written, else why not.
 std::string writeWorkbook(const std::vector<Sheet>& sheets, const std::filesystem::path& file);
+// The same written to `out` whole, through a private file: a workbook is no stream.
+std::string writeWorkbook(const std::vector<Sheet>& sheets, std::ostream& out);
 
 }  // namespace quillon

@@ -14,6 +14,7 @@
 #include "ReadCommand.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
+#include "XlsxTable.h"
 
 namespace quillon::cli {
 namespace {
@@ -301,6 +302,44 @@ TEST_F(ReadCommandTest, CsvReadsBackCellByCellAsTheRecordsSay) {
     options_.rowSeparator = "; ";
     ASSERT_EQ(read({page(1)}), 0);
     EXPECT_EQ(test::csvRowsByColumn(out_.str()).at(0).at("Address"), "208 QUEEI CLOSE; MILTON 21");
+}
+
+// The workbook read writes: the form's sheet a row a page, each field's text a text cell marked
+// where it needs review, as the records say; the page not read on a sheet of its own.
+TEST_F(ReadCommandTest, AWorkbookReadsBackCellByCellAsTheRecordsSay) {
+    test::TempDir blank;
+    std::ofstream(blank.file("not-a-page.tif")) << "text";
+    const std::vector<std::string> pages{page(1), page(3), blank.file("not-a-page.tif")};
+    ASSERT_EQ(read(pages), 1);
+    const auto records = jsonRecords(out_.str());
+    options_.format = OutputFormat::Xlsx;
+    ASSERT_EQ(read(pages), 1);
+    std::ofstream(blank.file("read.xlsx"), std::ios::binary) << out_.str();
+    const std::map<std::string, test::XlsxSheet> sheets = test::readXlsx(blank.file("read.xlsx"));
+    ASSERT_EQ(sheets.size(), 2u);
+    const test::XlsxSheet& form = sheets.at("Form 0420");
+    ASSERT_EQ(form.size(), 3u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::vector<test::XlsxCell>& row = form[i + 1];
+        ASSERT_GE(row.size(), 6u);
+        EXPECT_EQ(row[0].text, pages[i]);
+        bool pageToReview = false;
+        for (std::size_t f = 0; f < 3; ++f) {
+            const nlohmann::json& field = records[i]["fields"][form[0][3 + f].text];
+            EXPECT_EQ(row[3 + f].text, field["text"]) << form[0][3 + f].text;
+            bool uncertain = field.contains("brokenRule");
+            for (const nlohmann::json& box : field.at("boxes"))
+                uncertain |= box.at("status") == "written" && box.value("lowConfidence", false);
+            EXPECT_EQ(row[3 + f].style != 0, uncertain) << pages[i] << " " << form[0][3 + f].text;
+            pageToReview |= uncertain;
+        }
+        EXPECT_EQ(row[2].text, pageToReview ? "true" : "false");
+    }
+    const test::XlsxSheet& notRead = sheets.at("Pages not read");
+    ASSERT_EQ(notRead.size(), 2u);
+    EXPECT_EQ(notRead[1][0].text, pages[2]);
+    EXPECT_EQ(notRead[1][3].text, records[2]["error"]["kind"]);
+    EXPECT_EQ(notRead[1][4].text, records[2]["error"]["message"]);
 }
 
 }  // namespace

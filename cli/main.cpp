@@ -25,6 +25,7 @@ int run(int argc, char** argv) {
     add(app, recognizeCommand());
     add(app, readCommand());
     add(app, exportCommand());
+    add(app, reportCommand());
 #ifdef QUILLON_WITH_QT_DRAWING
     add(app, overlayCommand());
 #endif

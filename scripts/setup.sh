@@ -32,8 +32,8 @@ if [[ $group == test || $group == bench ]]; then
   # the tests check against.
   # tiffcp, ImageMagick and img2pdf make the scanned-page fixtures of every kind from the kit's pages;
   # GNU parallel runs README's recipe for large batches.
-  # unzip opens the spreadsheets the tests read back.
-  packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev clang-format-14 libtiff-tools imagemagick img2pdf parallel unzip)
+  # unzip opens the spreadsheets the tests read back; Chromium, headless, opens the batch report.
+  packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev clang-format-14 libtiff-tools imagemagick img2pdf parallel unzip chromium)
 fi
 if [[ $group != build && $group != slurm ]]; then
   # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from (the

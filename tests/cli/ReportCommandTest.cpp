@@ -1,15 +1,11 @@
 // quillon report: a batch's results as one HTML page a clerk looks at, opened in a real browser.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <fstream>
-#include <memory>
 #include <regex>
 #include <sstream>
 
+#include "QuietCommand.h"
 #include "ReadCommand.h"
 #include "ReportCommand.h"
 #include "ShippedKit.h"
@@ -27,13 +23,8 @@ std::size_t countOf(const std::string& text, const std::regex& pattern) {
 
 // What headless Chromium makes of the page once it has laid it out: its DOM.
 std::string domInChromium(const fs::path& page) {
-    const std::string command = "chromium --headless=new --no-sandbox --disable-gpu --user-data-dir='" +
-                                (page.parent_path() / "profile").string() + "' --dump-dom 'file://" + page.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string dom;
-    std::array<char, 4096> buffer{};
-    for (std::size_t n; pipe && (n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0;) dom.append(buffer.data(), n);
-    return dom;
+    return test::outputOf("chromium --headless=new --no-sandbox --disable-gpu --user-data-dir='" +
+                          (page.parent_path() / "profile").string() + "' --dump-dom 'file://" + page.string() + "'");
 }
 
 TEST(Report, ABatchsReportOpensInABrowserWithEveryPageAndItsFlaggedFields) {

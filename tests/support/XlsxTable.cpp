@@ -1,20 +1,15 @@
 #include "XlsxTable.h"
 
-#include <array>
-#include <memory>
 #include <regex>
+
+#include "QuietCommand.h"
 
 namespace quillon::test {
 
 namespace {
 
 std::string unzipped(const std::filesystem::path& file, const std::string& member) {
-    const std::string command = "unzip -p '" + file.string() + "' '" + member + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    std::string text;
-    std::array<char, 4096> buffer{};
-    for (std::size_t n; pipe && (n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0;) text.append(buffer.data(), n);
-    return text;
+    return outputOf("unzip -p '" + file.string() + "' '" + member + "'");
 }
 
 std::string unescaped(std::string text) {

@@ -1,5 +1,7 @@
 #include "FormPrint.h"
 
+#include <algorithm>
+
 #include <QFont>
 #include <QFontMetrics>
 
@@ -14,7 +16,10 @@ namespace {
 constexpr std::int32_t kLine = 2;
 constexpr std::int32_t kLabelLeft = 150;
 constexpr std::int32_t kLabelGap = 30;
-constexpr int kTitlePixels = 64, kLabelPixels = 40, kFooterPixels = 28;
+constexpr int kTitlePixels = 64, kLabelPixels = 40, kInstructionPixels = 34, kHintPixels = 26, kFooterPixels = 28;
+// A hint stands clear of the margin the adaptive clean-up examines around a box (a quarter of its
+// height), so that it is never taken for writing that crosses the frame.
+constexpr double kHintDrop = 0.35;
 
 QFont sized(int pixels) {
     QFont font("DejaVu Sans");
@@ -34,23 +39,73 @@ void drawFrame(QPainter& painter, const Rect& box, FormTemplate::Style style, bo
     if (!sharesRightSide) painter.fillRect(box.corner.x + box.size.width - kLine, box.corner.y, kLine, box.size.height, ink);
 }
 
-// Left of the field when there is room, as the sample form has it; else just above it.
-void drawLabel(QPainter& painter, const std::string& label, const Rect& first) {
+// Whether a label has room left of its field, from where labels start.
+bool fitsBeside(const std::string& label, const Rect& first) {
+    const QFontMetrics metrics(sized(kLabelPixels));
+    return kLabelLeft + metrics.horizontalAdvance(QString::fromStdString(label)) + kLabelGap <= first.corner.x;
+}
+
+// Left of the field, as the sample form has it, or just above it; above wherever there is no room
+// beside.
+void drawLabel(QPainter& painter, const std::string& label, const Rect& first, LabelPlace place) {
     painter.setFont(sized(kLabelPixels));
     const QString text = QString::fromStdString(label);
     const QFontMetrics metrics(painter.font());
-    if (kLabelLeft + metrics.horizontalAdvance(text) + kLabelGap <= first.corner.x)
+    if (place == LabelPlace::Beside && fitsBeside(label, first))
         painter.drawText(kLabelLeft, first.corner.y + first.size.height / 2 + metrics.ascent() / 2 - metrics.descent() / 2, text);
     else
         painter.drawText(first.corner.x, first.corner.y - metrics.descent() - 8, text);
 }
 
-// A tick box's label, or a choice option's, just right of its box and centred on it.
-void drawLabelAfter(QPainter& painter, const std::string& label, const Rect& box) {
-    painter.setFont(sized(kLabelPixels * 3 / 4));
+// Where labels go on a form: as it says, else beside every field when each has room there, else
+// above every one.
+LabelPlace formLabelPlace(const FormTemplate& form) {
+    if (form.labelPlace) return *form.labelPlace;
+    for (const TemplateField& field : form.fields) {
+        if (field.isLine() || (field.isTick() && field.kind == TemplateField::Kind::Tick) || field.labelPlace) continue;
+        const std::vector<Rect> boxes =
+            field.isTick() ? std::vector<Rect>{templateTickFields(field).front().boxes.front().place} : templateBoxes(field);
+        if (!fitsBeside(field.label, boxes.front())) return LabelPlace::Above;
+    }
+    return LabelPlace::Beside;
+}
+
+// A field's guide under its boxes, small and gray: a letter centred under each box of the last
+// row when the hint has one a box ("DD MM YYYY" under eight boxes), else the whole hint from the
+// first box on.
+void drawHint(QPainter& painter, const TemplateField& field, const std::vector<Rect>& boxes) {
+    if (field.hint.empty()) return;
+    painter.save();
+    painter.setFont(sized(kHintPixels));
+    painter.setPen(QColor(96, 96, 96));
     const QFontMetrics metrics(painter.font());
-    painter.drawText(box.corner.x + box.size.width + kLabelGap / 2,
-                     box.corner.y + box.size.height / 2 + metrics.ascent() / 2 - metrics.descent() / 2, QString::fromStdString(label));
+    std::string letters;
+    for (char c : field.hint)
+        if (c != ' ') letters += c;
+    const std::size_t perRow = static_cast<std::size_t>(field.boxes), lastRow = boxes.size() - perRow;
+    const auto baseline = [&](const Rect& box) {
+        return box.corner.y + box.size.height + static_cast<int>(kHintDrop * box.size.height) + metrics.ascent();
+    };
+    if (letters.size() == perRow) {
+        for (std::size_t i = 0; i < perRow; ++i) {
+            const Rect& box = boxes[lastRow + i];
+            const QString letter = QString::fromStdString(letters.substr(i, 1));
+            painter.drawText(box.corner.x + (box.size.width - metrics.horizontalAdvance(letter)) / 2, baseline(box), letter);
+        }
+    } else {
+        painter.drawText(boxes[lastRow].corner.x, baseline(boxes[lastRow]), QString::fromStdString(field.hint));
+    }
+    painter.restore();
+}
+
+// A tick box's label, or a choice option's, just right of its box and centred on it, the size of a
+// field's label; cut short (with an ellipsis) where it would run into the next box at `limit`.
+void drawLabelAfter(QPainter& painter, const std::string& label, const Rect& box, std::int32_t limit) {
+    painter.setFont(sized(kLabelPixels));
+    const QFontMetrics metrics(painter.font());
+    const std::int32_t left = box.corner.x + box.size.width + kLabelGap / 2;
+    const QString text = metrics.elidedText(QString::fromStdString(label), Qt::ElideRight, std::max(limit - kLabelGap / 2 - left, 0));
+    painter.drawText(left, box.corner.y + box.size.height / 2 + metrics.ascent() / 2 - metrics.descent() / 2, text);
 }
 
 // A round bubble: its ring inside its square, as wide as a frame's lines.
@@ -65,19 +120,21 @@ void drawBubble(QPainter& painter, const Rect& box) {
 
 // A tick's box with its label after it; a choice's row of boxes, each with its option's label
 // after it and the field's label before the row; a grid's rows alike, each labelled with its number.
-void drawTickField(QPainter& painter, const TemplateField& field) {
+void drawTickField(QPainter& painter, const TemplateField& field, LabelPlace place, std::int32_t pageWidth) {
     for (const TickField& row : templateTickFields(field)) {
-        for (const TickBox& box : row.boxes) {
+        for (std::size_t i = 0; i < row.boxes.size(); ++i) {
+            const TickBox& box = row.boxes[i];
             if (box.shape == TickShape::Circle)
                 drawBubble(painter, box.place);
             else
                 drawFrame(painter, box.place, FormTemplate::Style::Full, false, false);
-            if (row.choice) drawLabelAfter(painter, box.label, box.place);
+            const std::int32_t limit = i + 1 < row.boxes.size() ? row.boxes[i + 1].place.corner.x : pageWidth - kLabelLeft;
+            if (row.choice) drawLabelAfter(painter, box.label, box.place, limit);
         }
         if (!row.choice)
-            drawLabelAfter(painter, row.label, row.boxes.front().place);
+            drawLabelAfter(painter, row.label, row.boxes.front().place, pageWidth - kLabelLeft);
         else
-            drawLabel(painter, row.label, row.boxes.front().place);
+            drawLabel(painter, row.label, row.boxes.front().place, field.labelPlace.value_or(place));
     }
 }
 
@@ -100,15 +157,24 @@ void paintForm(QPainter& painter, const FormTemplate& form, Point mark) {
         painter.setFont(sized(kTitlePixels));
         painter.drawText(kLabelLeft, 300 + kTitlePixels / 3, QString::fromStdString(form.title));
     }
+    if (!form.instructions.empty()) {
+        painter.setFont(sized(kInstructionPixels));
+        const int top = form.title.empty() ? 260 : 300 + kTitlePixels;
+        painter.drawText(QRect(kLabelLeft, top, form.page.width - 2 * kLabelLeft, 6 * kInstructionPixels), Qt::TextWordWrap,
+                         QString::fromStdString(form.instructions));
+    }
+    const LabelPlace labels = formLabelPlace(form);
     for (const TemplateField& field : form.fields) {
         if (field.isLine()) {
             const LineRegionPoints line = templateLinePoints(field);
             painter.fillRect(line.start.x, line.start.y, line.bottomRight.x - 20 - line.start.x, kLine, Qt::black);
-            drawLabel(painter, field.label, {{line.topLeft.x, line.start.y - 40}, {line.bottomRight.x - line.topLeft.x, 40}});
+            // Beside the line where it has room, as the sample form's signature has it.
+            drawLabel(painter, field.label, {{line.topLeft.x, line.start.y - 40}, {line.bottomRight.x - line.topLeft.x, 40}},
+                      field.labelPlace.value_or(LabelPlace::Beside));
             continue;
         }
         if (field.isTick()) {
-            drawTickField(painter, field);
+            drawTickField(painter, field, labels, form.page.width);
             continue;
         }
         const std::vector<Rect> boxes = templateBoxes(field);
@@ -119,7 +185,8 @@ void paintForm(QPainter& painter, const FormTemplate& form, Point mark) {
                 i + perRow < boxes.size() && boxes[i + perRow].corner.y <= boxes[i].corner.y + boxes[i].size.height;
             drawFrame(painter, boxes[i], form.style, sharesRightSide, sharesBottomSide);
         }
-        drawLabel(painter, field.label, boxes.front());
+        drawLabel(painter, field.label, boxes.front(), field.labelPlace.value_or(labels));
+        drawHint(painter, field, boxes);
     }
     painter.setFont(sized(kFooterPixels));
     painter.drawText(kLabelLeft, form.page.height - 150, QString::fromStdString("Form " + form.code));

@@ -30,7 +30,8 @@ std::optional<std::string> definitionNameProblem(const std::string& name) {
 
 constexpr double kMillimetresPerInch = 25.4;
 // The kit's box and spacing, in millimetres: 49 x 53 pixels, 11 between boxes, 27 between rows.
-constexpr double kKitBoxWidth = 49 * kMillimetresPerInch / 300, kKitBoxHeight = 53 * kMillimetresPerInch / 300;
+// A box unless the template says: 5 x 6 mm, room for a hand in any pen.
+constexpr double kBoxWidth = 5.0, kBoxHeight = 6.0;
 constexpr double kKitGap = 11 * kMillimetresPerInch / 300, kKitRowGap = 27 * kMillimetresPerInch / 300;
 // A form registered on its print: its corner squares, 4 mm, 5 mm in from the paper's edges (inside
 // any printer's margin, and clear of the QR code's place), in millimetres.
@@ -65,13 +66,15 @@ public:
             return std::nullopt;
         }
         FormTemplate form;
-        known(root, "", {"code", "title", "paper", "style", "registration", "mark", "fields"});
+        known(root, "", {"code", "title", "instructions", "labels", "paper", "style", "registration", "mark", "fields"});
         form.code = textOf(root, "", "code", true);
         if (form.code.empty() || form.code.size() > kLongestFormCode ||
             std::any_of(form.code.begin(), form.code.end(), [](unsigned char c) { return c <= ' ' || c >= 0x7F; }))
             // ASCII alone: a QR code's reader may take other bytes for another character set.
             problem("", "code", "must be 1 to " + std::to_string(kLongestFormCode) + " ASCII letters, digits or signs, without spaces");
         form.title = textOf(root, "", "title", false);
+        form.instructions = textOf(root, "", "instructions", false);
+        form.labelPlace = labelPlaceOf(root, "");
         const std::string paper = textOf(root, "", "paper", false);
         if (paper == "Letter")
             form.page = {2550, 3300};
@@ -122,6 +125,14 @@ private:
             if (std::none_of(keys.begin(), keys.end(), [&key](const char* k) { return key == k; }))
                 problem(field, key, "is not a key of a template" + std::string(field.empty() ? "" : "'s field"));
         }
+    }
+
+    std::optional<LabelPlace> labelPlaceOf(const Json& object, const std::string& field) {
+        const std::string place = textOf(object, field, "labels", false);
+        if (place == "beside") return LabelPlace::Beside;
+        if (place == "above") return LabelPlace::Above;
+        if (!place.empty()) problem(field, "labels", "must be beside or above");
+        return std::nullopt;
     }
 
     std::string textOf(const Json& object, const std::string& field, const char* key, bool required) {
@@ -179,13 +190,16 @@ private:
         TemplateField field;
         field.name = textOf(object, where, "name", true);
         const std::string name = field.name.empty() ? where : field.name;
-        known(object, name, {"name",   "kind",  "script", "label", "x",       "y",      "boxes",   "rows",   "box",       "gap",
-                             "rowGap", "width", "height", "rule",  "atLeast", "select", "options", "cancel", "separator", "shape"});
+        known(object, name,
+              {"name",  "kind",   "script", "label",   "x",      "y",       "boxes",  "rows",      "box",   "gap",  "rowGap",
+               "width", "height", "rule",   "atLeast", "select", "options", "cancel", "separator", "shape", "hint", "labels"});
         if (const std::optional<std::string> why = field.name.empty() ? std::nullopt : fieldNameProblem(field.name))
             problem(name, "name", "cannot name a field image: " + *why);
         else if (object.contains("name") && object["name"].is_string())
             if (const std::optional<std::string> why = definitionNameProblem(field.name)) problem(name, "name", *why);
         if (!field.name.empty() && !names_.insert(field.name).second) problem(name, "name", "is given to two fields");
+        field.hint = textOf(object, name, "hint", false);
+        field.labelPlace = labelPlaceOf(object, name);
         const std::string kind = textOf(object, name, "kind", true);
         static const std::pair<const char*, TemplateField::Kind> kKinds[] = {{"digits", TemplateField::Kind::Digits},
                                                                              {"letters", TemplateField::Kind::Letters},
@@ -222,7 +236,7 @@ private:
         } else {
             field.boxes = count(object, name, "boxes", 1, 200);
             field.rows = count(object, name, "rows", 1, 50);
-            field.boxWidth = kKitBoxWidth, field.boxHeight = kKitBoxHeight;
+            field.boxWidth = kBoxWidth, field.boxHeight = kBoxHeight;
             if (object.contains("box"))
                 if (const std::vector<double> box = pair(object, name, "box"); box.size() == 2)
                     field.boxWidth = box[0], field.boxHeight = box[1];

@@ -15,6 +15,9 @@ namespace quillon {
 
 // A form as its designer describes it: JSON, lengths in millimetres from the paper's top-left
 // corner. `form make` turns it into a printable page and the data directory that reads it.
+// Where a field's label is printed: left of its first box, or above it.
+enum class LabelPlace { Beside, Above };
+
 struct TemplateField {
     // Tick: one box, ticked or not. Choice: a row of boxes, one an option.
     // Code: letters and digits in any mix (a reference, a registration), read as an alphanumeric
@@ -27,12 +30,14 @@ struct TemplateField {
 
     std::string name;
     Kind kind = Kind::Alphanumeric;
-    Script script = Script::English;  // of digits; letters and alphanumerics are English
-    std::string label;                // printed above the field; the name when not given
-    double x = 0.0, y = 0.0;          // the first box's (or the line region's) top-left corner
-    int boxes = 1;                    // a row's boxes
+    Script script = Script::English;       // of digits; letters and alphanumerics are English
+    std::string label;                     // printed beside or above the field; the name when not given
+    std::string hint;                      // printed small under the boxes ("DD MM YYYY"): a letter under each box, when it has one each
+    std::optional<LabelPlace> labelPlace;  // where the label goes; nothing: as the form says
+    double x = 0.0, y = 0.0;               // the first box's (or the line region's) top-left corner
+    int boxes = 1;                         // a row's boxes
     int rows = 1;
-    double boxWidth = 0.0, boxHeight = 0.0;  // the kit's box unless given
+    double boxWidth = 0.0, boxHeight = 0.0;  // 5 x 6 mm unless given
     double gap = 0.0;                        // between boxes of a row; 0: a comb, boxes sharing their sides
     double rowGap = 0.0;                     // between rows
     double width = 0.0, height = 0.0;        // a line region's rectangle
@@ -57,6 +62,10 @@ struct FormTemplate {
 
     std::string code;
     std::string title;
+    std::string instructions;  // printed under the title, across the page
+    // Where labels go unless a field says: beside each field where every label of the form has room
+    // there, else above every field (a label never jumps above its boxes alone).
+    std::optional<LabelPlace> labelPlace;
     Size page{2480, 3508};  // the paper at 300 dpi: A4 unless "paper" is "Letter"
     Style style = Style::Full;
     Registration registration = Registration::Mark;  // by the printed mark, or on everything the form prints

@@ -153,6 +153,26 @@ TEST_F(FormMakeTest, TheMadeFormReadsItsOwnFilledPage) {
     }
 }
 
+// A form printed as an office would have it, with a line of instructions, every label above its
+// field and the guides "DD MM YYYY" under Born's boxes, reads its filled page as the plain one
+// does: no guide is taken for writing.
+TEST_F(FormMakeTest, InstructionsLabelsAboveAndGuidesUnderTheBoxesReadAsThePlainForm) {
+    std::string dressed = kMembership;
+    dressed.insert(dressed.find("\"fields\""), R"("instructions": "Write in capital letters, one a box.", "labels": "above", )");
+    dressed.insert(dressed.find("\"boxes\": 8"), R"("hint": "DD MM YYYY", )");
+    ASSERT_EQ(make(dressed), 0) << errors.str();
+    expectFilledPageRead(made, Registration::Mark);
+    // The guides are printed where the reference page shows them: small, under Born's boxes.
+    const SharedRows page = blankPage(made);
+    std::vector<std::string> problems;
+    const FormTemplate designed = *readTemplate(dressed, problems);
+    const Rect born = templateBoxes(designed.fields[1]).front();
+    int ink = 0;
+    for (std::int32_t y = born.corner.y + born.size.height + 5; y < born.corner.y + 2 * born.size.height; ++y)
+        for (std::int32_t x = born.corner.x; x < born.corner.x + born.size.width; ++x) ink += (*page)[y][x] < 160 ? 1 : 0;
+    EXPECT_GT(ink, 20) << "a D under Born's first box";
+}
+
 // A tick and a choice are printed with their labels and defined in the tick-box file, never in the
 // character boxes' files; on the reference page, each of their boxes reads as the ink put in it.
 TEST_F(FormMakeTest, TickAndChoiceFieldsArePrintedAndDefinedBesideTheCharacterBoxes) {

@@ -248,6 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
             "an_option_of_no_value",
             R"([{"name": "V", "kind": "choice", "select": "one", "x": 20, "y": 80, "gap": 20, "options": [{"label": "a", "value": ""}, {"label": "b", "value": ""}]}])",
             R"(field V option 1: \"value\" must not be empty)"},
+        TemplateFault{"labels_neither_beside_nor_above", R"([{"name": "A", "kind": "digits", "x": 20, "y": 80, "labels": "left"}])",
+                      R"(field A: \"labels\" must be beside or above)"},
         TemplateFault{"a_number_beyond_a_double", R"([{"name": "A", "kind": "digits", "x": 1e400, "y": 80}])",
                       "the template holds a number no double can hold"},
         // Keys of the form itself, after its fields.

@@ -65,6 +65,8 @@ nlohmann::json pageRecord(const std::string& file, const PageSource& source, int
     record["pageThreshold"] = prepared.threshold;
     record["mark"] = {
         {"x", mark.x}, {"y", mark.y}, {"armH", mark.armH}, {"armV", mark.armV}, {"armEndX", mark.armEndX}, {"armEndY", mark.armEndY}};
+    // Said apart from the facts: the page's facts stand whether or not it is a form.
+    if (!mark.found()) record["markFound"] = false;
     return record;
 }
 

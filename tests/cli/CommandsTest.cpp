@@ -50,7 +50,8 @@ TEST(Inspect, PrintsOneRecordAPageAndGoesOnPastUnreadableOnes) {
                                           {"byteOrder", "big"},
                                           {"threshold", 40},
                                           {"pageThreshold", 41},
-                                          {"mark", {{"x", 0}, {"y", 0}, {"armH", 0}, {"armV", 0}, {"armEndX", 0}, {"armEndY", 0}}}}));
+                                          {"mark", {{"x", 0}, {"y", 0}, {"armH", 0}, {"armV", 0}, {"armEndX", 0}, {"armEndY", 0}}},
+                                          {"markFound", false}}));
     EXPECT_EQ(records[1]["format"], "TIFF");
     EXPECT_EQ(records[1]["page"], 1);
     EXPECT_FALSE(records[1].contains("bitsPerSample"));

@@ -26,6 +26,8 @@ int run(int argc, char** argv) {
     add(app, readCommand());
     add(app, exportCommand());
     add(app, reportCommand());
+    add(app, importCommand());
+    add(app, statusCommand());
 #ifdef QUILLON_WITH_QT_DRAWING
     add(app, overlayCommand());
 #endif

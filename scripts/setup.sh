@@ -17,8 +17,9 @@ group=${1:-build}
 # ONNX library (with protobuf's headers) checks a model file before OpenCV reads it. A page is
 # registered on its form's print by OpenCV's features2d and calib3d. cpack's Debian package finds
 # the libraries the programs need with dpkg-dev's dpkg-shlibdeps. libxlsxwriter writes the
-# spreadsheets an office opens.
-packages=(cmake ninja-build g++ pkg-config dpkg-dev libxlsxwriter-dev libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
+# spreadsheets an office opens. SOCI (its headers need Boost's) keeps a batch in a store, on
+# SQLite or on a PostgreSQL server through libpq.
+packages=(cmake ninja-build g++ pkg-config dpkg-dev libxlsxwriter-dev libsoci-dev libboost-dev libsqlite3-dev libpq-dev libcli11-dev nlohmann-json3-dev libfreetype-dev qt6-base-dev fonts-dejavu-core
           libopencv-dnn-dev libtiff-dev libpng-dev libjpeg-dev libpoppler-cpp-dev
           libpoppler-private-dev libre2-dev libopencv-objdetect-dev libopencv-imgproc-dev libzbar-dev libheif-dev
           libonnx-dev libprotobuf-dev libopencv-features2d-dev libopencv-calib3d-dev libxnnpack-dev libpthreadpool-dev)
@@ -32,8 +33,9 @@ if [[ $group == test || $group == bench ]]; then
   # the tests check against.
   # tiffcp, ImageMagick and img2pdf make the scanned-page fixtures of every kind from the kit's pages;
   # GNU parallel runs README's recipe for large batches.
-  # unzip opens the spreadsheets the tests read back; Chromium, headless, opens the batch report.
-  packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev clang-format-14 libtiff-tools imagemagick img2pdf parallel unzip chromium)
+  # unzip opens the spreadsheets the tests read back; Chromium, headless, opens the batch report;
+  # the store tests start a PostgreSQL server of their own.
+  packages+=(libgtest-dev libgmock-dev clang libclang-rt-dev clang-format-14 libtiff-tools imagemagick img2pdf parallel unzip chromium postgresql)
 fi
 if [[ $group != build && $group != slurm ]]; then
   # the handwriting fonts that letters and the Bangla and Devanagari numerals are drawn from (the

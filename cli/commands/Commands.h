@@ -13,6 +13,8 @@ std::unique_ptr<Command> recognizeCommand();
 std::unique_ptr<Command> readCommand();
 std::unique_ptr<Command> exportCommand();
 std::unique_ptr<Command> reportCommand();
+std::unique_ptr<Command> importCommand();
+std::unique_ptr<Command> statusCommand();
 std::unique_ptr<Command> formLearnCommand();
 // Drawn with Qt: only where the program is built with it.
 std::unique_ptr<Command> overlayCommand();

@@ -1,0 +1,150 @@
+// The batch store, on SQLite and on a PostgreSQL server of the test's own: results brought in
+// whole or not at all, the review's progress, a store of another schema refused with what to do.
+#include <gtest/gtest.h>
+
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "PostgresServer.h"
+#include "ReadCommand.h"
+#include "ShippedKit.h"
+#include "StoreCommands.h"
+#include "TempDir.h"
+#include "store/BatchStore.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Kit pages 1 and 2 and a page that is not there, read at the 0.9 level, as results.
+const fs::path& batchResults() {
+    static test::TempDir dir;
+    static const fs::path results = [] {
+        const fs::path file = dir.path() / "batch.jsonl";
+        cli::ReadCommandOptions options;
+        options.dataDir = test::kKit;
+        options.minConfidence = 0.9f;
+        options.quiet = true;
+        std::ofstream out(file);
+        std::ostringstream errors;
+        cli::runRead({test::kitPage(1).string(), test::kitPage(2).string(), (dir.path() / "gone.tif").string()}, options, out, errors);
+        return file;
+    }();
+    return results;
+}
+
+test::PostgresServer& server() {
+    static test::PostgresServer running;
+    return running;
+}
+
+class BatchStoreTest : public ::testing::TestWithParam<StoreAddress::Kind> {
+protected:
+    void SetUp() override {
+        if (GetParam() == StoreAddress::Kind::Sqlite) {
+            address_ = {StoreAddress::Kind::Sqlite, (dir_.path() / "batch.sqlite").string()};
+            return;
+        }
+        ASSERT_TRUE(server().running()) << server().problem();
+        static int database = 0;
+        std::string name = "batch";
+        name += std::to_string(++database);
+        address_ = {StoreAddress::Kind::Postgresql, server().freshDatabase(name)};
+    }
+    BatchStore open() {
+        std::string problem;
+        std::optional<BatchStore> store = BatchStore::open(address_, problem);
+        EXPECT_TRUE(store) << problem;
+        return std::move(*store);
+    }
+    soci::session raw() const {
+        return GetParam() == StoreAddress::Kind::Sqlite ? soci::session(soci::sqlite3, "db=" + address_.connection)
+                                                        : soci::session(soci::postgresql, address_.connection);
+    }
+
+    test::TempDir dir_;
+    StoreAddress address_;
+};
+
+TEST_P(BatchStoreTest, ResultsComeInWholeAfterThePagesItHolds) {
+    {
+        BatchStore store = open();
+        std::string problem;
+        EXPECT_EQ(store.importResults(batchResults(), problem), 3) << problem;
+        const StoreProgress progress = store.progress();
+        EXPECT_EQ(progress.pages, 3);
+        EXPECT_EQ(progress.failed, 1);
+        EXPECT_GE(progress.toReview, 1) << "kit page 1's Name waits for review at 0.9";
+    }
+    // Opened again, the store is the one made; a second batch goes after the first.
+    BatchStore again = open();
+    std::string problem;
+    EXPECT_EQ(again.importResults(batchResults(), problem), 3) << problem;
+    EXPECT_EQ(again.progress().pages, 6);
+    long long last = 0;
+    raw() << "SELECT MAX(id) FROM pages", soci::into(last);
+    EXPECT_EQ(last, 6);
+
+    // Results with a broken line at the end: not a page of them comes in.
+    std::ifstream good(batchResults());
+    std::ofstream(dir_.path() / "broken.jsonl") << good.rdbuf() << "{ not json\n";
+    EXPECT_FALSE(again.importResults(dir_.path() / "broken.jsonl", problem));
+    EXPECT_NE(problem.find("line 4: not valid JSON"), std::string::npos) << problem;
+    EXPECT_EQ(again.progress().pages, 6);
+}
+
+TEST_P(BatchStoreTest, AStoreOfAnotherSchemaIsRefusedWithWhatToDo) {
+    open();
+    raw() << "UPDATE quillon_schema SET version = 99";
+    std::string problem;
+    EXPECT_FALSE(BatchStore::open(address_, problem));
+    EXPECT_NE(problem.find("holds a batch store of schema 99; this program keeps schema 1: use the quillon that made it, or a new store"),
+              std::string::npos)
+        << problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, BatchStoreTest, ::testing::Values(StoreAddress::Kind::Sqlite, StoreAddress::Kind::Postgresql),
+                         [](const auto& info) { return info.param == StoreAddress::Kind::Sqlite ? "Sqlite" : "Postgresql"; });
+
+TEST(StoreAddress, AUrlNeverCarriesAPassword) {
+    const struct {
+        const char* given;
+        bool taken;
+        StoreAddress::Kind kind;
+    } cases[] = {
+        {"batch.sqlite", true, StoreAddress::Kind::Sqlite},
+        {"postgresql://db.office/forms", true, StoreAddress::Kind::Postgresql},
+        {"postgres://clerk@db.office/forms", true, StoreAddress::Kind::Postgresql},
+        {"postgresql://clerk:secret@db.office/forms", false, StoreAddress::Kind::Postgresql},
+        {"postgresql://db.office/forms?password=secret", false, StoreAddress::Kind::Postgresql},
+    };
+    for (const auto& c : cases) {
+        std::string problem;
+        const std::optional<StoreAddress> address = storeAddressOf(c.given, problem);
+        EXPECT_EQ(address.has_value(), c.taken) << c.given;
+        if (address) {
+            EXPECT_EQ(address->kind, c.kind) << c.given;
+        } else {
+            EXPECT_NE(problem.find("PGPASSWORD"), std::string::npos) << problem;
+        }
+    }
+}
+
+TEST(StoreCommands, ImportAndStatusSayWhatTheStoreHolds) {
+    test::TempDir dir;
+    const std::string store = (dir.path() / "batch.sqlite").string();
+    std::ostringstream out, errors;
+    ASSERT_EQ(cli::runImport(batchResults(), store, out, errors), 0) << errors.str();
+    EXPECT_EQ(out.str(), "3 pages added; the store holds 3\n");
+    out.str({});
+    ASSERT_EQ(cli::runStatus(store, out, errors), 0) << errors.str();
+    EXPECT_NE(out.str().find("3 pages, 1 not read; "), std::string::npos) << out.str();
+}
+
+}  // namespace
+}  // namespace quillon

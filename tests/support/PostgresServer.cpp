@@ -1,0 +1,69 @@
+#include "PostgresServer.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "QuietCommand.h"
+
+namespace quillon::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path postgresBin() {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql", error))
+        if (fs::exists(entry.path() / "bin" / "initdb")) return entry.path() / "bin";
+    return {};
+}
+
+}  // namespace
+
+std::string PostgresServer::asServer(const std::string& command) const {
+    return ::geteuid() == 0 ? "runuser -u postgres -- " + command : command;
+}
+
+PostgresServer::PostgresServer() {
+    bin_ = postgresBin();
+    if (bin_.empty()) {
+        problem_ = "no PostgreSQL server is installed (scripts/setup.sh test installs postgresql)";
+        return;
+    }
+    if (::geteuid() == 0) {
+        const passwd* postgres = ::getpwnam("postgres");
+        if (!postgres || ::chown(dir_.path().c_str(), postgres->pw_uid, postgres->pw_gid) != 0) {
+            problem_ = "the postgres user cannot own the server's folder";
+            return;
+        }
+    }
+    const fs::path data = dir_.path() / "cluster";
+    if (runQuietly(asServer("'" + (bin_ / "initdb").string() + "' -D '" + data.string() + "' -A trust -U postgres")) != 0) {
+        problem_ = "initdb failed";
+        return;
+    }
+    // A port no other server of this machine is likely to hold, tried until one starts.
+    for (int attempt = 0; attempt < 20 && !running_; ++attempt) {
+        port_ = 20000 + (::getpid() * 7 + attempt * 131) % 20000;
+        running_ = runQuietly(asServer("'" + (bin_ / "pg_ctl").string() + "' -D '" + data.string() + "' -w -t 30 -l '" +
+                                       (dir_.path() / "server.log").string() + "' -o \"-p " + std::to_string(port_) + " -k '" +
+                                       dir_.path().string() + "' -c listen_addresses=''\" start")) == 0;
+    }
+    if (!running_) problem_ = "the server did not start (see " + (dir_.path() / "server.log").string() + ")";
+}
+
+PostgresServer::~PostgresServer() {
+    if (running_)
+        runQuietly(asServer("'" + (bin_ / "pg_ctl").string() + "' -D '" + (dir_.path() / "cluster").string() + "' -m immediate stop"));
+}
+
+std::string PostgresServer::freshDatabase(const std::string& name) {
+    const std::string connect = " -h '" + dir_.path().string() + "' -p " + std::to_string(port_) + " -U postgres ";
+    runQuietly("'" + (bin_ / "dropdb").string() + "'" + connect + "--if-exists " + name);
+    runQuietly("'" + (bin_ / "createdb").string() + "'" + connect + name);
+    return "postgresql:///" + name + "?host=" + dir_.path().string() + "&port=" + std::to_string(port_) + "&user=postgres";
+}
+
+}  // namespace quillon::test

@@ -9,6 +9,7 @@
 #include "records/Csv.h"
 #include "records/ResultsFile.h"
 #include "records/XlsxWorkbook.h"
+#include "store/BatchStore.h"
 
 namespace quillon::cli {
 
@@ -71,23 +72,16 @@ std::vector<Sheet> exportSheets(const ResultsFile& results, const FieldLists& un
     return sheets;
 }
 
-}  // namespace
-
-int runExport(const std::filesystem::path& file, const ExportOptions& options, std::ostream& out, std::ostream& errors) {
-    std::string problem;
-    std::optional<ResultsFile> results = ResultsFile::read(file, {}, problem);
-    if (!results) {
-        errors << "quillon export: " << problem << "\n";
-        return kUsageError;
-    }
+// The final values of a batch's results, in the format asked for; see runExport.
+int exportResults(const ResultsFile& results, const ExportOptions& options, std::ostream& out, std::ostream& errors) {
     // The fields of each page still to be reviewed, and those no reviewer accepted, flagged or not
     // (an office may want to check some of it by hand).
-    std::vector<std::vector<std::string>> unverified(results->pages().size()), unreviewed(results->pages().size());
+    std::vector<std::vector<std::string>> unverified(results.pages().size()), unreviewed(results.pages().size());
     int uncertainCharacters = 0;
     std::size_t unreviewedFields = 0;
-    for (const ReviewField& field : results->fields()) {
+    for (const ReviewField& field : results.fields()) {
         if (!field.verified) unreviewed[field.page].push_back(field.name), ++unreviewedFields;
-        const ReviewPage& page = results->pages()[field.page];
+        const ReviewPage& page = results.pages()[field.page];
         const double level = options.minConfidence.value_or(page.minConfidence);
         if (!field.needsReview(level)) continue;
         unverified[field.page].push_back(field.name);
@@ -96,8 +90,8 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
     // A tick or choice field a person must look at (a box unsure, two marks in a choice of one) and
     // has not.
     int uncertainTicks = 0;
-    for (std::size_t i = 0; i < results->pages().size(); ++i)
-        for (const ReviewTick& tick : results->pages()[i].ticks) {
+    for (std::size_t i = 0; i < results.pages().size(); ++i)
+        for (const ReviewTick& tick : results.pages()[i].ticks) {
             if (!tick.verified) unreviewed[i].push_back(tick.name), ++unreviewedFields;
             if (tick.needsReview()) unverified[i].push_back(tick.name), ++uncertainTicks;
         }
@@ -107,7 +101,7 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         std::size_t fields = 0;
         for (std::size_t i = 0; i < unverified.size(); ++i) {
             fields += unverified[i].size();
-            if (!unverified[i].empty()) pages += "  " + pageName(results->pages()[i]) + ": " + joined(unverified[i], ", ") + "\n";
+            if (!unverified[i].empty()) pages += "  " + pageName(results.pages()[i]) + ": " + joined(unverified[i], ", ") + "\n";
         }
         if (!pages.empty()) {
             errors << "quillon export: " << fields << " fields with " << uncertainCharacters << " uncertain characters or a broken rule"
@@ -124,24 +118,24 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
                << (options.format == OutputFormat::JsonLines ? " under \"unreviewed\"" : " in its unreviewed column") << "\n";
 
     if (options.format == OutputFormat::Xlsx) {
-        if (const std::string problem = writeWorkbook(exportSheets(*results, unverified, unreviewed), out); !problem.empty()) {
+        if (const std::string problem = writeWorkbook(exportSheets(results, unverified, unreviewed), out); !problem.empty()) {
             errors << "quillon export: " << problem << "\n";
             return kSomePageFailed;
         }
         return afterFlushing(out, errors, "export", kAllRead);
     }
-    const std::vector<std::string> names = results->fieldNames(), tickNames = results->tickFieldNames();
+    const std::vector<std::string> names = results.fieldNames(), tickNames = results.tickFieldNames();
     if (options.format == OutputFormat::Csv) {
         out << "file,page";
         for (const std::string& name : names) out << "," << csvField(name);
         for (const std::string& name : tickNames) out << "," << csvField(name);
         out << ",unverified,unreviewed,error\r\n";
     }
-    for (std::size_t i = 0; i < results->pages().size(); ++i) {
-        const ReviewPage& page = results->pages()[i];
+    for (std::size_t i = 0; i < results.pages().size(); ++i) {
+        const ReviewPage& page = results.pages()[i];
         Json fields = Json::object();  // each field's text, in the page's order
         for (std::size_t f = page.firstField; f < page.firstField + page.fieldCount; ++f)
-            fields[results->fields()[f].name] = results->fields()[f].text();
+            fields[results.fields()[f].name] = results.fields()[f].text();
         for (const ReviewTick& tick : page.ticks) fields[tick.name] = tick.text();
         if (options.format == OutputFormat::Csv) {
             out << csvField(page.file) << "," << page.pageOfFile;
@@ -159,6 +153,30 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
         out << record.dump(-1, ' ', false, Json::error_handler_t::replace) << "\n";
     }
     return afterFlushing(out, errors, "export", kAllRead);
+}
+
+}  // namespace
+
+int runExport(const std::filesystem::path& file, const ExportOptions& options, std::ostream& out, std::ostream& errors) {
+    std::string problem;
+    std::optional<ResultsFile> results = ResultsFile::read(file, {}, problem);
+    if (!results) {
+        errors << "quillon export: " << problem << "\n";
+        return kUsageError;
+    }
+    return exportResults(*results, options, out, errors);
+}
+
+int runExportFromStore(const std::string& given, const ExportOptions& options, std::ostream& out, std::ostream& errors) {
+    std::string problem;
+    const std::optional<StoreAddress> address = storeAddressOf(given, problem);
+    std::optional<BatchStore> store = address ? BatchStore::open(*address, problem) : std::nullopt;
+    std::optional<ResultsFile> results = store ? ResultsFile::fromText(store->records(), given, {}, problem) : std::nullopt;
+    if (!results) {
+        errors << "quillon export: " << problem << "\n";
+        return kUsageError;
+    }
+    return exportResults(*results, options, out, errors);
 }
 
 }  // namespace quillon::cli

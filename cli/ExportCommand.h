@@ -23,5 +23,7 @@ struct ExportOptions {
 // or not, and `errors` counts them. Returns the exit status: 0 when written, 1 when refused, 2 when the
 // results cannot be read.
 int runExport(const std::filesystem::path& results, const ExportOptions& options, std::ostream& out, std::ostream& errors);
+// The same of the batch a store holds (`store` as quillon import takes it).
+int runExportFromStore(const std::string& store, const ExportOptions& options, std::ostream& out, std::ostream& errors);
 
 }  // namespace quillon::cli

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <mutex>
 #include <ostream>
+#include <sstream>
 #include <thread>
 
 #include "DataDirHint.h"
@@ -20,6 +21,7 @@
 #include "records/CsvRecord.h"
 #include "records/PageRecord.h"
 #include "records/WorkbookRecord.h"
+#include "store/BatchStore.h"
 
 namespace quillon::cli {
 
@@ -242,6 +244,18 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
             return kUsageError;
         }
     }
+    // The store is opened before a page is read, so that a store that cannot be used costs no reading.
+    std::optional<BatchStore> store;
+    if (!options.store.empty()) {
+        std::string problem;
+        const std::optional<StoreAddress> address = storeAddressOf(options.store, problem);
+        if (address) store = BatchStore::open(*address, problem);
+        if (!store) {
+            errors << "quillon read: " << problem << "\n";
+            return kUsageError;
+        }
+    }
+    std::string storedRecords;  // the records for the store, added in one transaction at the end
     // A folder named twice is said once, before any form's networks are loaded.
     if (const std::vector<std::string> twice = foldersNamedTwice(dataDirsOf(options)); !twice.empty()) {
         for (const std::string& problem : twice) errors << "quillon read: " << problem << "\n";
@@ -374,6 +388,11 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
             addToWorkbook(page, settings);
         else
             writeJsonLine(page, settings, out);
+        if (store) {
+            std::ostringstream record;
+            writeJsonLine(page, settings, record);
+            storedRecords += record.str();
+        }
         ++written;
         characters += static_cast<std::size_t>(recognisedCharacters(page));
         uncertain += static_cast<std::size_t>(uncertainCharacters(page, settings));
@@ -396,6 +415,13 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         progress.update(i + 1);
     }
     for (std::jthread& worker : workers) worker.join();  // the pages in flight end before the summary
+    if (store && !storedRecords.empty()) {
+        std::string problem;
+        if (!store->importRecords(storedRecords, "the records read", problem)) {
+            errors << "quillon read: the records did not go into the store: " << problem << "\n";
+            status = kSomePageFailed;
+        }
+    }
     if (options.format == OutputFormat::Xlsx) {
         if (sheets.back().rows.empty()) sheets.pop_back();  // no page failed
         if (const std::string problem = writeWorkbook(sheets, out); !problem.empty()) {

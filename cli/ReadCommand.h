@@ -40,6 +40,7 @@ struct ReadCommandOptions {
     std::optional<std::filesystem::path> keepImages;
     bool progress = false;  // draw a progress bar on `errors`
     bool quiet = false;     // no summary at the end
+    std::string store;      // a batch store the records go into too (see quillon import); empty: none
 };
 
 // Reads whole forms, `jobs` pages at a time, and writes one record a page to `out` in the order

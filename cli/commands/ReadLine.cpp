@@ -74,6 +74,10 @@ public:
         command->add_option("--keep-images", keepImages_, "Keep the field images here, a folder a page (DIR is made if it is not there)");
         command->add_option("--pages-from", pagesFrom_, "Read the page names from this file, one a line (- for standard input)");
         command->add_flag("--quiet", options_.quiet, "No summary on standard error at the end");
+        command->add_option(
+            "--db", options_.store,
+            "Put the records into this batch store too, for stations to verify: an SQLite file (made if it is not there) or "
+            "postgresql://HOST/DATABASE");
         command->add_option("PAGE", pages_, "Scanned pages: TIFF (every page of a multi-page file), PNG, JPEG, HEIF or PDF");
         return command;
     }

@@ -179,6 +179,13 @@ std::optional<ResultsFile> ResultsFile::read(const fs::path& file, const Results
                   std::to_string(kLargestResultsFile >> 30) + " GB";
         return std::nullopt;
     }
+    return fromText(*text, file.string(), check, problem);
+}
+
+std::optional<ResultsFile> ResultsFile::fromText(const std::string& lines, const std::string& name, const ResultsCheck& check,
+                                                 std::string& problem) {
+    const std::string* text = &lines;
+    const fs::path file = name;
     ResultsFile results;
     std::size_t start = 0;
     for (int line = 1; start < text->size(); ++line) {

@@ -94,6 +94,9 @@ public:
     // record of a reading, holds a box field that is not the form's, lacks a field image file or
     // points at one that is missing.
     static std::optional<ResultsFile> read(const std::filesystem::path& file, const ResultsCheck& check, std::string& problem);
+    // The same of records held in memory (a batch store's), `name` standing for the file in problems.
+    static std::optional<ResultsFile> fromText(const std::string& lines, const std::string& name, const ResultsCheck& check,
+                                               std::string& problem);
 
     ResultsFile(ResultsFile&&) noexcept;
     ResultsFile& operator=(ResultsFile&&) noexcept;

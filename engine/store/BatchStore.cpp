@@ -11,6 +11,9 @@ namespace quillon {
 
 namespace {
 
+// A batch of a million pages would still fit.
+constexpr std::uint64_t kLargestResults = 4ull << 30;
+
 // The schema, one statement a line, as both databases take it.
 constexpr const char* kSchema[] = {
     "CREATE TABLE quillon_schema (version INTEGER NOT NULL)",
@@ -88,7 +91,17 @@ std::optional<BatchStore> BatchStore::open(const StoreAddress& address, std::str
 }
 
 std::optional<long long> BatchStore::importResults(const std::filesystem::path& file, std::string& problem) {
-    std::optional<ResultsFile> results = ResultsFile::read(file, {}, problem);
+    const std::optional<std::string> text = readWholeFile(file.string(), kLargestResults);
+    if (!text) {
+        problem =
+            file.string() + " cannot be read: it is missing, not a regular file or over " + std::to_string(kLargestResults >> 30) + " GB";
+        return std::nullopt;
+    }
+    return importRecords(*text, file.string(), problem);
+}
+
+std::optional<long long> BatchStore::importRecords(const std::string& text, const std::string& name, std::string& problem) {
+    std::optional<ResultsFile> results = ResultsFile::fromText(text, name, {}, problem);
     if (!results) return std::nullopt;
     // Each record as the file holds it, line by line, beside what the results say of it.
     const std::string lines = results->jsonLines();
@@ -123,6 +136,13 @@ std::optional<long long> BatchStore::importResults(const std::filesystem::path& 
         return std::nullopt;
     }
     return static_cast<long long>(results->pages().size());
+}
+
+std::string BatchStore::records() {
+    std::string lines;
+    soci::rowset<std::string> rows = (connection_->sql.prepare << "SELECT record FROM pages ORDER BY id");
+    for (const std::string& record : rows) lines += record + "\n";
+    return lines;
 }
 
 StoreProgress BatchStore::progress() {

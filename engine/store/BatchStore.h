@@ -46,6 +46,11 @@ public:
     // page after those the store holds, in one transaction: all of them, or none with `problem`.
     // The number added.
     std::optional<long long> importResults(const std::filesystem::path& results, std::string& problem);
+    // The same of records held in memory (quillon read's, as it writes them), `name` standing for
+    // their file in problems.
+    std::optional<long long> importRecords(const std::string& lines, const std::string& name, std::string& problem);
+    // Every page's record, in the order the pages came, as JSON Lines.
+    std::string records();
     StoreProgress progress();
 
 private:

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ExportCommand.h"
 #include "PostgresServer.h"
 #include "ReadCommand.h"
 #include "ShippedKit.h"
@@ -106,6 +107,28 @@ TEST_P(BatchStoreTest, AStoreOfAnotherSchemaIsRefusedWithWhatToDo) {
     EXPECT_NE(problem.find("holds a batch store of schema 99; this program keeps schema 1: use the quillon that made it, or a new store"),
               std::string::npos)
         << problem;
+}
+
+// Pages read into the store as they are written, and the batch exported from it, are the records
+// and the export of the results file read beside it.
+TEST_P(BatchStoreTest, ReadIntoTheStoreAndExportedFromItAsFromTheResultsFile) {
+    cli::ReadCommandOptions options;
+    options.dataDir = test::kKit;
+    options.minConfidence = 0.9f;
+    options.quiet = true;
+    options.store = address_.connection;
+    std::ostringstream records, errors;
+    ASSERT_EQ(cli::runRead({test::kitPage(1).string(), test::kitPage(2).string()}, options, records, errors), 0) << errors.str();
+    EXPECT_EQ(open().records(), records.str());
+    std::ofstream(dir_.path() / "read.jsonl") << records.str();
+
+    cli::ExportOptions exporting;
+    exporting.allowUnverified = true;
+    exporting.format = cli::OutputFormat::Csv;
+    std::ostringstream fromStore, fromFile;
+    ASSERT_EQ(cli::runExportFromStore(address_.connection, exporting, fromStore, errors), 0) << errors.str();
+    ASSERT_EQ(cli::runExport(dir_.path() / "read.jsonl", exporting, fromFile, errors), 0) << errors.str();
+    EXPECT_EQ(fromStore.str(), fromFile.str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BatchStoreTest, ::testing::Values(StoreAddress::Kind::Sqlite, StoreAddress::Kind::Postgresql),

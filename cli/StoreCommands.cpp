@@ -38,7 +38,10 @@ int runStatus(const std::string& given, std::ostream& out, std::ostream& errors)
     if (!store) return kUsageError;
     const StoreProgress progress = store->progress();
     out << progress.pages << " pages, " << progress.failed << " not read; " << progress.toReview << " pages with "
-        << progress.fieldsToReview << " fields to review\n";
+        << progress.fieldsToReview << " fields to review, " << progress.held << " of them being reviewed now; " << progress.done
+        << " reviewed\n";
+    for (const StationReviews& station : store->reviewsByStation())
+        out << "  " << station.station << ": " << station.pages << " pages reviewed\n";
     return afterFlushing(out, errors, "status", kAllRead);
 }
 

@@ -11,8 +11,8 @@ namespace quillon::cli {
 // or the results cannot be used: nothing is added then).
 int runImport(const std::filesystem::path& results, const std::string& store, std::ostream& out, std::ostream& errors);
 
-// Prints how far the batch in the store has come: its pages, those not read, and those with
-// fields still to review.
+// Prints how far the batch in the store has come: its pages, those not read, those with fields
+// still to review and those being reviewed now, those reviewed, and who reviewed how many.
 int runStatus(const std::string& store, std::ostream& out, std::ostream& errors);
 
 }  // namespace quillon::cli

@@ -4,6 +4,8 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <chrono>
+
 #include "common/WholeFile.h"
 #include "records/ResultsFile.h"
 
@@ -21,8 +23,17 @@ constexpr const char* kSchema[] = {
     // was read with; `state` open until reviewed; a station's claim and its lease come with the
     // stations.
     "CREATE TABLE pages (id BIGINT PRIMARY KEY, file TEXT NOT NULL, page_of_file INTEGER NOT NULL, record TEXT NOT NULL, "
-    "failed INTEGER NOT NULL, to_review INTEGER NOT NULL, state TEXT NOT NULL)",
+    "failed INTEGER NOT NULL, to_review INTEGER NOT NULL, state TEXT NOT NULL, holder TEXT, lease_until BIGINT NOT NULL DEFAULT 0, "
+    "version BIGINT NOT NULL DEFAULT 0)",
+    // Who reviewed each page, when; and each field a reviewer corrected, as it was left.
+    "CREATE TABLE reviews (page_id BIGINT NOT NULL, station TEXT NOT NULL, at BIGINT NOT NULL)",
+    "CREATE TABLE corrections (page_id BIGINT NOT NULL, field TEXT NOT NULL, text TEXT NOT NULL, station TEXT NOT NULL, at BIGINT NOT "
+    "NULL)",
 };
+
+long long millisecondsNow() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 bool tableExists(soci::session& sql, StoreAddress::Kind kind, const std::string& table) {
     int count = 0;
@@ -37,6 +48,7 @@ bool tableExists(soci::session& sql, StoreAddress::Kind kind, const std::string&
 
 struct BatchStore::Connection {
     soci::session sql;
+    StoreAddress::Kind kind = StoreAddress::Kind::Sqlite;
 };
 
 std::optional<StoreAddress> storeAddressOf(const std::string& given, std::string& problem) {
@@ -63,6 +75,7 @@ BatchStore::~BatchStore() = default;
 
 std::optional<BatchStore> BatchStore::open(const StoreAddress& address, std::string& problem) {
     auto connection = std::make_unique<Connection>();
+    connection->kind = address.kind;
     const std::string where = address.kind == StoreAddress::Kind::Sqlite ? address.connection : "the PostgreSQL server";
     try {
         if (address.kind == StoreAddress::Kind::Sqlite)
@@ -138,6 +151,78 @@ std::optional<long long> BatchStore::importRecords(const std::string& text, cons
     return static_cast<long long>(results->pages().size());
 }
 
+std::optional<PageClaim> BatchStore::claimNextPage(const std::string& station, std::chrono::milliseconds lease) {
+    soci::session& sql = connection_->sql;
+    const long long now = millisecondsNow(), until = now + lease.count();
+    // One statement, so that two stations never take one page: PostgreSQL passes over the rows
+    // another station is taking at that moment, SQLite writes one statement at a time.
+    const std::string skipTaken = connection_->kind == StoreAddress::Kind::Postgresql ? " FOR UPDATE SKIP LOCKED" : "";
+    PageClaim claim;
+    soci::indicator found = soci::i_null;
+    soci::transaction claiming(sql);
+    sql << "UPDATE pages SET holder = :station, lease_until = :until WHERE id = (SELECT id FROM pages WHERE state = 'open' AND "
+           "to_review > 0 AND (holder IS NULL OR lease_until < :now) ORDER BY id LIMIT 1" +
+               skipTaken + ") RETURNING id, record, version",
+        soci::use(station), soci::use(until), soci::use(now), soci::into(claim.page, found), soci::into(claim.record),
+        soci::into(claim.version);
+    claiming.commit();
+    if (found != soci::i_ok || !sql.got_data()) return std::nullopt;
+    return claim;
+}
+
+bool BatchStore::renewClaim(const std::string& station, long long page, std::chrono::milliseconds lease) {
+    const long long until = millisecondsNow() + lease.count();
+    soci::statement renew = (connection_->sql.prepare << "UPDATE pages SET lease_until = :until WHERE id = :id AND holder = :station",
+                             soci::use(until), soci::use(page), soci::use(station));
+    renew.execute(true);
+    return renew.get_affected_rows() == 1;
+}
+
+bool BatchStore::savePage(const std::string& station, const PageClaim& claim, const ReviewedPage& reviewed, std::string& problem) {
+    soci::session& sql = connection_->sql;
+    const long long now = millisecondsNow();
+    try {
+        soci::transaction saving(sql);
+        const std::string state = reviewed.done ? "done" : "open";
+        // Saved only as claimed: the same version, still held by this station.
+        soci::statement save =
+            (sql.prepare << "UPDATE pages SET record = :record, state = :state, version = version + 1, holder = NULL, "
+                            "lease_until = 0 WHERE id = :id AND version = :version AND holder = :station",
+             soci::use(reviewed.record), soci::use(state), soci::use(claim.page), soci::use(claim.version), soci::use(station));
+        save.execute(true);
+        if (save.get_affected_rows() != 1) {
+            problem = "page " + std::to_string(claim.page) +
+                      " was changed or taken by another station since it was claimed (its lease ran out?): load it again";
+            return false;  // the transaction goes back with nothing saved
+        }
+        sql << "INSERT INTO reviews (page_id, station, at) VALUES (:id, :station, :at)", soci::use(claim.page), soci::use(station),
+            soci::use(now);
+        for (const auto& [field, text] : reviewed.corrections)
+            sql << "INSERT INTO corrections (page_id, field, text, station, at) VALUES (:id, :field, :text, :station, :at)",
+                soci::use(claim.page), soci::use(field), soci::use(text), soci::use(station), soci::use(now);
+        saving.commit();
+    } catch (const std::exception& e) {
+        problem = "the store did not take page " + std::to_string(claim.page) + ": " + e.what();
+        return false;
+    }
+    return true;
+}
+
+void BatchStore::releaseClaim(const std::string& station, long long page) {
+    connection_->sql << "UPDATE pages SET holder = NULL, lease_until = 0 WHERE id = :id AND holder = :station", soci::use(page),
+        soci::use(station);
+}
+
+std::vector<StationReviews> BatchStore::reviewsByStation() {
+    soci::session& sql = connection_->sql;
+    std::vector<StationReviews> stations;
+    soci::rowset<std::string> names = (sql.prepare << "SELECT DISTINCT station FROM reviews ORDER BY station");
+    for (const std::string& name : names) stations.push_back({name, 0});
+    for (StationReviews& station : stations)
+        sql << "SELECT COUNT(*) FROM reviews WHERE station = :station", soci::use(station.station), soci::into(station.pages);
+    return stations;
+}
+
 std::string BatchStore::records() {
     std::string lines;
     soci::rowset<std::string> rows = (connection_->sql.prepare << "SELECT record FROM pages ORDER BY id");
@@ -152,6 +237,10 @@ StoreProgress BatchStore::progress() {
     sql << "SELECT COUNT(*), COALESCE(SUM(failed), 0) FROM pages", soci::into(progress.pages), soci::into(progress.failed);
     sql << "SELECT COUNT(*), COALESCE(SUM(to_review), 0) FROM pages WHERE to_review > 0 AND state = 'open'", soci::into(progress.toReview),
         soci::into(progress.fieldsToReview, none);
+    const long long now = millisecondsNow();
+    sql << "SELECT COUNT(*) FROM pages WHERE state = 'done'", soci::into(progress.done);
+    sql << "SELECT COUNT(*) FROM pages WHERE state = 'open' AND holder IS NOT NULL AND lease_until >= :now", soci::use(now),
+        soci::into(progress.held);
     return progress;
 }
 

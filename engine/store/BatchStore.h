@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,6 +25,28 @@ struct StoreProgress {
     long long failed = 0;    // not read: nothing to review
     long long toReview = 0;  // with a field that needs review, not reviewed yet
     long long fieldsToReview = 0;
+    long long done = 0;  // reviewed by a station
+    long long held = 0;  // being reviewed now: a station holds them
+};
+
+// A page a station holds for review: its record as the store has it, and its version then.
+struct PageClaim {
+    long long page = 0;
+    std::string record;
+    long long version = 0;
+};
+
+// What a station leaves of a page: its record as reviewed, whether it is done, and each field the
+// reviewer corrected with its text.
+struct ReviewedPage {
+    std::string record;
+    bool done = true;
+    std::vector<std::pair<std::string, std::string>> corrections;
+};
+
+struct StationReviews {
+    std::string station;
+    long long pages = 0;
 };
 
 // A batch's records in a database, for several stations to verify at once: each page's record as
@@ -32,7 +55,7 @@ struct StoreProgress {
 // from outside text: every value is bound.
 class BatchStore {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;  // 2: stations hold pages under a lease; reviews and corrections kept
 
     // Opens the store, making its schema in an empty one; nothing, with `problem`, when it cannot
     // be opened or holds another schema.
@@ -52,6 +75,21 @@ public:
     // Every page's record, in the order the pages came, as JSON Lines.
     std::string records();
     StoreProgress progress();
+
+    // Stations sharing the review. The next page that needs review and that no station holds (or
+    // whose holder's lease ran out: a station that crashed), held by `station` for `lease`; nothing
+    // when none is left. Two stations never hold one page.
+    std::optional<PageClaim> claimNextPage(const std::string& station, std::chrono::milliseconds lease);
+    // Holds the page for another `lease`; false when the station no longer holds it.
+    bool renewClaim(const std::string& station, long long page, std::chrono::milliseconds lease);
+    // Saves the page as reviewed, with who reviewed it and each correction, and lets it go: in one
+    // transaction, and only while the station holds the page as claimed; false, with `problem` and
+    // nothing saved, when the page changed or was taken by another station since.
+    bool savePage(const std::string& station, const PageClaim& claim, const ReviewedPage& reviewed, std::string& problem);
+    // Lets a page go unsaved, for another station to take.
+    void releaseClaim(const std::string& station, long long page);
+    // The pages each station reviewed.
+    std::vector<StationReviews> reviewsByStation();
 
 private:
     struct Connection;

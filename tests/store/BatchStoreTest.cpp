@@ -6,8 +6,10 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "ExportCommand.h"
 #include "PostgresServer.h"
@@ -104,7 +106,7 @@ TEST_P(BatchStoreTest, AStoreOfAnotherSchemaIsRefusedWithWhatToDo) {
     raw() << "UPDATE quillon_schema SET version = 99";
     std::string problem;
     EXPECT_FALSE(BatchStore::open(address_, problem));
-    EXPECT_NE(problem.find("holds a batch store of schema 99; this program keeps schema 1: use the quillon that made it, or a new store"),
+    EXPECT_NE(problem.find("holds a batch store of schema 99; this program keeps schema 2: use the quillon that made it, or a new store"),
               std::string::npos)
         << problem;
 }
@@ -129,6 +131,77 @@ TEST_P(BatchStoreTest, ReadIntoTheStoreAndExportedFromItAsFromTheResultsFile) {
     ASSERT_EQ(cli::runExportFromStore(address_.connection, exporting, fromStore, errors), 0) << errors.str();
     ASSERT_EQ(cli::runExport(dir_.path() / "read.jsonl", exporting, fromFile, errors), 0) << errors.str();
     EXPECT_EQ(fromStore.str(), fromFile.str());
+}
+
+// Eight stations share a batch of 200 pages to review: each page is reviewed exactly once, by
+// one station, and every review is saved.
+TEST_P(BatchStoreTest, EightStationsReviewEveryPageOnceBetweenThem) {
+    {
+        BatchStore store = open();
+        std::string problem;
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(store.importResults(batchResults(), problem)) << problem;  // 2 a batch to review
+        ASSERT_EQ(store.progress().toReview, 200);
+    }
+    std::atomic<int> saved = 0, refused = 0;
+    std::vector<std::thread> stations;
+    for (int s = 0; s < 8; ++s)
+        stations.emplace_back([&, s] {
+            BatchStore store = open();
+            const std::string station = "station-" + std::to_string(s);
+            while (const std::optional<PageClaim> claim = store.claimNextPage(station, std::chrono::seconds(30))) {
+                std::string problem;
+                (store.savePage(station, *claim, {claim->record, true, {{"Pin", "613307"}}}, problem) ? saved : refused)++;
+            }
+        });
+    for (std::thread& station : stations) station.join();
+    EXPECT_EQ(saved, 200);
+    EXPECT_EQ(refused, 0);
+    BatchStore store = open();
+    const StoreProgress progress = store.progress();
+    EXPECT_EQ(progress.done, 200);
+    EXPECT_EQ(progress.toReview, 0);
+    long long reviews = 0, pagesReviewedTwice = 0, corrections = 0;
+    raw() << "SELECT COUNT(*) FROM reviews", soci::into(reviews);
+    raw() << "SELECT COUNT(*) FROM (SELECT page_id FROM reviews GROUP BY page_id HAVING COUNT(*) > 1) AS twice",
+        soci::into(pagesReviewedTwice);
+    raw() << "SELECT COUNT(*) FROM corrections", soci::into(corrections);
+    EXPECT_EQ(reviews, 200);
+    EXPECT_EQ(pagesReviewedTwice, 0);
+    EXPECT_EQ(corrections, 200);
+    long long byStations = 0;
+    for (const StationReviews& station : store.reviewsByStation()) byStations += station.pages;
+    EXPECT_EQ(byStations, 200);
+}
+
+// A station that stops answering (it crashed) holds its page only until its lease runs out; then
+// another takes it up, and the first one's late save is refused rather than written over the
+// second's. What a station saved before stays saved.
+TEST_P(BatchStoreTest, AStationsLeaseRunsOutAndItsPageIsTakenUp) {
+    BatchStore first = open(), second = open();
+    std::string problem;
+    ASSERT_TRUE(first.importResults(batchResults(), problem)) << problem;  // pages 1 and 2 to review
+    const std::optional<PageClaim> kept = first.claimNextPage("first", std::chrono::seconds(30));
+    ASSERT_TRUE(kept);
+    ASSERT_TRUE(first.savePage("first", *kept, {kept->record, true, {}}, problem)) << problem;
+    // Page 2, held by the first station for a moment only.
+    const std::optional<PageClaim> held = first.claimNextPage("first", std::chrono::milliseconds(300));
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->page, 2);
+    EXPECT_FALSE(second.claimNextPage("second", std::chrono::seconds(30))) << "no page is left that nobody holds";
+    EXPECT_EQ(second.progress().held, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const std::optional<PageClaim> takenUp = second.claimNextPage("second", std::chrono::seconds(30));
+    ASSERT_TRUE(takenUp);
+    EXPECT_EQ(takenUp->page, 2);
+    EXPECT_FALSE(first.renewClaim("first", 2, std::chrono::seconds(30)));
+    EXPECT_FALSE(first.savePage("first", *held, {held->record, true, {{"Name", "LATE"}}}, problem));
+    EXPECT_NE(problem.find("was changed or taken by another station"), std::string::npos) << problem;
+    ASSERT_TRUE(second.savePage("second", *takenUp, {takenUp->record, true, {{"Name", "SOFIA WONG"}}}, problem)) << problem;
+    const StoreProgress progress = second.progress();
+    EXPECT_EQ(progress.done, 2) << "the first station's page 1 stayed saved";
+    std::string text;
+    raw() << "SELECT text FROM corrections WHERE page_id = 2", soci::into(text);
+    EXPECT_EQ(text, "SOFIA WONG");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BatchStoreTest, ::testing::Values(StoreAddress::Kind::Sqlite, StoreAddress::Kind::Postgresql),

@@ -171,7 +171,10 @@ int runExportFromStore(const std::string& given, const ExportOptions& options, s
     std::string problem;
     const std::optional<StoreAddress> address = storeAddressOf(given, problem);
     std::optional<BatchStore> store = address ? BatchStore::open(*address, problem) : std::nullopt;
-    std::optional<ResultsFile> results = store ? ResultsFile::fromText(store->records(), given, {}, problem) : std::nullopt;
+    const std::string records = store ? store->records() : std::string();
+    if (store && !store->lastProblem().empty()) problem = store->lastProblem();
+    std::optional<ResultsFile> results =
+        store && store->lastProblem().empty() ? ResultsFile::fromText(records, given, {}, problem) : std::nullopt;
     if (!results) {
         errors << "quillon export: " << problem << "\n";
         return kUsageError;

@@ -37,11 +37,15 @@ int runStatus(const std::string& given, std::ostream& out, std::ostream& errors)
     std::optional<BatchStore> store = openStore(given, "status", errors);
     if (!store) return kUsageError;
     const StoreProgress progress = store->progress();
+    const std::vector<StationReviews> stations = store->reviewsByStation();
+    if (!store->lastProblem().empty()) {
+        errors << "quillon status: " << store->lastProblem() << "\n";
+        return kSomePageFailed;
+    }
     out << progress.pages << " pages, " << progress.failed << " not read; " << progress.toReview << " pages with "
         << progress.fieldsToReview << " fields to review, " << progress.held << " of them being reviewed now; " << progress.done
         << " reviewed\n";
-    for (const StationReviews& station : store->reviewsByStation())
-        out << "  " << station.station << ": " << station.pages << " pages reviewed\n";
+    for (const StationReviews& station : stations) out << "  " << station.station << ": " << station.pages << " pages reviewed\n";
     return afterFlushing(out, errors, "status", kAllRead);
 }
 

@@ -159,23 +159,33 @@ std::optional<PageClaim> BatchStore::claimNextPage(const std::string& station, s
     const std::string skipTaken = connection_->kind == StoreAddress::Kind::Postgresql ? " FOR UPDATE SKIP LOCKED" : "";
     PageClaim claim;
     soci::indicator found = soci::i_null;
-    soci::transaction claiming(sql);
-    sql << "UPDATE pages SET holder = :station, lease_until = :until WHERE id = (SELECT id FROM pages WHERE state = 'open' AND "
-           "to_review > 0 AND (holder IS NULL OR lease_until < :now) ORDER BY id LIMIT 1" +
-               skipTaken + ") RETURNING id, record, version",
-        soci::use(station), soci::use(until), soci::use(now), soci::into(claim.page, found), soci::into(claim.record),
-        soci::into(claim.version);
-    claiming.commit();
+    try {
+        soci::transaction claiming(sql);
+        sql << "UPDATE pages SET holder = :station, lease_until = :until WHERE id = (SELECT id FROM pages WHERE state = 'open' AND "
+               "to_review > 0 AND (holder IS NULL OR lease_until < :now) ORDER BY id LIMIT 1" +
+                   skipTaken + ") RETURNING id, record, version",
+            soci::use(station), soci::use(until), soci::use(now), soci::into(claim.page, found), soci::into(claim.record),
+            soci::into(claim.version);
+        claiming.commit();
+    } catch (const std::exception& e) {
+        problem_ = std::string("no page could be claimed: ") + e.what();
+        return std::nullopt;
+    }
     if (found != soci::i_ok || !sql.got_data()) return std::nullopt;
     return claim;
 }
 
 bool BatchStore::renewClaim(const std::string& station, long long page, std::chrono::milliseconds lease) {
     const long long until = millisecondsNow() + lease.count();
-    soci::statement renew = (connection_->sql.prepare << "UPDATE pages SET lease_until = :until WHERE id = :id AND holder = :station",
-                             soci::use(until), soci::use(page), soci::use(station));
-    renew.execute(true);
-    return renew.get_affected_rows() == 1;
+    try {
+        soci::statement renew = (connection_->sql.prepare << "UPDATE pages SET lease_until = :until WHERE id = :id AND holder = :station",
+                                 soci::use(until), soci::use(page), soci::use(station));
+        renew.execute(true);
+        return renew.get_affected_rows() == 1;
+    } catch (const std::exception& e) {
+        problem_ = "the claim on page " + std::to_string(page) + " could not be renewed: " + e.what();
+        return false;
+    }
 }
 
 bool BatchStore::savePage(const std::string& station, const PageClaim& claim, const ReviewedPage& reviewed, std::string& problem) {
@@ -209,38 +219,55 @@ bool BatchStore::savePage(const std::string& station, const PageClaim& claim, co
 }
 
 void BatchStore::releaseClaim(const std::string& station, long long page) {
-    connection_->sql << "UPDATE pages SET holder = NULL, lease_until = 0 WHERE id = :id AND holder = :station", soci::use(page),
-        soci::use(station);
+    try {
+        connection_->sql << "UPDATE pages SET holder = NULL, lease_until = 0 WHERE id = :id AND holder = :station", soci::use(page),
+            soci::use(station);
+    } catch (const std::exception& e) {
+        problem_ = "page " + std::to_string(page) + " could not be let go (its lease will run out): " + e.what();
+    }
 }
 
 std::vector<StationReviews> BatchStore::reviewsByStation() {
     soci::session& sql = connection_->sql;
     std::vector<StationReviews> stations;
-    soci::rowset<std::string> names = (sql.prepare << "SELECT DISTINCT station FROM reviews ORDER BY station");
-    for (const std::string& name : names) stations.push_back({name, 0});
-    for (StationReviews& station : stations)
-        sql << "SELECT COUNT(*) FROM reviews WHERE station = :station", soci::use(station.station), soci::into(station.pages);
+    try {
+        soci::rowset<std::string> names = (sql.prepare << "SELECT DISTINCT station FROM reviews ORDER BY station");
+        for (const std::string& name : names) stations.push_back({name, 0});
+        for (StationReviews& station : stations)
+            sql << "SELECT COUNT(*) FROM reviews WHERE station = :station", soci::use(station.station), soci::into(station.pages);
+    } catch (const std::exception& e) {
+        problem_ = std::string("the reviews could not be counted: ") + e.what();
+    }
     return stations;
 }
 
 std::string BatchStore::records() {
     std::string lines;
-    soci::rowset<std::string> rows = (connection_->sql.prepare << "SELECT record FROM pages ORDER BY id");
-    for (const std::string& record : rows) lines += record + "\n";
+    try {
+        soci::rowset<std::string> rows = (connection_->sql.prepare << "SELECT record FROM pages ORDER BY id");
+        for (const std::string& record : rows) lines += record + "\n";
+    } catch (const std::exception& e) {
+        problem_ = std::string("the records could not be read: ") + e.what();
+        return {};
+    }
     return lines;
 }
 
 StoreProgress BatchStore::progress() {
     StoreProgress progress;
-    soci::session& sql = connection_->sql;
-    soci::indicator none = soci::i_ok;
-    sql << "SELECT COUNT(*), COALESCE(SUM(failed), 0) FROM pages", soci::into(progress.pages), soci::into(progress.failed);
-    sql << "SELECT COUNT(*), COALESCE(SUM(to_review), 0) FROM pages WHERE to_review > 0 AND state = 'open'", soci::into(progress.toReview),
-        soci::into(progress.fieldsToReview, none);
-    const long long now = millisecondsNow();
-    sql << "SELECT COUNT(*) FROM pages WHERE state = 'done'", soci::into(progress.done);
-    sql << "SELECT COUNT(*) FROM pages WHERE state = 'open' AND holder IS NOT NULL AND lease_until >= :now", soci::use(now),
-        soci::into(progress.held);
+    try {
+        soci::session& sql = connection_->sql;
+        soci::indicator none = soci::i_ok;
+        sql << "SELECT COUNT(*), COALESCE(SUM(failed), 0) FROM pages", soci::into(progress.pages), soci::into(progress.failed);
+        sql << "SELECT COUNT(*), COALESCE(SUM(to_review), 0) FROM pages WHERE to_review > 0 AND state = 'open'",
+            soci::into(progress.toReview), soci::into(progress.fieldsToReview, none);
+        const long long now = millisecondsNow();
+        sql << "SELECT COUNT(*) FROM pages WHERE state = 'done'", soci::into(progress.done);
+        sql << "SELECT COUNT(*) FROM pages WHERE state = 'open' AND holder IS NOT NULL AND lease_until >= :now", soci::use(now),
+            soci::into(progress.held);
+    } catch (const std::exception& e) {
+        problem_ = std::string("the batch's progress could not be read: ") + e.what();
+    }
     return progress;
 }
 

@@ -91,10 +91,15 @@ public:
     // The pages each station reviewed.
     std::vector<StationReviews> reviewsByStation();
 
+    // What the store last could not do (the server gone away, say), as the reviewer is told it;
+    // empty while everything was done. A call that failed returned nothing, false or what it had.
+    const std::string& lastProblem() const { return problem_; }
+
 private:
     struct Connection;
     explicit BatchStore(std::unique_ptr<Connection> connection);
     std::unique_ptr<Connection> connection_;
+    std::string problem_;
 };
 
 }  // namespace quillon

@@ -207,6 +207,26 @@ TEST_P(BatchStoreTest, AStationsLeaseRunsOutAndItsPageIsTakenUp) {
 INSTANTIATE_TEST_SUITE_P(Backends, BatchStoreTest, ::testing::Values(StoreAddress::Kind::Sqlite, StoreAddress::Kind::Postgresql),
                          [](const auto& info) { return info.param == StoreAddress::Kind::Sqlite ? "Sqlite" : "Postgresql"; });
 
+// The server going away mid-batch: a station is told, nothing half-saved, and the program goes on.
+TEST(BatchStoreServer, AServerGoneAwayIsSaidNotThrown) {
+    test::PostgresServer going;
+    ASSERT_TRUE(going.running()) << going.problem();
+    std::string problem;
+    std::optional<BatchStore> store = BatchStore::open({StoreAddress::Kind::Postgresql, going.freshDatabase("going")}, problem);
+    ASSERT_TRUE(store) << problem;
+    ASSERT_TRUE(store->importResults(batchResults(), problem)) << problem;
+    const std::optional<PageClaim> claim = store->claimNextPage("station", std::chrono::seconds(30));
+    ASSERT_TRUE(claim);
+    going.stop();
+    EXPECT_FALSE(store->savePage("station", *claim, {claim->record, true, {{"Name", "SOFIA WONG"}}}, problem));
+    EXPECT_NE(problem.find("the store did not take page 1"), std::string::npos) << problem;
+    EXPECT_FALSE(store->renewClaim("station", claim->page, std::chrono::seconds(30)));
+    EXPECT_FALSE(store->claimNextPage("station", std::chrono::seconds(30)));
+    EXPECT_NE(store->lastProblem().find("no page could be claimed"), std::string::npos) << store->lastProblem();
+    store->progress();
+    EXPECT_NE(store->lastProblem().find("progress could not be read"), std::string::npos) << store->lastProblem();
+}
+
 TEST(StoreAddress, AUrlNeverCarriesAPassword) {
     const struct {
         const char* given;

@@ -20,6 +20,15 @@ fs::path postgresBin() {
     return {};
 }
 
+// A path as the shell takes it whole. Appended piece by piece: GCC 12 warns falsely (-Wrestrict)
+// about "'" + a string.
+std::string quoted(const fs::path& path) {
+    std::string text = "'";
+    text += path.string();
+    text += "'";
+    return text;
+}
+
 }  // namespace
 
 std::string PostgresServer::asServer(const std::string& command) const {
@@ -40,29 +49,31 @@ PostgresServer::PostgresServer() {
         }
     }
     const fs::path data = dir_.path() / "cluster";
-    if (runQuietly(asServer("'" + (bin_ / "initdb").string() + "' -D '" + data.string() + "' -A trust -U postgres")) != 0) {
+    if (runQuietly(asServer(quoted(bin_ / "initdb") + " -D '" + data.string() + "' -A trust -U postgres")) != 0) {
         problem_ = "initdb failed";
         return;
     }
     // A port no other server of this machine is likely to hold, tried until one starts.
     for (int attempt = 0; attempt < 20 && !running_; ++attempt) {
         port_ = 20000 + (::getpid() * 7 + attempt * 131) % 20000;
-        running_ = runQuietly(asServer("'" + (bin_ / "pg_ctl").string() + "' -D '" + data.string() + "' -w -t 30 -l '" +
+        running_ = runQuietly(asServer(quoted(bin_ / "pg_ctl") + " -D '" + data.string() + "' -w -t 30 -l '" +
                                        (dir_.path() / "server.log").string() + "' -o \"-p " + std::to_string(port_) + " -k '" +
                                        dir_.path().string() + "' -c listen_addresses=''\" start")) == 0;
     }
     if (!running_) problem_ = "the server did not start (see " + (dir_.path() / "server.log").string() + ")";
 }
 
-PostgresServer::~PostgresServer() {
-    if (running_)
-        runQuietly(asServer("'" + (bin_ / "pg_ctl").string() + "' -D '" + (dir_.path() / "cluster").string() + "' -m immediate stop"));
+PostgresServer::~PostgresServer() { stop(); }
+
+void PostgresServer::stop() {
+    if (running_) runQuietly(asServer(quoted(bin_ / "pg_ctl") + " -D '" + (dir_.path() / "cluster").string() + "' -m immediate stop"));
+    running_ = false;
 }
 
 std::string PostgresServer::freshDatabase(const std::string& name) {
     const std::string connect = " -h '" + dir_.path().string() + "' -p " + std::to_string(port_) + " -U postgres ";
-    runQuietly("'" + (bin_ / "dropdb").string() + "'" + connect + "--if-exists " + name);
-    runQuietly("'" + (bin_ / "createdb").string() + "'" + connect + name);
+    runQuietly(quoted(bin_ / "dropdb") + connect + "--if-exists " + name);
+    runQuietly(quoted(bin_ / "createdb") + connect + name);
     return "postgresql:///" + name + "?host=" + dir_.path().string() + "&port=" + std::to_string(port_) + "&user=postgres";
 }
 

@@ -19,6 +19,8 @@ public:
 
     bool running() const { return running_; }
     const std::string& problem() const { return problem_; }
+    // Stops the server at once, as a machine that goes away would.
+    void stop();
     // A database of its own on the server, made fresh; its URL for libpq.
     std::string freshDatabase(const std::string& name);
 

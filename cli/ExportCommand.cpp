@@ -169,8 +169,7 @@ int runExport(const std::filesystem::path& file, const ExportOptions& options, s
 
 int runExportFromStore(const std::string& given, const ExportOptions& options, std::ostream& out, std::ostream& errors) {
     std::string problem;
-    const std::optional<StoreAddress> address = storeAddressOf(given, problem);
-    std::optional<BatchStore> store = address ? BatchStore::open(*address, problem) : std::nullopt;
+    std::optional<BatchStore> store = BatchStore::open(given, problem);
     const std::string records = store ? store->records() : std::string();
     if (store && !store->lastProblem().empty()) problem = store->lastProblem();
     std::optional<ResultsFile> results =

@@ -248,8 +248,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
     std::optional<BatchStore> store;
     if (!options.store.empty()) {
         std::string problem;
-        const std::optional<StoreAddress> address = storeAddressOf(options.store, problem);
-        if (address) store = BatchStore::open(*address, problem);
+        store = BatchStore::open(options.store, problem);
         if (!store) {
             errors << "quillon read: " << problem << "\n";
             return kUsageError;

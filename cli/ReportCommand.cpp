@@ -10,6 +10,7 @@
 #include "common/TextLists.h"
 #include "records/ResultsFile.h"
 #include "scan/PngWriting.h"
+#include "scan/Resampling.h"
 #include "verification/ReviewPageImages.h"
 
 namespace quillon::cli {
@@ -60,18 +61,10 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 
 // The part of the page around a field, a `kShrink`th of its size each way.
 RowArray shrunkArea(const RowArray& page, const PageArea& area) {
-    RowArray small(std::max(area.height / kShrink, 1), std::max(area.width / kShrink, 1));
-    for (std::int32_t y = 0; y < small.height(); ++y)
-        for (std::int32_t x = 0; x < small.width(); ++x) {
-            int sum = 0, count = 0;
-            for (int dy = 0; dy < kShrink; ++dy)
-                for (int dx = 0; dx < kShrink; ++dx) {
-                    const int py = area.y + y * kShrink + dy, px = area.x + x * kShrink + dx;
-                    if (py < page.height() && px < page.width()) sum += page[py][px], ++count;
-                }
-            small[y][x] = static_cast<Pixel>(count ? sum / count : 255);
-        }
-    return small;
+    if (area.width <= 0 || area.height <= 0) return resampled(RowArray(1, 1), 1, 1);  // a field none of whose boxes was found
+    RowArray cut(area.height, area.width);
+    for (std::int32_t y = 0; y < area.height; ++y) std::copy_n(page[area.y + y] + area.x, area.width, cut[y]);
+    return resampled(cut, std::max(area.width / kShrink, 1), std::max(area.height / kShrink, 1));
 }
 
 const char* statusClass(BoxValue value) {

@@ -11,8 +11,7 @@ namespace {
 
 std::optional<BatchStore> openStore(const std::string& given, const char* command, std::ostream& errors) {
     std::string problem;
-    const std::optional<StoreAddress> address = storeAddressOf(given, problem);
-    std::optional<BatchStore> store = address ? BatchStore::open(*address, problem) : std::nullopt;
+    std::optional<BatchStore> store = BatchStore::open(given, problem);
     if (!store) errors << "quillon " << command << ": " << problem << "\n";
     return store;
 }

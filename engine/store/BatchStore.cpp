@@ -103,6 +103,11 @@ std::optional<BatchStore> BatchStore::open(const StoreAddress& address, std::str
     return BatchStore(std::move(connection));
 }
 
+std::optional<BatchStore> BatchStore::open(const std::string& given, std::string& problem) {
+    const std::optional<StoreAddress> address = storeAddressOf(given, problem);
+    return address ? open(*address, problem) : std::nullopt;
+}
+
 std::optional<long long> BatchStore::importResults(const std::filesystem::path& file, std::string& problem) {
     const std::optional<std::string> text = readWholeFile(file.string(), kLargestResults);
     if (!text) {

@@ -60,6 +60,8 @@ public:
     // Opens the store, making its schema in an empty one; nothing, with `problem`, when it cannot
     // be opened or holds another schema.
     static std::optional<BatchStore> open(const StoreAddress& address, std::string& problem);
+    // The same of a store as the command line names it (storeAddressOf).
+    static std::optional<BatchStore> open(const std::string& given, std::string& problem);
 
     BatchStore(BatchStore&&) noexcept;
     BatchStore& operator=(BatchStore&&) noexcept;

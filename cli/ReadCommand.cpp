@@ -284,9 +284,16 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
     std::vector<const FormDefinition*> otherForms;
     for (std::size_t i = 1; i < forms.size(); ++i) otherForms.push_back(&forms[i]);
     // A page's record judges its fields by the rules of the form it was read with.
+    // The form a page was read as: the one the type list accepted for it (the one its code names, or
+    // the one it registered as among several); forms.size() when it was read as none.
+    const auto formReadAs = [&](const PageReading& page) {
+        const auto code = page.formType ? page.formType : page.pageCode;
+        return static_cast<std::size_t>(
+            std::find_if(forms.begin(), forms.end(), [&](const FormDefinition& f) { return code == f.code(); }) - forms.begin());
+    };
     const auto recordSettingsOf = [&](const PageReading& page) {
-        const auto named = std::find_if(forms.begin(), forms.end(), [&](const FormDefinition& f) { return page.pageCode == f.code(); });
-        const FormDefinition& form = named != forms.end() ? *named : forms.front();
+        const std::size_t read = formReadAs(page);
+        const FormDefinition& form = read < forms.size() ? forms[read] : forms.front();
         return RecordSettings{options.minConfidence, options.keepImages.has_value(), &form.rules()};
     };
 
@@ -360,8 +367,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         sheets.push_back({"Pages not read", workbookHeader({}, {}), {}});
     }
     const auto addToWorkbook = [&](const PageReading& page, const RecordSettings& settings) {
-        const auto form = std::find_if(forms.begin(), forms.end(), [&](const FormDefinition& f) { return page.formType == f.code(); });
-        const std::size_t index = page.error() || form == forms.end() ? forms.size() : static_cast<std::size_t>(form - forms.begin());
+        const std::size_t index = page.error() ? forms.size() : formReadAs(page);
         const auto [boxFields, ticks] =
             index < forms.size() ? sheetFields(index) : std::pair<std::vector<std::string>, std::vector<std::string>>{};
         sheets[index].rows.push_back(workbookRow(page, settings, boxFields, ticks));

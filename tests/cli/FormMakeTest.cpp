@@ -382,6 +382,21 @@ TEST_F(FormMakeTest, AFieldOfOneNameAndTwoKindsInTwoFormsIsRefused) {
         << errors.str();
 }
 
+// A page that carries no code, read among two forms, is judged by the rules of the form it turned
+// out to be, not the first form's: the membership form's blank page (registered on its print, so
+// no mark of the sample form's is found on it) breaks its Surname's rule.
+TEST_F(FormMakeTest, APageWithoutACodeIsJudgedByTheRulesOfTheFormItIs) {
+    ASSERT_EQ(make(registeredOnPrint(kMembership)), 0) << errors.str();
+    const SharedRows page = blankPage(made);
+    const Rect place = identityPlace({page->width(), page->height()});
+    test::fillRect(*page, place.corner.x, place.corner.y, place.size.width, place.size.height, 255);
+    save(*page, "no-code.tif");
+    const std::vector<nlohmann::json> pages = readRecords({work.file("no-code.tif")}, test::kKit, {made}, 0);
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0]["formType"], "0733");
+    EXPECT_EQ(pages[0]["fields"]["Surname"]["brokenRule"]["rule"], "written-boxes") << pages[0]["fields"]["Surname"].dump();
+}
+
 // Two codes that name different forms: which form the page is cannot be told, and it is not read.
 TEST_F(FormMakeTest, APageCarryingTwoFormsCodesIsNotRead) {
     ASSERT_EQ(make(kMembership), 0) << errors.str();

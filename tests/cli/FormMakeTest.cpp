@@ -171,6 +171,11 @@ TEST_F(FormMakeTest, InstructionsLabelsAboveAndGuidesUnderTheBoxesReadAsThePlain
     for (std::int32_t y = born.corner.y + born.size.height + 5; y < born.corner.y + 2 * born.size.height; ++y)
         for (std::int32_t x = born.corner.x; x < born.corner.x + born.size.width; ++x) ink += (*page)[y][x] < 160 ? 1 : 0;
     EXPECT_GT(ink, 20) << "a D under Born's first box";
+    // ... clear of the margin the adaptive clean-up examines around a box, a quarter of its height.
+    int inMargin = 0;
+    for (std::int32_t y = born.corner.y + born.size.height + 2; y < born.corner.y + born.size.height + born.size.height / 4; ++y)
+        for (std::int32_t x = born.corner.x; x < born.corner.x + born.size.width; ++x) inMargin += (*page)[y][x] < 160 ? 1 : 0;
+    EXPECT_EQ(inMargin, 0);
 }
 
 // A tick and a choice are printed with their labels and defined in the tick-box file, never in the

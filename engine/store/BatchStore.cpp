@@ -5,6 +5,8 @@
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
+#include <random>
 
 #include "common/WholeFile.h"
 #include "records/ResultsFile.h"
@@ -44,11 +46,21 @@ bool tableExists(soci::session& sql, StoreAddress::Kind kind, const std::string&
     return count > 0;
 }
 
+// Sixteen hex digits no other opening of a store is likely to draw.
+std::string holderToken() {
+    std::random_device random;
+    const std::uint64_t drawn = (std::uint64_t{random()} << 32) ^ random();
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(drawn));
+    return text;
+}
+
 }  // namespace
 
 struct BatchStore::Connection {
     soci::session sql;
     StoreAddress::Kind kind = StoreAddress::Kind::Sqlite;
+    std::string token = holderToken();
 };
 
 std::optional<StoreAddress> storeAddressOf(const std::string& given, std::string& problem) {
@@ -157,11 +169,13 @@ std::optional<long long> BatchStore::importRecords(const std::string& text, cons
 }
 
 std::optional<PageClaim> BatchStore::claimNextPage(const std::string& station, std::chrono::milliseconds lease) {
+    problem_.clear();
     soci::session& sql = connection_->sql;
     const long long now = millisecondsNow(), until = now + lease.count();
     // One statement, so that two stations never take one page: PostgreSQL passes over the rows
     // another station is taking at that moment, SQLite writes one statement at a time.
     const std::string skipTaken = connection_->kind == StoreAddress::Kind::Postgresql ? " FOR UPDATE SKIP LOCKED" : "";
+    const std::string holding = holder(station);
     PageClaim claim;
     soci::indicator found = soci::i_null;
     try {
@@ -169,7 +183,7 @@ std::optional<PageClaim> BatchStore::claimNextPage(const std::string& station, s
         sql << "UPDATE pages SET holder = :station, lease_until = :until WHERE id = (SELECT id FROM pages WHERE state = 'open' AND "
                "to_review > 0 AND (holder IS NULL OR lease_until < :now) ORDER BY id LIMIT 1" +
                    skipTaken + ") RETURNING id, record, version",
-            soci::use(station), soci::use(until), soci::use(now), soci::into(claim.page, found), soci::into(claim.record),
+            soci::use(holding), soci::use(until), soci::use(now), soci::into(claim.page, found), soci::into(claim.record),
             soci::into(claim.version);
         claiming.commit();
     } catch (const std::exception& e) {
@@ -181,10 +195,12 @@ std::optional<PageClaim> BatchStore::claimNextPage(const std::string& station, s
 }
 
 bool BatchStore::renewClaim(const std::string& station, long long page, std::chrono::milliseconds lease) {
+    problem_.clear();
     const long long until = millisecondsNow() + lease.count();
     try {
-        soci::statement renew = (connection_->sql.prepare << "UPDATE pages SET lease_until = :until WHERE id = :id AND holder = :station",
-                                 soci::use(until), soci::use(page), soci::use(station));
+        const std::string holding = holder(station);
+        soci::statement renew = (connection_->sql.prepare << "UPDATE pages SET lease_until = :until WHERE id = :id AND holder = :holder",
+                                 soci::use(until), soci::use(page), soci::use(holding));
         renew.execute(true);
         return renew.get_affected_rows() == 1;
     } catch (const std::exception& e) {
@@ -193,46 +209,71 @@ bool BatchStore::renewClaim(const std::string& station, long long page, std::chr
     }
 }
 
-bool BatchStore::savePage(const std::string& station, const PageClaim& claim, const ReviewedPage& reviewed, std::string& problem) {
+SaveOutcome BatchStore::savePage(const std::string& station, PageClaim& claim, const ReviewedPage& reviewed, std::string& problem) {
     soci::session& sql = connection_->sql;
     const long long now = millisecondsNow();
+    const std::string holding = holder(station);
     try {
         soci::transaction saving(sql);
+        // Saved only as claimed: the same version, still held by this station. A page done is let
+        // go; one in progress stays held.
         const std::string state = reviewed.done ? "done" : "open";
-        // Saved only as claimed: the same version, still held by this station.
-        soci::statement save =
-            (sql.prepare << "UPDATE pages SET record = :record, state = :state, version = version + 1, holder = NULL, "
-                            "lease_until = 0 WHERE id = :id AND version = :version AND holder = :station",
-             soci::use(reviewed.record), soci::use(state), soci::use(claim.page), soci::use(claim.version), soci::use(station));
+        soci::indicator letGo = reviewed.done ? soci::i_null : soci::i_ok;
+        soci::statement save = (sql.prepare << "UPDATE pages SET record = :record, state = :state, version = version + 1, holder = :kept "
+                                               "WHERE id = :id AND version = :version AND holder = :holder",
+                                soci::use(reviewed.record), soci::use(state), soci::use(holding, letGo), soci::use(claim.page),
+                                soci::use(claim.version), soci::use(holding));
         save.execute(true);
         if (save.get_affected_rows() != 1) {
             problem = "page " + std::to_string(claim.page) +
-                      " was changed or taken by another station since it was claimed (its lease ran out?): load it again";
-            return false;  // the transaction goes back with nothing saved
+                      " was changed or taken up by another station since it was shown (this station's hold on it ran out)";
+            return SaveOutcome::TakenElsewhere;  // the transaction goes back with nothing saved
         }
-        sql << "INSERT INTO reviews (page_id, station, at) VALUES (:id, :station, :at)", soci::use(claim.page), soci::use(station),
-            soci::use(now);
+        if (reviewed.done)
+            sql << "INSERT INTO reviews (page_id, station, at) VALUES (:id, :station, :at)", soci::use(claim.page), soci::use(station),
+                soci::use(now);
         for (const auto& [field, text] : reviewed.corrections)
             sql << "INSERT INTO corrections (page_id, field, text, station, at) VALUES (:id, :field, :text, :station, :at)",
                 soci::use(claim.page), soci::use(field), soci::use(text), soci::use(station), soci::use(now);
         saving.commit();
     } catch (const std::exception& e) {
         problem = "the store did not take page " + std::to_string(claim.page) + ": " + e.what();
-        return false;
+        return SaveOutcome::Failed;
     }
-    return true;
+    ++claim.version;
+    claim.record = reviewed.record;
+    return SaveOutcome::Saved;
+}
+
+std::optional<PageClaim> BatchStore::heldPage(const std::string& station, long long page) {
+    problem_.clear();
+    PageClaim claim;
+    claim.page = page;
+    const std::string holding = holder(station);
+    try {
+        connection_->sql << "SELECT record, version FROM pages WHERE id = :id AND holder = :holder AND state = 'open'", soci::use(page),
+            soci::use(holding), soci::into(claim.record), soci::into(claim.version);
+        if (!connection_->sql.got_data()) return std::nullopt;
+    } catch (const std::exception& e) {
+        problem_ = "page " + std::to_string(page) + " could not be read: " + e.what();
+        return std::nullopt;
+    }
+    return claim;
 }
 
 void BatchStore::releaseClaim(const std::string& station, long long page) {
+    problem_.clear();
+    const std::string holding = holder(station);
     try {
-        connection_->sql << "UPDATE pages SET holder = NULL, lease_until = 0 WHERE id = :id AND holder = :station", soci::use(page),
-            soci::use(station);
+        connection_->sql << "UPDATE pages SET holder = NULL, lease_until = 0 WHERE id = :id AND holder = :holder", soci::use(page),
+            soci::use(holding);
     } catch (const std::exception& e) {
         problem_ = "page " + std::to_string(page) + " could not be let go (its lease will run out): " + e.what();
     }
 }
 
 std::vector<StationReviews> BatchStore::reviewsByStation() {
+    problem_.clear();
     soci::session& sql = connection_->sql;
     std::vector<StationReviews> stations;
     try {
@@ -246,7 +287,21 @@ std::vector<StationReviews> BatchStore::reviewsByStation() {
     return stations;
 }
 
+bool BatchStore::reconnect() {
+    problem_.clear();
+    try {
+        connection_->sql.reconnect();
+    } catch (const std::exception& e) {
+        problem_ = std::string("the store cannot be reached: ") + e.what();
+        return false;
+    }
+    return true;
+}
+
+std::string BatchStore::holder(const std::string& station) const { return station + " #" + connection_->token; }
+
 std::string BatchStore::records() {
+    problem_.clear();
     std::string lines;
     try {
         soci::rowset<std::string> rows = (connection_->sql.prepare << "SELECT record FROM pages ORDER BY id");
@@ -259,6 +314,7 @@ std::string BatchStore::records() {
 }
 
 StoreProgress BatchStore::progress() {
+    problem_.clear();
     StoreProgress progress;
     try {
         soci::session& sql = connection_->sql;

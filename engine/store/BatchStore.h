@@ -36,12 +36,18 @@ struct PageClaim {
     long long version = 0;
 };
 
-// What a station leaves of a page: its record as reviewed, whether it is done, and each field the
-// reviewer corrected with its text.
+// What a station leaves of a page: its record as reviewed, whether its review is done, and each
+// field the reviewer corrected since the last save, with its text.
 struct ReviewedPage {
     std::string record;
     bool done = true;
     std::vector<std::pair<std::string, std::string>> corrections;
+};
+
+enum class SaveOutcome {
+    Saved,
+    TakenElsewhere,  // the page changed, or another station holds it, since it was claimed: nothing saved
+    Failed,          // the store could not be reached or did not take it: nothing saved, try again
 };
 
 struct StationReviews {
@@ -84,22 +90,31 @@ public:
     std::optional<PageClaim> claimNextPage(const std::string& station, std::chrono::milliseconds lease);
     // Holds the page for another `lease`; false when the station no longer holds it.
     bool renewClaim(const std::string& station, long long page, std::chrono::milliseconds lease);
-    // Saves the page as reviewed, with who reviewed it and each correction, and lets it go: in one
-    // transaction, and only while the station holds the page as claimed; false, with `problem` and
-    // nothing saved, when the page changed or was taken by another station since.
-    bool savePage(const std::string& station, const PageClaim& claim, const ReviewedPage& reviewed, std::string& problem);
+    // Saves the page's record with each correction and who made it, in one transaction, and only
+    // while the station holds the page at the version claimed; the claim then takes the new
+    // version. A page whose review is done is let go, with who reviewed it; else the station holds
+    // it on. Anything but Saved comes with `problem`, and nothing saved.
+    SaveOutcome savePage(const std::string& station, PageClaim& claim, const ReviewedPage& reviewed, std::string& problem);
+    // The page as the store holds it now, while `station` holds it; nothing when it does not (its
+    // lease ran out and another station took it up) or the store cannot say.
+    std::optional<PageClaim> heldPage(const std::string& station, long long page);
     // Lets a page go unsaved, for another station to take.
     void releaseClaim(const std::string& station, long long page);
     // The pages each station reviewed.
     std::vector<StationReviews> reviewsByStation();
+    // Connects again, after the server went away; false while it cannot be reached.
+    bool reconnect();
 
-    // What the store last could not do (the server gone away, say), as the reviewer is told it;
-    // empty while everything was done. A call that failed returned nothing, false or what it had.
+    // What the store's last call could not do (the server gone away, say), as the reviewer is told
+    // it; empty when it was done. A call that failed returned nothing, false or what it had.
     const std::string& lastProblem() const { return problem_; }
 
 private:
     struct Connection;
     explicit BatchStore(std::unique_ptr<Connection> connection);
+    // Who holds a page: the station, and this store's own token, so that two windows of one
+    // station never take each other's pages for their own.
+    std::string holder(const std::string& station) const;
     std::unique_ptr<Connection> connection_;
     std::string problem_;
 };

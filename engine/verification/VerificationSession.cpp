@@ -70,10 +70,20 @@ std::optional<VerificationSession> VerificationSession::open(const fs::path& res
     VerificationSession session(std::move(*read), verified);
     session.lock_ = std::move(lock);
     session.resumed_ = resuming || verified == results;
-    const auto& stops = session.stops_;
-    const auto first = std::find_if(stops.begin(), stops.end(), [&](const Stop& stop) { return session.needsReview(stop); });
-    session.goToStop(first == stops.end() ? 0 : static_cast<std::size_t>(first - stops.begin()));
+    session.startAtFirstFlagged();
     return session;
+}
+
+VerificationSession VerificationSession::kept(ResultsFile results, ReviewKeeper keeper) {
+    VerificationSession session(std::move(results), {});
+    session.keeper_ = std::move(keeper);
+    session.startAtFirstFlagged();
+    return session;
+}
+
+void VerificationSession::startAtFirstFlagged() {
+    const auto first = std::find_if(stops_.begin(), stops_.end(), [&](const Stop& stop) { return needsReview(stop); });
+    goToStop(first == stops_.end() ? 0 : static_cast<std::size_t>(first - stops_.begin()));
 }
 
 int VerificationSession::uncertainLeft() const {
@@ -180,15 +190,22 @@ std::string VerificationSession::waitsForInsisting() const {
 std::string VerificationSession::acceptField(bool insist) {
     if (!hasFields()) return {};
     if (std::string why = waitsForInsisting(); !why.empty() && !insist) return why;
+    AcceptedField accepted;
     if (onTick()) {
-        results_.tick(pageIndex(), fieldIndex()).verified = true;
+        ReviewTick& answered = results_.tick(pageIndex(), fieldIndex());
+        answered.verified = true;
+        accepted = {answered.name, answered.text(), answered.corrected()};
         tickChanged();
     } else {
-        editable().verified = true;
+        ReviewField& reviewed = editable();
+        reviewed.verified = true;
+        const bool corrected =
+            std::any_of(reviewed.boxes.begin(), reviewed.boxes.end(), [](const ReviewBox& box) { return box.corrected(); });
+        accepted = {reviewed.name, reviewed.text(), corrected};
         results_.fieldChanged(fieldIndex());
         unsaved_ = true;
     }
-    if (std::string problem = save(); !problem.empty()) return problem;
+    if (std::string problem = keep(accepted); !problem.empty()) return problem;
     std::ptrdiff_t next = nextStopWhere([&](const Stop& stop) { return needsReview(stop); });
     if (next < 0) next = nextStopWhere([&](const Stop& stop) { return !verified(stop); });
     if (next >= 0) goToStop(static_cast<std::size_t>(next));
@@ -230,7 +247,14 @@ void VerificationSession::previousPage() {
         if (pageStops_[page + 1] > pageStops_[page]) return goToPage(page);
 }
 
-std::string VerificationSession::save() {
+std::string VerificationSession::save() { return keep(std::nullopt); }
+
+std::string VerificationSession::keep(const std::optional<AcceptedField>& accepted) {
+    if (keeper_) {
+        if (std::string problem = keeper_(results_.jsonLines(), accepted); !problem.empty()) return problem;
+        unsaved_ = false;
+        return {};
+    }
     if (!lock_) return "The review of " + savedTo_.string() + " has ended: open it again to go on";
     if (const std::string problem = replaceFileContents(savedTo_.string(), results_.jsonLines(), Durability::PowerCut); !problem.empty())
         return "The results cannot be saved to " + savedTo_.string() + ": " + problem;

@@ -13,6 +13,16 @@
 
 namespace quillon {
 
+// A field as the reviewer accepted it, for where the review is kept.
+struct AcceptedField {
+    std::string name;
+    std::string text;
+    bool corrected = false;  // the reviewer changed the reading
+};
+// Keeps the results as they now stand (`records`, JSON Lines), after a field is accepted or, with
+// no field, with the changes of one in progress. Empty when kept, else why not.
+using ReviewKeeper = std::function<std::string(const std::string& records, const std::optional<AcceptedField>& accepted)>;
+
 // An operator's pass over a batch's results: one field at a time, the uncertain characters and
 // marks first; each page's box fields, then its tick and choice fields.
 // Every accepted field is saved at once to the reviewed copy of the results, so that a crash or a
@@ -26,6 +36,9 @@ public:
     // reviewed copy (read again: another batch), when the reviewed copy is a link, or when another
     // session, in this process or another, holds its lock.
     static std::optional<VerificationSession> open(const std::filesystem::path& results, const ResultsCheck& check, std::string& problem);
+    // A pass over results held elsewhere (a page a batch store lent), each save handed to `keeper`
+    // rather than written to a file.
+    static VerificationSession kept(ResultsFile results, ReviewKeeper keeper);
 
     // What is typed is checked against the kind of its field, and each field's rule checked again
     // after every correction; without checks, any character is taken and a rule stays as read.
@@ -93,7 +106,10 @@ public:
     std::string save();
     // Lets the reviewed copy's lock go, so that another window may open it; nothing is saved
     // after.
-    void endReview() { lock_.reset(); }
+    void endReview() {
+        lock_.reset();
+        keeper_ = nullptr;
+    }
     bool unsaved() const { return unsaved_; }
 
 private:
@@ -115,6 +131,8 @@ private:
     void moveOnFrom(int box);
     ReviewField& editable() { return results_.field(fieldIndex()); }
     void tickChanged();
+    std::string keep(const std::optional<AcceptedField>& accepted);
+    void startAtFirstFlagged();
 
     ResultsFile results_;
     std::filesystem::path savedTo_;
@@ -127,6 +145,7 @@ private:
     int box_ = 0;
     bool unsaved_ = false;
     std::optional<FileLock> lock_;
+    ReviewKeeper keeper_;  // instead of the reviewed copy
     std::optional<FieldChecks> checks_;
 };
 

@@ -48,19 +48,32 @@ PostgresServer::PostgresServer() {
             return;
         }
     }
-    const fs::path data = dir_.path() / "cluster";
-    if (runQuietly(asServer(quoted(bin_ / "initdb") + " -D '" + data.string() + "' -A trust -U postgres")) != 0) {
+    if (runQuietly(asServer(quoted(bin_ / "initdb") + " -D '" + (dir_.path() / "cluster").string() + "' -A trust -U postgres")) != 0) {
         problem_ = "initdb failed";
         return;
     }
-    // A port no other server of this machine is likely to hold, tried until one starts.
-    for (int attempt = 0; attempt < 20 && !running_; ++attempt) {
-        port_ = 20000 + (::getpid() * 7 + attempt * 131) % 20000;
-        running_ = runQuietly(asServer(quoted(bin_ / "pg_ctl") + " -D '" + data.string() + "' -w -t 30 -l '" +
-                                       (dir_.path() / "server.log").string() + "' -o \"-p " + std::to_string(port_) + " -k '" +
-                                       dir_.path().string() + "' -c listen_addresses=''\" start")) == 0;
+    start();
+}
+
+bool PostgresServer::start() {
+    if (running_ || bin_.empty()) return running_;
+    const fs::path data = dir_.path() / "cluster";
+    const auto startOn = [&](int port) {
+        return runQuietly(asServer(quoted(bin_ / "pg_ctl") + " -D '" + data.string() + "' -w -t 30 -l '" +
+                                   (dir_.path() / "server.log").string() + "' -o \"-p " + std::to_string(port) + " -k '" +
+                                   dir_.path().string() + "' -c listen_addresses=''\" start")) == 0;
+    };
+    if (port_ != 0) {  // again, where its clients look for it
+        running_ = startOn(port_);
+    } else {
+        // A port no other server of this machine is likely to hold, tried until one starts.
+        for (int attempt = 0; attempt < 20 && !running_; ++attempt) {
+            port_ = 20000 + (::getpid() * 7 + attempt * 131) % 20000;
+            running_ = startOn(port_);
+        }
     }
     if (!running_) problem_ = "the server did not start (see " + (dir_.path() / "server.log").string() + ")";
+    return running_;
 }
 
 PostgresServer::~PostgresServer() { stop(); }

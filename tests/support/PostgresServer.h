@@ -19,8 +19,10 @@ public:
 
     bool running() const { return running_; }
     const std::string& problem() const { return problem_; }
-    // Stops the server at once, as a machine that goes away would.
+    // Stops the server at once, as a machine that goes away would; start() brings it back on the
+    // same port, with what it held.
     void stop();
+    bool start();
     // A database of its own on the server, made fresh; its URL for libpq.
     std::string freshDatabase(const std::string& name);
 

@@ -9,6 +9,8 @@
 #include "ReadCommand.h"
 #include "ShippedKit.h"
 #include "TempDir.h"
+#include "reading/PageReader.h"
+#include "records/PageRecord.h"
 #include "store/BatchStore.h"
 
 namespace quillon {
@@ -51,8 +53,9 @@ StoreAddress addressFor(bool postgresql, const test::TempDir& dir, const std::st
     return {StoreAddress::Kind::Postgresql, server().freshDatabase(name)};
 }
 
-// Claiming the next page and saving it reviewed, with one correction: a station's step.
-void BM_ClaimAndSavePage(benchmark::State& state) {
+// A station's step: claiming the next page, saving a field of it with its correction, and saving
+// the page done.
+void BM_ClaimPageSaveFieldAndPage(benchmark::State& state) {
     const bool postgresql = state.range(0) == 1;
     if (postgresql && !server().running()) return state.SkipWithError(server().problem().c_str());
     test::TempDir dir;
@@ -61,13 +64,15 @@ void BM_ClaimAndSavePage(benchmark::State& state) {
     if (!store) return state.SkipWithError(problem.c_str());
     store->importRecords(batchOf(4000), "kit", problem);
     for (auto _ : state) {
-        const std::optional<PageClaim> claim = store->claimNextPage("bench", std::chrono::seconds(30));
+        std::optional<PageClaim> claim = store->claimNextPage("bench", std::chrono::seconds(30));
         if (!claim) return state.SkipWithError("the batch ran out of pages to review");
-        store->savePage("bench", *claim, {claim->record, true, {{"Pin", "613307"}}}, problem);
+        if (store->savePage("bench", *claim, {claim->record, false, {{"Pin", "613307"}}}, problem) != SaveOutcome::Saved ||
+            store->savePage("bench", *claim, {claim->record, true, {}}, problem) != SaveOutcome::Saved)
+            return state.SkipWithError(problem.c_str());
     }
     state.SetLabel(postgresql ? "PostgreSQL" : "SQLite");
 }
-BENCHMARK(BM_ClaimAndSavePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_ClaimPageSaveFieldAndPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // A 10,000-page batch imported, beside writing the same records to a JSON Lines file.
 void BM_ImportBatch(benchmark::State& state) {
@@ -85,13 +90,29 @@ void BM_ImportBatch(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportBatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The same records written as JSON Lines: what quillon read does with them.
+// Kit pages 1 to 4 as read, once.
+const std::vector<PageReading>& kitReadings() {
+    static const std::vector<PageReading> readings = [] {
+        static const FormDefinition form = FormDefinition::load(test::kKit, {RecognizerChoice::Convolutional, {}, false});
+        ReadOptions options;
+        options.form = &form;
+        options.extraction = ExtractionMode::Adaptive;
+        std::vector<PageReading> pages;
+        for (int page = 1; page <= 4; ++page) pages.push_back(readPage(test::kitPage(page).string(), options));
+        return pages;
+    }();
+    return readings;
+}
+
+// The same 10,000 pages written as JSON Lines from their readings, as quillon read writes them.
 void BM_WriteBatchAsJsonLines(benchmark::State& state) {
-    const std::string batch = batchOf(10000);
+    const std::vector<PageReading>& readings = kitReadings();
+    RecordSettings settings;
+    settings.minConfidence = 0.9f;
     test::TempDir dir;
     for (auto _ : state) {
         std::ofstream out(dir.path() / "batch.jsonl", std::ios::trunc);
-        out << batch;
+        for (std::size_t page = 0; page < 10000; ++page) writeJsonLine(readings[page % readings.size()], settings, out);
         out.flush();
     }
 }

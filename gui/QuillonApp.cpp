@@ -1,6 +1,8 @@
 #include "gui/QuillonApp.h"
 
 #include <QFileInfo>
+#include <QSysInfo>
+#include <cstdlib>
 
 #include "gui/AboutDialog.h"
 #include "gui/FormViewWidget.h"
@@ -9,6 +11,17 @@
 #include "view/QuillonView.h"
 
 namespace quillon {
+
+namespace {
+
+// Who reviews at this station, unless named: the user at the machine.
+std::string defaultStationName() {
+    const char* user = std::getenv("USER");
+    if (!user || !*user) user = std::getenv("LOGNAME");
+    return std::string(user && *user ? user : "reviewer") + "@" + QSysInfo::machineHostName().toStdString();
+}
+
+}  // namespace
 
 CQuillonApp::CQuillonApp(std::unique_ptr<QtPlatform> platform) : platform_(std::move(platform)) {}
 
@@ -54,11 +67,19 @@ bool CQuillonApp::InitInstance(const QStringList& arguments) {
     platform_->attach(frame_.get(), frame_->viewWidget(), frame_->pageStatus());
 
     if (arguments.size() > 1 && arguments[1] == "--verify") {
-        if (arguments.size() != 3) {
-            platform_->messageBox("--verify takes the results file to verify, and nothing else.");
+        // --verify RESULTS, or --verify --db STORE [--station NAME]
+        const bool store = arguments.size() > 2 && arguments[2] == "--db";
+        const bool named = arguments.size() == 6 && arguments[4] == "--station" && !arguments[5].isEmpty();
+        if (store ? arguments.size() != 4 && !named : arguments.size() != 3) {
+            platform_->messageBox(
+                "--verify takes the results file to verify, or --db and the batch store to verify with, perhaps, --station and "
+                "the name its reviews go under; and nothing else.");
             return false;
         }
-        verifyWindow_ = VerifyWindow::open(arguments[2].toStdString(), view_->dataDir(), *platform_);
+        verifyWindow_ = store
+                            ? VerifyWindow::openStore(arguments[3].toStdString(), named ? arguments[5].toStdString() : defaultStationName(),
+                                                      view_->dataDir(), *platform_)
+                            : VerifyWindow::open(arguments[2].toStdString(), view_->dataDir(), *platform_);
         if (!verifyWindow_) return false;
         verifyWindow_->show();
         return true;

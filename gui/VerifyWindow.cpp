@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cstdint>
@@ -24,6 +25,9 @@ namespace quillon {
 namespace fs = std::filesystem;
 
 namespace {
+
+// How often a station renews its hold on its page and saves what waits; its lease is longer by far.
+constexpr int kKeepAliveMilliseconds = 10'000;
 
 // The strip of the page is shown at most this wide.
 constexpr int kStripWidth = 1200;
@@ -95,9 +99,54 @@ std::unique_ptr<VerifyWindow> VerifyWindow::open(const fs::path& results, const 
     return std::make_unique<VerifyWindow>(std::move(*session), platform, owner);
 }
 
-VerifyWindow::VerifyWindow(VerificationSession session, Platform& platform, QWidget* owner)
-    : QMainWindow(owner, Qt::Window), session_(std::move(session)), platform_(platform) {
-    setWindowTitle("Verify Results - " + QString::fromStdString(session_.savedTo().filename().string()));
+std::unique_ptr<VerifyWindow> VerifyWindow::openStore(const std::string& store, const std::string& station, const fs::path& dataDir,
+                                                      Platform& platform, QWidget* owner) {
+    std::string problem;
+    std::optional<BatchStore> opened = BatchStore::open(store, problem);
+    if (!opened) {
+        platform.messageBox("The batch store cannot be verified: " + problem);
+        return nullptr;
+    }
+    StationReview::Settings settings;
+    settings.station = station;
+    // The records were checked as they came into the store; a field image missing on this
+    // machine is cut from the page instead.
+    settings.checks = fieldChecksOf(dataDir);
+    return std::make_unique<VerifyWindow>(std::make_unique<StationReview>(std::move(*opened), std::move(settings)),
+                                          QString::fromStdString(store), platform, owner);
+}
+
+VerifyWindow::VerifyWindow(Platform& platform, QWidget* owner) : QMainWindow(owner, Qt::Window), platform_(platform) {}
+
+VerifyWindow::VerifyWindow(VerificationSession session, Platform& platform, QWidget* owner) : VerifyWindow(platform, owner) {
+    ownSession_.emplace(std::move(session));
+    setWindowTitle("Verify Results - " + QString::fromStdString(ownSession_->savedTo().filename().string()));
+    build();
+}
+
+VerifyWindow::VerifyWindow(std::unique_ptr<StationReview> station, const QString& storeName, Platform& platform, QWidget* owner)
+    : VerifyWindow(platform, owner) {
+    station_ = std::move(station);
+    setWindowTitle("Verify Results - " + storeName + " (as " + QString::fromStdString(station_->station()) + ")");
+    build();
+    keepAlive_ = new QTimer(this);
+    connect(keepAlive_, &QTimer::timeout, this, [this] { keepAlive(); });
+    keepAlive_->start(kKeepAliveMilliseconds);
+}
+
+void VerifyWindow::keepAlive() {
+    if (!station_) return;
+    const bool held = station_->holdsPage();
+    const long long page = held ? station_->page() : 0;
+    station_->keepAlive();
+    // The reviewer's place stays as it is unless the page itself changed.
+    if (station_->holdsPage() != held || (held && station_->page() != page) || !station_->notice().empty())
+        refresh();
+    else
+        showProgress();
+}
+
+void VerifyWindow::build() {
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     QToolBar* tools = addToolBar("Verification");
@@ -107,10 +156,10 @@ VerifyWindow::VerifyWindow(VerificationSession session, Platform& platform, QWid
     level_->setRange(0.0, 1.0);
     level_->setSingleStep(0.05);
     level_->setDecimals(2);
-    level_->setValue(session_.level());
+    level_->setValue(hasSession() ? editableSession().level() : 0.0);
     level_->setFocusPolicy(Qt::ClickFocus);
     connect(level_, &QDoubleSpinBox::valueChanged, this, [this](double value) {
-        session_.setLevel(value);
+        station_ ? station_->setLevel(value) : editableSession().setLevel(value);
         refresh();
     });
     connect(level_, &QDoubleSpinBox::editingFinished, this, [this] { boxRow_->setFocus(); });  // back to the boxes
@@ -122,13 +171,13 @@ VerifyWindow::VerifyWindow(VerificationSession session, Platform& platform, QWid
         connect(pushButton, &QPushButton::clicked, this, [this, action] { act(action); });
         tools->addWidget(pushButton);
     };
-    button("Previous Page", [this] { session_.previousPage(); });
-    button("Previous Field", [this] { session_.previousField(); });
-    button("Empty (Space)", [this] { session_.markEmpty(); });
-    button("Unreadable (?)", [this] { session_.markUnreadable(); });
-    button("Next Field", [this] { session_.nextField(); });
-    button("Next Page", [this] { session_.nextPage(); });
-    button("Next Unreviewed (Ctrl+Down)", [this] { session_.nextUnreviewedField(); });
+    button("Previous Page", [this] { editableSession().previousPage(); });
+    button("Previous Field", [this] { editableSession().previousField(); });
+    button("Empty (Space)", [this] { editableSession().markEmpty(); });
+    button("Unreadable (?)", [this] { editableSession().markUnreadable(); });
+    button("Next Field", [this] { editableSession().nextField(); });
+    button("Next Page", [this] { editableSession().nextPage(); });
+    button("Next Unreviewed (Ctrl+Down)", [this] { editableSession().nextUnreviewedField(); });
     auto* acceptButton = new QPushButton("Accept Field (Enter)", this);
     acceptButton->setFocusPolicy(Qt::NoFocus);
     connect(acceptButton, &QPushButton::clicked, this, [this] { accept(); });
@@ -136,6 +185,12 @@ VerifyWindow::VerifyWindow(VerificationSession session, Platform& platform, QWid
 
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
+    notice_ = new QLabel(central);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->setStyleSheet("color: #a03000; font-weight: bold");
+    notice_->hide();
+    layout->addWidget(notice_);
     title_ = new QLabel(central);
     title_->setTextFormat(Qt::PlainText);
     layout->addWidget(title_);
@@ -147,10 +202,10 @@ VerifyWindow::VerifyWindow(VerificationSession session, Platform& platform, QWid
     boxRow_->onKey = [this](QKeyEvent* event) { handleKey(event); };
     boxRow_->onClick = [this](int box) {
         act([this, box] {
-            if (!session_.onTick()) return session_.selectBox(box);
-            const ReviewTick& tick = session_.tick();  // a click on a tick's box turns it over
+            if (!editableSession().onTick()) return editableSession().selectBox(box);
+            const ReviewTick& tick = editableSession().tick();  // a click on a tick's box turns it over
             const bool untick = tick.kind == TickFieldKind::Tick && tick.chosen[0];
-            session_.type(untick ? "0" : optionKey(static_cast<std::size_t>(box)));
+            editableSession().type(untick ? "0" : optionKey(static_cast<std::size_t>(box)));
         });
     };
     layout->addWidget(boxRow_);
@@ -168,16 +223,17 @@ VerifyWindow::VerifyWindow(VerificationSession session, Platform& platform, QWid
 
 void VerifyWindow::act(const std::function<void()>& action) {
     statusBar()->clearMessage();
-    action();
+    if (hasSession()) action();
     refresh();
 }
 
 void VerifyWindow::accept(bool insist) {
     statusBar()->clearMessage();
+    if (!hasSession()) return;
     // A field that breaks its rule, or a choice without an answer, waits for a second, deliberate
     // key: Enter alone may be a slip.
-    const bool waits = !session_.waitsForInsisting().empty() && !insist;
-    const std::string problem = session_.acceptField(insist);
+    const bool waits = !editableSession().waitsForInsisting().empty() && !insist;
+    const std::string problem = station_ ? station_->acceptField(insist) : editableSession().acceptField(insist);
     if (!problem.empty() && waits) {
         statusBar()->showMessage(QString::fromStdString(problem + ": correct it, or press Ctrl+Enter to accept it as it stands"));
         return;
@@ -188,7 +244,8 @@ void VerifyWindow::accept(bool insist) {
 
 void VerifyWindow::type(const std::string& character) {
     statusBar()->clearMessage();
-    const std::string refused = session_.type(character);
+    if (!hasSession()) return;
+    const std::string refused = editableSession().type(character);
     refresh();
     if (!refused.empty()) statusBar()->showMessage(QString::fromStdString(refused));
 }
@@ -203,30 +260,30 @@ void VerifyWindow::handleKey(QKeyEvent* event) {
         case Qt::Key_Enter:
             return accept(control);
         case Qt::Key_Tab:
-            return act([this, shift] { shift ? session_.previousUncertainBox() : session_.nextUncertainBox(); });
+            return act([this, shift] { shift ? editableSession().previousUncertainBox() : editableSession().nextUncertainBox(); });
         case Qt::Key_Backtab:
-            return act([this] { session_.previousUncertainBox(); });
+            return act([this] { editableSession().previousUncertainBox(); });
         case Qt::Key_Left:
         case Qt::Key_Backspace:
-            return act([this] { session_.previousBox(); });
+            return act([this] { editableSession().previousBox(); });
         case Qt::Key_Right:
-            return act([this] { session_.nextBox(); });
+            return act([this] { editableSession().nextBox(); });
         case Qt::Key_Down:
-            return act([this, control] { control ? session_.nextUnreviewedField() : session_.nextField(); });
+            return act([this, control] { control ? editableSession().nextUnreviewedField() : editableSession().nextField(); });
         case Qt::Key_Up:
-            return act([this] { session_.previousField(); });
+            return act([this] { editableSession().previousField(); });
         case Qt::Key_PageDown:
-            return act([this] { session_.nextPage(); });
+            return act([this] { editableSession().nextPage(); });
         case Qt::Key_PageUp:
-            return act([this] { session_.previousPage(); });
+            return act([this] { editableSession().previousPage(); });
         case Qt::Key_Space:
         case Qt::Key_Delete:
-            return act([this] { session_.markEmpty(); });
+            return act([this] { editableSession().markEmpty(); });
         default:
             break;
     }
     const QString text = event->text();
-    if (text == "?") return act([this] { session_.markUnreadable(); });
+    if (text == "?") return act([this] { editableSession().markUnreadable(); });
     // A character is typed as one key: capitals without Shift, since the forms are printed in them.
     if (text.size() == 1 && text[0].isPrint() && !text[0].isSpace() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
         return type(text.toUpper().toStdString());
@@ -234,10 +291,23 @@ void VerifyWindow::handleKey(QKeyEvent* event) {
 }
 
 void VerifyWindow::closeEvent(QCloseEvent* event) {
+    if (station_) {
+        // The field in progress is saved unaccepted and the page let go for another station.
+        station_->close();
+        if (const int waiting = station_->unsavedFields(); waiting > 0 && !warnedOfUnsaved_) {
+            warnedOfUnsaved_ = true;
+            platform_.messageBox(std::to_string(waiting) + (waiting == 1 ? " accepted field is" : " accepted fields are") +
+                                 " not in the store yet: " + station_->notice() +
+                                 ". The window stays open to save them; close it again to give them up.");
+            refresh();
+            return event->ignore();
+        }
+        return event->accept();
+    }
     // Characters corrected in a field not yet accepted are kept, unverified.
-    if (session_.unsaved())
-        if (const std::string problem = session_.save(); !problem.empty()) platform_.messageBox(problem);
-    session_.endReview();  // another window may take the results up now
+    if (editableSession().unsaved())
+        if (const std::string problem = editableSession().save(); !problem.empty()) platform_.messageBox(problem);
+    editableSession().endReview();  // another window may take the results up now
     event->accept();
 }
 
@@ -271,7 +341,7 @@ void VerifyWindow::showStrip(const SharedRows& rows, const std::string& problem,
 }
 
 void VerifyWindow::showTick(const ReviewPage& page, const SharedRows& rows, const std::string& problem) {
-    const ReviewTick& tick = session_.tick();
+    const ReviewTick& tick = editableSession().tick();
     const char* kind = tick.kind == TickFieldKind::Tick          ? "tick"
                        : tick.kind == TickFieldKind::ChoiceOfOne ? "choice of one"
                                                                  : "choice of many";
@@ -302,21 +372,35 @@ void VerifyWindow::showTick(const ReviewPage& page, const SharedRows& rows, cons
 }
 
 void VerifyWindow::refresh() {
-    if (!session_.hasFields()) {
-        title_->setText("No page of these results was read: there is nothing to verify.");
-        progress_->setText(QString("Page 0 of %1").arg(session_.results().pages().size()));
+    if (station_) {
+        notice_->setText(QString::fromStdString(station_->notice()));
+        notice_->setVisible(!station_->notice().empty());
+    }
+    strip_->setVisible(hasSession());
+    boxRow_->setVisible(hasSession());
+    if (!hasSession()) {
+        title_->setText(
+            "No page of the batch is left for this station: every page that needs review is reviewed or held by another station. "
+            "A page another station lets go is taken as it comes free.");
+        options_->hide();
+        showProgress();
         return;
     }
-    const ReviewPage& page = session_.page();
+    if (!editableSession().hasFields()) {
+        title_->setText("No page of these results was read: there is nothing to verify.");
+        progress_->setText(QString("Page 0 of %1").arg(editableSession().results().pages().size()));
+        return;
+    }
+    const ReviewPage& page = editableSession().page();
     std::string problem;
     const SharedRows rows = pages_.page(page, problem);
-    if (session_.onTick()) {
+    if (editableSession().onTick()) {
         showTick(page, rows, problem);
         showProgress();
         return;
     }
     options_->hide();
-    const ReviewField& field = session_.field();
+    const ReviewField& field = editableSession().field();
     QString title =
         QString("%1, page %2: %3").arg(QString::fromStdString(page.file)).arg(page.pageOfFile).arg(QString::fromStdString(field.name));
     if (field.verified) title += "  (verified)";
@@ -328,14 +412,14 @@ void VerifyWindow::refresh() {
     for (const ReviewBox& box : field.boxes) {
         QImage picture = fieldImage(box.imageFile);
         pictures.push_back(picture.isNull() ? pagePart(rows, box.x, box.y, box.width, box.height) : picture);
-        uncertainBoxes.push_back(field.isUncertain(box, session_.level()));
+        uncertainBoxes.push_back(field.isUncertain(box, editableSession().level()));
     }
-    boxRow_->show(field, std::move(pictures), uncertainBoxes, session_.box());
+    boxRow_->show(field, std::move(pictures), uncertainBoxes, editableSession().box());
 
     std::vector<StripFrame> frames;
     for (std::size_t i = 0; i < field.boxes.size(); ++i) {
         const ReviewBox& box = field.boxes[i];
-        const bool current = static_cast<int>(i) == session_.box();
+        const bool current = static_cast<int>(i) == editableSession().box();
         if (box.width > 0 && (current || uncertainBoxes[i]))
             frames.push_back({PageArea{box.x, box.y, box.width, box.height}, current ? kCurrentFrame : kUncertainFrame});
     }
@@ -343,19 +427,34 @@ void VerifyWindow::refresh() {
     showProgress();
 }
 
+void VerifyWindow::showStoreProgress(QString& status) const {
+    const StoreProgress& progress = station_->progress();
+    status += QString("Batch pages: %1 reviewed, %2 held by other stations, %3 left")
+                  .arg(progress.done)
+                  .arg(station_->heldByOthers())
+                  .arg(progress.toReview - progress.held);
+}
+
 void VerifyWindow::showProgress() {
-    const int uncertain = session_.uncertainLeft();
-    const int fields = session_.fieldsLeft();
-    QString status = QString("Page %1 of %2").arg(session_.pageIndex() + 1).arg(session_.results().pages().size());
+    QString status;
+    if (station_) {
+        showStoreProgress(status);
+        if (!hasSession()) return progress_->setText(status);
+        status += QString("  |  Store page %1").arg(station_->page());
+    } else {
+        status = QString("Page %1 of %2").arg(editableSession().pageIndex() + 1).arg(editableSession().results().pages().size());
+    }
+    const int uncertain = editableSession().uncertainLeft();
+    const int fields = editableSession().fieldsLeft();
     status += QString("  |  %1 uncertain characters left").arg(uncertain);
     if (fields > 0)
         status += fields == 1 ? QString(" in 1 field") : QString(" in %1 fields").arg(fields);
     else
         status += "  |  every field that needed review is verified";
-    if (const int unflagged = session_.unflaggedLeft(); unflagged > 0)
+    if (const int unflagged = editableSession().unflaggedLeft(); unflagged > 0)
         status += QString("  |  %1 fields no flag points at not accepted, %2 never looked at (Ctrl+Down)")
                       .arg(unflagged)
-                      .arg(session_.neverLookedAt());
+                      .arg(editableSession().neverLookedAt());
     progress_->setText(status);
 }
 

@@ -9,11 +9,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: GUI [DOCUMENT | --verify RESULTS_FILE]\n"
+    "Usage: GUI [DOCUMENT | --verify RESULTS_FILE | --verify --db STORE [--station NAME]]\n"
     "The form reader's window. The form it reads is defined in the working directory, where its\n"
     "field images are saved too.\n"
     "  DOCUMENT                 a document to open (it must exist)\n"
     "  --verify RESULTS_FILE    the verification window on a results file of quillon read\n"
+    "  --verify --db STORE      the verification window on a batch store that several stations\n"
+    "                           share (an SQLite file, or a postgresql:// URL without a password:\n"
+    "                           give it in PGPASSWORD or ~/.pgpass); it reviews a page at a time\n"
+    "  --station NAME           the name this station's reviews go under (USER@host unless given)\n"
     "  -h, --help               print this and exit\n"
     "  --version                print the version and exit\n";
 

@@ -182,16 +182,15 @@ std::optional<ResultsFile> ResultsFile::read(const fs::path& file, const Results
     return fromText(*text, file.string(), check, problem);
 }
 
-std::optional<ResultsFile> ResultsFile::fromText(const std::string& lines, const std::string& name, const ResultsCheck& check,
-                                                 std::string& problem) {
-    const std::string* text = &lines;
+std::optional<ResultsFile> ResultsFile::fromText(std::string_view text, const std::string& name, const ResultsCheck& check,
+                                                 std::string& problem, int firstLine) {
     const fs::path file = name;
     ResultsFile results;
     std::size_t start = 0;
-    for (int line = 1; start < text->size(); ++line) {
-        std::size_t end = text->find('\n', start);
-        if (end == std::string::npos) end = text->size();
-        std::string_view content(text->data() + start, end - start);
+    for (int line = firstLine; start < text.size(); ++line) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view content = text.substr(start, end - start);
         start = end + 1;
         if (!content.empty() && content.back() == '\r') content.remove_suffix(1);
         if (content.find_first_not_of(" \t") == std::string_view::npos) continue;

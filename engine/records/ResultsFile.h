@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Angle.h"
@@ -94,9 +95,10 @@ public:
     // record of a reading, holds a box field that is not the form's, lacks a field image file or
     // points at one that is missing.
     static std::optional<ResultsFile> read(const std::filesystem::path& file, const ResultsCheck& check, std::string& problem);
-    // The same of records held in memory (a batch store's), `name` standing for the file in problems.
-    static std::optional<ResultsFile> fromText(const std::string& lines, const std::string& name, const ResultsCheck& check,
-                                               std::string& problem);
+    // The same of records held in memory (a batch store's), `name` standing for the file in problems
+    // and `firstLine` for the line of it the text begins at.
+    static std::optional<ResultsFile> fromText(std::string_view text, const std::string& name, const ResultsCheck& check,
+                                               std::string& problem, int firstLine = 1);
 
     ResultsFile(ResultsFile&&) noexcept;
     ResultsFile& operator=(ResultsFile&&) noexcept;

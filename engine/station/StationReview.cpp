@@ -88,11 +88,10 @@ bool StationReview::save() {
 
 void StationReview::settle() {
     const bool done = pending_ && pending_->done;
-    if (save()) {
-        if (done) takeNextPage();
-        return;
+    if (!takenElsewhere_) {
+        if (save() && done) takeNextPage();
+        if (!takenElsewhere_) return;  // saved, or still waiting for the store
     }
-    if (!takenElsewhere_) return;  // still waits for the store
     // Never written over: shown again as the store holds it, or left to the station that has it.
     const long long page = claim_.page;
     const int lost = pending_ ? pending_->fields : 0;

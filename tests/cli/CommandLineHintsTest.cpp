@@ -98,7 +98,7 @@ const std::vector<Mistake> kMistakes{
      "quillon form make writes it"},
 #ifdef QUILLON_GUI_PROGRAM
     {"the window's usage without a display", nullptr, std::string(QUILLON_GUI_PROGRAM) + " --help", 0, true,
-     "Usage: GUI [DOCUMENT | --verify RESULTS_FILE]"},
+     "Usage: GUI [DOCUMENT | --verify RESULTS_FILE | --verify --db STORE [--station NAME]]"},
     {"the window's version without a display", nullptr, std::string(QUILLON_GUI_PROGRAM) + " --version", 0, true, "GUI " QUILLON_VERSION},
     {"the window without a display", nullptr, QUILLON_GUI_PROGRAM, 1, false,
      "GUI: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); quillon reads pages without one"},

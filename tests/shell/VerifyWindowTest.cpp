@@ -12,8 +12,10 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 #include "ExportCommand.h"
+#include "PostgresServer.h"
 #include "ReadCommand.h"
 #include "RecordingQtPlatform.h"
 #include "ShippedKit.h"
@@ -25,6 +27,8 @@
 #include "gui/VerifyWindow.h"
 #include "image/Tiff.h"
 #include "reading/PageReader.h"
+#include "station/StationReview.h"
+#include "store/BatchStore.h"
 
 namespace quillon {
 namespace {
@@ -332,6 +336,24 @@ TEST_F(VerifyWindowTest, OpensFromTheCommandLineAndTheFileMenu) {
         EXPECT_TRUE(app.verifyWindow()->isVisible());
         EXPECT_FALSE(app.mainFrame().isVisible());
     }
+    const QString store = QString::fromStdString((scratch_.path() / "batch.sqlite").string());
+    {
+        auto platform = std::make_unique<test::RecordingQtPlatform>();
+        CQuillonApp app(std::move(platform));
+        ASSERT_TRUE(app.InitInstance({"GUI", "--verify", "--db", store, "--station", "ann"}));
+        ASSERT_TRUE(app.verifyWindow());
+        EXPECT_TRUE(app.verifyWindow()->windowTitle().endsWith("(as ann)"));
+        EXPECT_FALSE(app.verifyWindow()->hasSession()) << "an empty store: nothing to review";
+    }
+    for (const QStringList& wrong : {QStringList{"GUI", "--verify", "--db"}, QStringList{"GUI", "--verify", "--db", store, "--station"},
+                                     QStringList{"GUI", "--verify", "--db", store, "ann"}}) {
+        auto platform = std::make_unique<test::RecordingQtPlatform>();
+        test::RecordingQtPlatform& shown = *platform;
+        CQuillonApp app(std::move(platform));
+        EXPECT_FALSE(app.InitInstance(wrong)) << wrong.join(' ').toStdString();
+        ASSERT_EQ(shown.messages.size(), 1u);
+        EXPECT_TRUE(shown.messages[0].starts_with("--verify takes the results file to verify, or --db")) << shown.messages[0];
+    }
     {
         auto platform = std::make_unique<test::RecordingQtPlatform>();
         test::RecordingQtPlatform& shown = *platform;
@@ -344,6 +366,136 @@ TEST_F(VerifyWindowTest, OpensFromTheCommandLineAndTheFileMenu) {
         EXPECT_EQ(shown.messages, std::vector<std::string>{});
     }
     fs::current_path(previous);
+}
+
+// Two stations share a store of the batch: each holds a page of its own, each accepted field is in
+// the store at once, a station with no page left says so with the batch's progress, and a window
+// closed mid-page lets its page go, what it had typed kept, for the other station to take up.
+TEST_F(VerifyWindowTest, TwoStationsShareABatchStoreAPageEach) {
+    const std::string store = (scratch_.path() / "batch.sqlite").string();
+    std::string problem;
+    std::optional<BatchStore> check = BatchStore::open(store, problem);
+    ASSERT_TRUE(check) << problem;
+    ASSERT_EQ(check->importResults(results_, problem), 2) << problem;
+    const auto storedName = [&] {
+        const std::optional<ResultsFile> held = ResultsFile::fromText(check->records(), "store", {}, problem);
+        return held ? std::make_pair(held->fields().at(0).text(), held->fields().at(0).verified) : std::make_pair(problem, false);
+    };
+
+    std::unique_ptr<VerifyWindow> ann = VerifyWindow::openStore(store, "ann", kKit, platform_);
+    std::unique_ptr<VerifyWindow> bob = VerifyWindow::openStore(store, "bob", kKit, platform_);
+    ASSERT_TRUE(ann && bob) << platform_.messages.front();
+    ann->show();
+    bob->show();
+    EXPECT_TRUE(ann->windowTitle().endsWith("batch.sqlite (as ann)")) << ann->windowTitle().toStdString();
+    EXPECT_EQ(ann->station()->page(), 1);
+    EXPECT_EQ(bob->station()->page(), 2);
+    EXPECT_TRUE(bob->progress()->text().startsWith(
+        "Batch pages: 0 reviewed, 1 held by other stations, 0 left  |  Store page 2  |  2 uncertain characters left in 1 field"))
+        << bob->progress()->text().toStdString();
+    EXPECT_TRUE(ann->notice()->isHidden());
+
+    ASSERT_EQ(ann->session().field().name, "Name");
+    type(*ann, 'n');  // the O of WOIG, least confident
+    key(*ann, Qt::Key_Return);
+    EXPECT_EQ(storedName(), std::make_pair(std::string("SOFJA WNIG"), true)) << "in the store as soon as it is accepted";
+    EXPECT_EQ(ann->session().field().name, "Address");
+
+    key(*bob, Qt::Key_Return, {}, Qt::ControlModifier);  // page 2's one field: the page is done
+    EXPECT_FALSE(bob->hasSession());
+    EXPECT_TRUE(bob->fieldTitle()->text().startsWith("No page of the batch is left for this station"))
+        << bob->fieldTitle()->text().toStdString();
+    EXPECT_EQ(bob->progress()->text(), "Batch pages: 1 reviewed, 1 held by other stations, 0 left");
+    key(*bob, Qt::Key_Return);  // nothing to accept, nothing to type into
+    type(*bob, 'a');
+
+    type(*ann, 'q');  // typed, not accepted, and the window closed
+    ann->close();
+    bob->keepAlive();
+    ASSERT_TRUE(bob->hasSession());
+    EXPECT_EQ(bob->station()->page(), 1);
+    EXPECT_EQ(bob->session().field().name, "Address");
+    EXPECT_TRUE(bob->session().results().fields().at(0).verified) << "the Name as ann accepted it";
+    EXPECT_NE(bob->session().field().text().find('Q'), std::string::npos) << "what ann typed is kept, unaccepted";
+    key(*bob, Qt::Key_Return, {}, Qt::ControlModifier);
+    EXPECT_FALSE(bob->hasSession());
+    EXPECT_EQ(bob->progress()->text(), "Batch pages: 2 reviewed, 0 held by other stations, 0 left");
+    EXPECT_EQ(platform_.messages, std::vector<std::string>{});
+}
+
+// A station whose hold on its page ran out while the reviewer was away finds the page taken up by
+// another as it next renews its hold: the window says so, writes nothing over the other's work,
+// and goes on.
+TEST_F(VerifyWindowTest, APageTakenUpElsewhereIsSaidAndNeverWrittenOver) {
+    const std::string store = (scratch_.path() / "batch.sqlite").string();
+    std::string problem;
+    std::optional<BatchStore> made = BatchStore::open(store, problem), other = BatchStore::open(store, problem);
+    ASSERT_TRUE(made && other) << problem;
+    ASSERT_EQ(made->importResults(results_, problem), 2) << problem;
+    StationReview::Settings brief;
+    brief.station = "ann";
+    brief.lease = std::chrono::milliseconds(200);
+    VerifyWindow ann(std::make_unique<StationReview>(std::move(*made), brief), "batch.sqlite", platform_, nullptr);
+    ann.show();
+    ASSERT_EQ(ann.station()->page(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    StationReview::Settings bobs;
+    bobs.station = "bob";
+    StationReview bob(std::move(*other), bobs);
+    ASSERT_EQ(bob.page(), 1);
+    bob.session().type("Z");
+    ASSERT_EQ(bob.acceptField(true), "");
+
+    type(ann, 'y');  // typed, not accepted, when the window next renews its hold
+    ann.keepAlive();
+    EXPECT_TRUE(ann.notice()->isVisible());
+    EXPECT_TRUE(ann.notice()->text().startsWith("Page 1 was taken up by another station after this one's hold on it ran out"))
+        << ann.notice()->text().toStdString();
+    EXPECT_EQ(ann.station()->page(), 2) << "on to the next page";
+    EXPECT_EQ(bob.session().results().fields().at(0).text(), "SOFJA WZIG");
+    EXPECT_EQ(platform_.messages, std::vector<std::string>{});
+}
+
+// The store's server going away while a station works: the window says so and keeps the accepted
+// field, will not close while it would lose it unless told twice, and saves it once the server is
+// back.
+TEST_F(VerifyWindowTest, WhileTheServerIsAwayTheAcceptedFieldIsKeptAndSavedOnceItIsBack) {
+    test::PostgresServer going;
+    ASSERT_TRUE(going.running()) << going.problem();
+    const std::string store = going.freshDatabase("away");
+    std::string problem;
+    std::optional<BatchStore> made = BatchStore::open(store, problem);
+    ASSERT_TRUE(made) << problem;
+    ASSERT_EQ(made->importResults(results_, problem), 2) << problem;
+    std::unique_ptr<VerifyWindow> window = VerifyWindow::openStore(store, "ann", kKit, platform_);
+    ASSERT_TRUE(window) << platform_.messages.front();
+    window->show();
+    ASSERT_EQ(window->session().field().name, "Name");
+
+    going.stop();
+    type(*window, 'n');
+    key(*window, Qt::Key_Return);
+    EXPECT_TRUE(window->notice()->text().startsWith("The store did not take page 1 (")) << window->notice()->text().toStdString();
+    EXPECT_EQ(window->session().field().name, "Address") << "the reviewer goes on";
+    window->close();
+    EXPECT_TRUE(window->isVisible()) << "closing would lose the field kept";
+    ASSERT_EQ(platform_.messages.size(), 1u);
+    EXPECT_TRUE(platform_.messages[0].starts_with("1 accepted field is not in the store yet: The store did not take page 1"))
+        << platform_.messages[0];
+
+    ASSERT_TRUE(going.start()) << going.problem();
+    window->keepAlive();
+    EXPECT_EQ(window->notice()->text(), "The store answers again: every field kept here is saved");
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(platform_.messages.size(), 1u);
+    std::optional<BatchStore> check = BatchStore::open(store, problem);
+    ASSERT_TRUE(check) << problem;
+    const std::optional<ResultsFile> held = ResultsFile::fromText(check->records(), "store", {}, problem);
+    ASSERT_TRUE(held) << problem;
+    EXPECT_EQ(held->fields().at(0).text(), "SOFJA WNIG");
+    EXPECT_TRUE(held->fields().at(0).verified);
+    EXPECT_EQ(check->progress().held, 0) << "let go as the window closed";
 }
 
 const fs::path kMembershipForm = kKit.parent_path() / "form-0733";

@@ -41,6 +41,30 @@ TEST_P(BatchStoreTest, ResultsComeInWholeAfterThePagesItHolds) {
     EXPECT_EQ(again.progress().pages, 6);
 }
 
+// A batch of megabytes is read on several cores a slice at a time: it still comes in in its order,
+// and a line that is not a record far into it is named by its own number.
+TEST_P(BatchStoreTest, ABigBatchComesInInItsOrderAndItsBrokenLineIsNamed) {
+    std::ifstream in(batchResults());
+    const std::string three((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string batch;
+    int lines = 0;
+    while (batch.size() < (5u << 20)) {
+        batch += three;
+        lines += 3;
+    }
+    BatchStore store = open();
+    std::string problem;
+    EXPECT_EQ(store.importRecords(batch, "big.jsonl", problem), lines) << problem;
+    EXPECT_EQ(store.records(), batch);
+
+    std::string broken = batch + batch;
+    const std::size_t lineStart = broken.rfind('\n', broken.size() - 2) + 1;  // the last line
+    broken.insert(lineStart, "{ not json\n");
+    EXPECT_FALSE(store.importRecords(broken, "broken.jsonl", problem));
+    EXPECT_NE(problem.find("broken.jsonl, line " + std::to_string(2 * lines) + ": not valid JSON"), std::string::npos) << problem;
+    EXPECT_EQ(store.progress().pages, lines);
+}
+
 TEST_P(BatchStoreTest, AStoreOfAnotherSchemaIsRefusedWithWhatToDo) {
     open();
     raw() << "UPDATE quillon_schema SET version = 99";

@@ -1,6 +1,7 @@
 #include "StoreCommands.h"
 
 #include <ostream>
+#include <string>
 
 #include "ExitStatus.h"
 #include "store/BatchStore.h"
@@ -36,15 +37,22 @@ int runStatus(const std::string& given, std::ostream& out, std::ostream& errors)
     std::optional<BatchStore> store = openStore(given, "status", errors);
     if (!store) return kUsageError;
     const StoreProgress progress = store->progress();
+    std::string problem = store->lastProblem();
     const std::vector<StationReviews> stations = store->reviewsByStation();
-    if (!store->lastProblem().empty()) {
-        errors << "quillon status: " << store->lastProblem() << "\n";
+    if (problem.empty()) problem = store->lastProblem();
+    if (!problem.empty()) {
+        errors << "quillon status: " << problem << "\n";
         return kSomePageFailed;
     }
     out << progress.pages << " pages, " << progress.failed << " not read; " << progress.toReview << " pages with "
         << progress.fieldsToReview << " fields to review, " << progress.held << " of them being reviewed now; " << progress.done
         << " reviewed\n";
-    for (const StationReviews& station : stations) out << "  " << station.station << ": " << station.pages << " pages reviewed\n";
+    const auto counted = [](long long count, const char* one, const char* many) {
+        return std::to_string(count) + (count == 1 ? one : many);
+    };
+    for (const StationReviews& station : stations)
+        out << "  " << station.station << ": " << counted(station.pages, " page", " pages") << " reviewed, "
+            << counted(station.corrections, " field", " fields") << " corrected\n";
     return afterFlushing(out, errors, "status", kAllRead);
 }
 

@@ -384,10 +384,13 @@ std::vector<StationReviews> BatchStore::reviewsByStation() {
     soci::session& sql = connection_->sql;
     std::vector<StationReviews> stations;
     try {
-        soci::rowset<std::string> names = (sql.prepare << "SELECT DISTINCT station FROM reviews ORDER BY station");
-        for (const std::string& name : names) stations.push_back({name, 0});
-        for (StationReviews& station : stations)
+        soci::rowset<std::string> names =
+            (sql.prepare << "SELECT station FROM reviews UNION SELECT station FROM corrections ORDER BY station");
+        for (const std::string& name : names) stations.push_back({name, 0, 0});
+        for (StationReviews& station : stations) {
             sql << "SELECT COUNT(*) FROM reviews WHERE station = :station", soci::use(station.station), soci::into(station.pages);
+            sql << "SELECT COUNT(*) FROM corrections WHERE station = :station", soci::use(station.station), soci::into(station.corrections);
+        }
     } catch (const std::exception& e) {
         problem_ = std::string("the reviews could not be counted: ") + e.what();
     }

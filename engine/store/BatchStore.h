@@ -52,7 +52,8 @@ enum class SaveOutcome {
 
 struct StationReviews {
     std::string station;
-    long long pages = 0;
+    long long pages = 0;        // reviewed to the end
+    long long corrections = 0;  // fields saved as the reviewer corrected them
 };
 
 // A batch's records in a database, for several stations to verify at once: each page's record as
@@ -100,7 +101,7 @@ public:
     std::optional<PageClaim> heldPage(const std::string& station, long long page);
     // Lets a page go unsaved, for another station to take.
     void releaseClaim(const std::string& station, long long page);
-    // The pages each station reviewed.
+    // The pages each station reviewed and the fields it corrected, by the station's name.
     std::vector<StationReviews> reviewsByStation();
     // Connects again, after the server went away; false while it cannot be reached.
     bool reconnect();

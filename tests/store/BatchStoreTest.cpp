@@ -89,6 +89,10 @@ TEST_P(BatchStoreTest, ReadIntoTheStoreAndExportedFromItAsFromTheResultsFile) {
     std::ofstream(dir_.path() / "read.jsonl") << records.str();
 
     cli::ExportOptions exporting;
+    std::ostringstream refused;
+    EXPECT_NE(cli::runExportFromStore(address_.connection, exporting, refused, errors), 0) << "its uncertain fields are not verified";
+    EXPECT_NE(errors.str().find("are not verified yet; verify them, or export with --allow-unverified"), std::string::npos) << errors.str();
+    EXPECT_EQ(refused.str(), "");
     exporting.allowUnverified = true;
     exporting.format = cli::OutputFormat::Csv;
     std::ostringstream fromStore, fromFile;

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "ExportCommand.h"
+#include "StoreCommands.h"
 #include "StoreFixture.h"
 #include "station/StationReview.h"
 
@@ -175,6 +176,11 @@ TEST_P(StationReviewTest, AStationKilledMidPageLosesNothingItAccepted) {
     EXPECT_EQ(store.progress().done, 1);
     EXPECT_EQ(storedField(store, 0, "Name"), std::make_pair(std::string("SOFJA WXIG"), true));
     EXPECT_TRUE(storedField(store, 0, "Address").second);
+    std::ostringstream printed, errors;
+    ASSERT_EQ(cli::runStatus(address_.connection, printed, errors), 0) << errors.str();
+    EXPECT_NE(printed.str().find("  killed: 0 pages reviewed, 1 field corrected\n  next: 1 page reviewed, 0 fields corrected\n"),
+              std::string::npos)
+        << printed.str();
 }
 
 // A page changed in the store since a station showed it is never written over: still held, it is

@@ -24,11 +24,18 @@ void StationReview::takeNextPage() {
     pending_.reset();
     takenElsewhere_ = false;
     const std::optional<PageClaim> claim = store_.claimNextPage(settings_.station, settings_.lease);
-    if (claim) return showHeldPage(*claim);
     if (!store_.lastProblem().empty()) {
         unreachable_ = true;
         notice_ = "The store cannot be reached (" + store_.lastProblem() + "): a page is taken as soon as it answers";
+        return;
     }
+    answered();
+    if (claim) showHeldPage(*claim);
+}
+
+void StationReview::answered() {
+    if (unreachable_) notice_ = "The store answers again: every field kept here is saved";
+    unreachable_ = false;
 }
 
 void StationReview::showHeldPage(const PageClaim& claim) {
@@ -71,8 +78,7 @@ bool StationReview::save() {
     switch (store_.savePage(settings_.station, claim_, {pending_->record, pending_->done, pending_->corrections}, problem)) {
         case SaveOutcome::Saved:
             pending_.reset();
-            if (unreachable_) notice_ = "The store answers again: every field kept here is saved";
-            unreachable_ = false;
+            answered();
             return true;
         case SaveOutcome::TakenElsewhere:
             takenElsewhere_ = true;
@@ -111,6 +117,7 @@ void StationReview::settle() {
 
 std::string StationReview::acceptField(bool insist) {
     if (!session_) return {};
+    if (!unreachable_) notice_.clear();  // said once; what this field's save meets is said anew
     if (std::string refused = session_->acceptField(insist); !refused.empty()) return refused;
     // A page with nothing left that needs review is done.
     if (!takenElsewhere_ && session_->fieldsLeft() == 0) {
@@ -129,8 +136,10 @@ void StationReview::keepAlive() {
         return updateProgress();
     }
     if (pending_) settle();
-    if (session_ && !pending_ && !store_.renewClaim(settings_.station, claim_.page, settings_.lease)) {
-        if (store_.lastProblem().empty()) {
+    if (session_ && !pending_) {
+        if (store_.renewClaim(settings_.station, claim_.page, settings_.lease)) {
+            answered();
+        } else if (store_.lastProblem().empty()) {
             takenElsewhere_ = true;  // another station took it up
             settle();
         } else {

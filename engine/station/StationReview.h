@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -64,7 +65,7 @@ public:
     // The batch's progress as the store last told it.
     const StoreProgress& progress() const { return progress_; }
     // Pages other stations hold now.
-    long long heldByOthers() const { return progress_.held - (holdsPage() ? 1 : 0); }
+    long long heldByOthers() const { return std::max(0LL, progress_.held - (holdsPage() ? 1 : 0)); }
 
 private:
     // What waits to be saved: the page's record as the reviewer left it, the corrections since the
@@ -83,6 +84,8 @@ private:
     void settle();
     void showHeldPage(const PageClaim& claim);
     void takeNextPage();
+    // The store answered: a notice that it could not be reached gives way.
+    void answered();
     void updateProgress();
 
     BatchStore store_;

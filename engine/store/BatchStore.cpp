@@ -22,6 +22,12 @@ namespace {
 // A batch of a million pages would still fit.
 constexpr std::uint64_t kLargestResults = 4ull << 30;
 
+// Who reviewed each page, when; and each field a reviewer corrected, as it was left.
+constexpr const char* kReviewsTable = "CREATE TABLE reviews (page_id BIGINT NOT NULL, station TEXT NOT NULL, at BIGINT NOT NULL)";
+constexpr const char* kCorrectionsTable =
+    "CREATE TABLE corrections (page_id BIGINT NOT NULL, field TEXT NOT NULL, text TEXT NOT NULL, station TEXT NOT NULL, at BIGINT NOT "
+    "NULL)";
+
 // The schema, one statement a line, as both databases take it.
 constexpr const char* kSchema[] = {
     "CREATE TABLE quillon_schema (version INTEGER NOT NULL)",
@@ -31,10 +37,20 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE pages (id BIGINT PRIMARY KEY, file TEXT NOT NULL, page_of_file INTEGER NOT NULL, record TEXT NOT NULL, "
     "failed INTEGER NOT NULL, to_review INTEGER NOT NULL, state TEXT NOT NULL, holder TEXT, lease_until BIGINT NOT NULL DEFAULT 0, "
     "version BIGINT NOT NULL DEFAULT 0)",
-    // Who reviewed each page, when; and each field a reviewer corrected, as it was left.
-    "CREATE TABLE reviews (page_id BIGINT NOT NULL, station TEXT NOT NULL, at BIGINT NOT NULL)",
-    "CREATE TABLE corrections (page_id BIGINT NOT NULL, field TEXT NOT NULL, text TEXT NOT NULL, station TEXT NOT NULL, at BIGINT NOT "
-    "NULL)",
+    kReviewsTable,
+    kCorrectionsTable,
+};
+
+// How a store of an earlier schema is brought to the next one, in one transaction a step.
+struct SchemaStep {
+    int from;
+    std::vector<const char*> statements;
+};
+const SchemaStep kSchemaSteps[] = {
+    // 1 to 2: stations hold pages under a lease; reviews and corrections kept.
+    {1,
+     {"ALTER TABLE pages ADD COLUMN holder TEXT", "ALTER TABLE pages ADD COLUMN lease_until BIGINT NOT NULL DEFAULT 0",
+      "ALTER TABLE pages ADD COLUMN version BIGINT NOT NULL DEFAULT 0", kReviewsTable, kCorrectionsTable}},
 };
 
 long long millisecondsNow() {
@@ -202,6 +218,22 @@ std::optional<BatchStore> BatchStore::open(const StoreAddress& address, std::str
         }
         int version = 0;
         sql << "SELECT version FROM quillon_schema", soci::into(version);
+        for (const SchemaStep& step : kSchemaSteps) {
+            if (version != step.from) continue;
+            soci::transaction migrating(sql);
+            // Taken first, so that of two programs opening the store at once one migrates it.
+            const int from = step.from, to = step.from + 1;
+            soci::statement claim =
+                (sql.prepare << "UPDATE quillon_schema SET version = :to WHERE version = :from", soci::use(to), soci::use(from));
+            claim.execute(true);
+            if (claim.get_affected_rows() == 1) {
+                for (const char* statement : step.statements) sql << statement;
+                migrating.commit();
+            } else {
+                migrating.rollback();
+            }
+            sql << "SELECT version FROM quillon_schema", soci::into(version);
+        }
         if (version != kSchemaVersion) {
             problem = where + " holds a batch store of schema " + std::to_string(version) + "; this program keeps schema " +
                       std::to_string(kSchemaVersion) + ": use the quillon that made it, or a new store";

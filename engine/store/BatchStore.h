@@ -58,14 +58,14 @@ struct StationReviews {
 
 // A batch's records in a database, for several stations to verify at once: each page's record as
 // read (its fields and boxes, whole), and its review state. The schema is made and checked by the
-// store itself; a store of another schema version is refused with what to do. No SQL is ever built
+// store itself, an earlier schema brought up to date; a later one is refused with what to do. No SQL is ever built
 // from outside text: every value is bound.
 class BatchStore {
 public:
     static constexpr int kSchemaVersion = 2;  // 2: stations hold pages under a lease; reviews and corrections kept
 
-    // Opens the store, making its schema in an empty one; nothing, with `problem`, when it cannot
-    // be opened or holds another schema.
+    // Opens the store, making its schema in an empty one and bringing an earlier one to this
+    // schema; nothing, with `problem`, when it cannot be opened or holds a later schema.
     static std::optional<BatchStore> open(const StoreAddress& address, std::string& problem);
     // The same of a store as the command line names it (storeAddressOf).
     static std::optional<BatchStore> open(const std::string& given, std::string& problem);

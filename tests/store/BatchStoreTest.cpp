@@ -65,8 +65,34 @@ TEST_P(BatchStoreTest, ABigBatchComesInInItsOrderAndItsBrokenLineIsNamed) {
     EXPECT_EQ(store.progress().pages, lines);
 }
 
-TEST_P(BatchStoreTest, AStoreOfAnotherSchemaIsRefusedWithWhatToDo) {
-    open();
+// A store the first schema made, pages in it, is brought to this one as it opens, its pages then
+// reviewed as any; a store of a later schema is refused with what to do.
+TEST_P(BatchStoreTest, AnEarlierStoreIsBroughtUpToDateALaterOneRefusedWithWhatToDo) {
+    std::ifstream in(batchResults());
+    std::string record;
+    std::getline(in, record);
+    {
+        soci::session first = raw();
+        first << "CREATE TABLE quillon_schema (version INTEGER NOT NULL)";
+        first << "CREATE TABLE pages (id BIGINT PRIMARY KEY, file TEXT NOT NULL, page_of_file INTEGER NOT NULL, record TEXT NOT NULL, "
+                 "failed INTEGER NOT NULL, to_review INTEGER NOT NULL, state TEXT NOT NULL)";
+        first << "INSERT INTO quillon_schema (version) VALUES (1)";
+        first << "INSERT INTO pages VALUES (1, 'filled-01.tif', 1, :record, 0, 2, 'open')", soci::use(record);
+    }
+    {
+        BatchStore store = open();
+        std::optional<PageClaim> claim = store.claimNextPage("station", std::chrono::seconds(30));
+        ASSERT_TRUE(claim) << store.lastProblem();
+        EXPECT_EQ(claim->record, record);
+        std::string problem;
+        EXPECT_EQ(store.savePage("station", *claim, {record, true, {{"Name", "SOFIA WONG"}}}, problem), SaveOutcome::Saved) << problem;
+        EXPECT_EQ(store.reviewsByStation().at(0).corrections, 1);
+    }
+    int version = 0;
+    raw() << "SELECT version FROM quillon_schema", soci::into(version);
+    EXPECT_EQ(version, 2);
+    EXPECT_EQ(open().progress().done, 1) << "opened again, as it now is";
+
     raw() << "UPDATE quillon_schema SET version = 99";
     std::string problem;
     EXPECT_FALSE(BatchStore::open(address_, problem));

@@ -58,8 +58,8 @@ struct StationReviews {
 
 // A batch's records in a database, for several stations to verify at once: each page's record as
 // read (its fields and boxes, whole), and its review state. The schema is made and checked by the
-// store itself, an earlier schema brought up to date; a later one is refused with what to do. No SQL is ever built
-// from outside text: every value is bound.
+// store itself, an earlier schema brought up to date; a later one is refused with what to do. No
+// SQL is ever built from outside text: every value is bound.
 class BatchStore {
 public:
     static constexpr int kSchemaVersion = 2;  // 2: stations hold pages under a lease; reviews and corrections kept

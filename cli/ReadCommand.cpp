@@ -254,7 +254,21 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
             return kUsageError;
         }
     }
-    std::string storedRecords;  // the records for the store, added in one transaction at the end
+    // The records not yet in the store; they go in whole, in their order, once enough are read and
+    // at the end. Those the store does not take wait for the next try.
+    std::string storedRecords, storeProblem;
+    std::size_t recordsWaiting = 0;
+    const auto putIntoStore = [&] {
+        if (!store || recordsWaiting == 0) return;
+        std::string problem;
+        if (store->importRecords(storedRecords, "the records read", problem)) {
+            storedRecords.clear();
+            recordsWaiting = 0;
+            storeProblem.clear();
+        } else {
+            storeProblem = problem;
+        }
+    };
     // A folder named twice is said once, before any form's networks are loaded.
     if (const std::vector<std::string> twice = foldersNamedTwice(dataDirsOf(options)); !twice.empty()) {
         for (const std::string& problem : twice) errors << "quillon read: " << problem << "\n";
@@ -397,6 +411,7 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
             std::ostringstream record;
             writeJsonLine(page, settings, record);
             storedRecords += record.str();
+            if (++recordsWaiting >= std::max<std::size_t>(options.pagesAStoreTransaction, 1)) putIntoStore();
         }
         ++written;
         characters += static_cast<std::size_t>(recognisedCharacters(page));
@@ -420,12 +435,10 @@ int runRead(const std::vector<std::string>& files, const ReadCommandOptions& opt
         progress.update(i + 1);
     }
     for (std::jthread& worker : workers) worker.join();  // the pages in flight end before the summary
-    if (store && !storedRecords.empty()) {
-        std::string problem;
-        if (!store->importRecords(storedRecords, "the records read", problem)) {
-            errors << "quillon read: the records did not go into the store: " << problem << "\n";
-            status = kSomePageFailed;
-        }
+    putIntoStore();
+    if (!storeProblem.empty()) {
+        errors << "quillon read: the last " << recordsWaiting << " records did not go into the store: " << storeProblem << "\n";
+        status = kSomePageFailed;
     }
     if (options.format == OutputFormat::Xlsx) {
         if (sheets.back().rows.empty()) sheets.pop_back();  // no page failed

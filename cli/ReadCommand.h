@@ -41,6 +41,9 @@ struct ReadCommandOptions {
     bool progress = false;  // draw a progress bar on `errors`
     bool quiet = false;     // no summary at the end
     std::string store;      // a batch store the records go into too (see quillon import); empty: none
+    // The records go into the store as the pages are read, this many a transaction, so that
+    // stations may begin the review before the batch is read and a stopped run keeps its pages.
+    std::size_t pagesAStoreTransaction = 100;
 };
 
 // Reads whole forms, `jobs` pages at a time, and writes one record a page to `out` in the order

@@ -109,6 +109,7 @@ TEST_P(BatchStoreTest, ReadIntoTheStoreAndExportedFromItAsFromTheResultsFile) {
     options.minConfidence = 0.9f;
     options.quiet = true;
     options.store = address_.connection;
+    options.pagesAStoreTransaction = 1;  // each page in as it is read
     std::ostringstream records, errors;
     ASSERT_EQ(cli::runRead({test::kitPage(1).string(), test::kitPage(2).string()}, options, records, errors), 0) << errors.str();
     EXPECT_EQ(open().records(), records.str());

@@ -272,6 +272,9 @@ std::optional<long long> BatchStore::importRecords(const std::string& text, cons
     long long added = 0;
     try {
         soci::transaction adding(sql);
+        // The schema's one row, taken first, lets one import at a time number its pages: several
+        // runs of quillon read may fill one store.
+        sql << "UPDATE quillon_schema SET version = version";
         long long next = 0;
         soci::indicator none = soci::i_ok;
         sql << "SELECT MAX(id) FROM pages", soci::into(next, none);

@@ -1,5 +1,6 @@
 // The batch store, on SQLite and on a PostgreSQL server of the test's own: results brought in
 // whole or not at all, the review's progress, a store of another schema refused with what to do.
+#include <atomic>
 #include <thread>
 
 #include "ExportCommand.h"
@@ -63,6 +64,28 @@ TEST_P(BatchStoreTest, ABigBatchComesInInItsOrderAndItsBrokenLineIsNamed) {
     EXPECT_FALSE(store.importRecords(broken, "broken.jsonl", problem));
     EXPECT_NE(problem.find("broken.jsonl, line " + std::to_string(2 * lines) + ": not valid JSON"), std::string::npos) << problem;
     EXPECT_EQ(store.progress().pages, lines);
+}
+
+// Several runs read into one store at once, as a batch read in parallel does: every page comes in,
+// each numbered once.
+TEST_P(BatchStoreTest, ImportsAtOnceNumberEveryPageOnce) {
+    open();  // the schema made before the runs begin
+    std::vector<std::thread> runs;
+    std::atomic<int> refused = 0;
+    for (int run = 0; run < 4; ++run)
+        runs.emplace_back([&] {
+            BatchStore store = open();
+            for (int i = 0; i < 10; ++i) {
+                std::string problem;
+                if (!store.importResults(batchResults(), problem)) ++refused;
+            }
+        });
+    for (std::thread& run : runs) run.join();
+    EXPECT_EQ(refused, 0);
+    long long pages = 0, highest = 0;
+    raw() << "SELECT COUNT(DISTINCT id), MAX(id) FROM pages", soci::into(pages), soci::into(highest);
+    EXPECT_EQ(pages, 120);
+    EXPECT_EQ(highest, 120);
 }
 
 // A store the first schema made, pages in it, is brought to this one as it opens, its pages then

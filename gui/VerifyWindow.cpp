@@ -171,12 +171,13 @@ void VerifyWindow::build() {
         connect(pushButton, &QPushButton::clicked, this, [this, action] { act(action); });
         tools->addWidget(pushButton);
     };
-    button("Previous Page", [this] { editableSession().previousPage(); });
+    // A station holds one page at a time: it moves on to the next as the page is done.
+    if (!station_) button("Previous Page", [this] { editableSession().previousPage(); });
     button("Previous Field", [this] { editableSession().previousField(); });
     button("Empty (Space)", [this] { editableSession().markEmpty(); });
     button("Unreadable (?)", [this] { editableSession().markUnreadable(); });
     button("Next Field", [this] { editableSession().nextField(); });
-    button("Next Page", [this] { editableSession().nextPage(); });
+    if (!station_) button("Next Page", [this] { editableSession().nextPage(); });
     button("Next Unreviewed (Ctrl+Down)", [this] { editableSession().nextUnreviewedField(); });
     auto* acceptButton = new QPushButton("Accept Field (Enter)", this);
     acceptButton->setFocusPolicy(Qt::NoFocus);
@@ -216,7 +217,7 @@ void VerifyWindow::build() {
     setCentralWidget(central);
     progress_ = new QLabel(this);
     statusBar()->addWidget(progress_);
-    resize(kStripWidth + 40, 440);
+    resize(kStripWidth + 40, station_ ? 480 : 440);  // room for what the store says
     refresh();
     boxRow_->setFocus();
 }

@@ -452,6 +452,7 @@ TEST_F(VerifyWindowTest, APageTakenUpElsewhereIsSaidAndNeverWrittenOver) {
     EXPECT_TRUE(ann.notice()->text().startsWith("Page 1 was taken up by another station after this one's hold on it ran out"))
         << ann.notice()->text().toStdString();
     EXPECT_EQ(ann.station()->page(), 2) << "on to the next page";
+    if (const char* screenshots = std::getenv("QUILLON_SCREENSHOT_DIR")) ann.grab().save(QString(screenshots) + "/verification-store.png");
     EXPECT_EQ(bob.session().results().fields().at(0).text(), "SOFJA WZIG");
     EXPECT_EQ(platform_.messages, std::vector<std::string>{});
 }

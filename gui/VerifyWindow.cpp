@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -386,6 +387,10 @@ void VerifyWindow::refresh() {
         options_->hide();
         showProgress();
         return;
+    }
+    if (station_ && level_->value() != editableSession().level()) {
+        const QSignalBlocker quiet(level_);  // a new page's level, unless the reviewer set one
+        level_->setValue(editableSession().level());
     }
     if (!editableSession().hasFields()) {
         title_->setText("No page of these results was read: there is nothing to verify.");

@@ -368,10 +368,10 @@ TEST_F(VerifyWindowTest, OpensFromTheCommandLineAndTheFileMenu) {
     fs::current_path(previous);
 }
 
-// Two stations share a store of the batch: each holds a page of its own, each accepted field is in
-// the store at once, a station with no page left says so with the batch's progress, and a window
-// closed mid-page lets its page go, what it had typed kept, for the other station to take up.
-TEST_F(VerifyWindowTest, TwoStationsShareABatchStoreAPageEach) {
+// Stations share a store of the batch: each holds a page of its own, each accepted field is in the
+// store at once, a station with no page left says so with the batch's progress, and a window
+// closed mid-page lets its page go, what it had typed kept, for a waiting station to take up.
+TEST_F(VerifyWindowTest, StationsShareABatchStoreAPageEach) {
     const std::string store = (scratch_.path() / "batch.sqlite").string();
     std::string problem;
     std::optional<BatchStore> check = BatchStore::open(store, problem);
@@ -409,17 +409,23 @@ TEST_F(VerifyWindowTest, TwoStationsShareABatchStoreAPageEach) {
     key(*bob, Qt::Key_Return);  // nothing to accept, nothing to type into
     type(*bob, 'a');
 
+    // A third station comes while nothing is free, and takes up ann's page as her window closes.
+    std::unique_ptr<VerifyWindow> cy = VerifyWindow::openStore(store, "cy", kKit, platform_);
+    ASSERT_TRUE(cy);
+    cy->show();
+    EXPECT_FALSE(cy->hasSession());
     type(*ann, 'q');  // typed, not accepted, and the window closed
     ann->close();
-    bob->keepAlive();
-    ASSERT_TRUE(bob->hasSession());
-    EXPECT_EQ(bob->station()->page(), 1);
-    EXPECT_EQ(bob->session().field().name, "Address");
-    EXPECT_TRUE(bob->session().results().fields().at(0).verified) << "the Name as ann accepted it";
-    EXPECT_NE(bob->session().field().text().find('Q'), std::string::npos) << "what ann typed is kept, unaccepted";
-    key(*bob, Qt::Key_Return, {}, Qt::ControlModifier);
-    EXPECT_FALSE(bob->hasSession());
-    EXPECT_EQ(bob->progress()->text(), "Batch pages: 2 reviewed, 0 held by other stations, 0 left");
+    cy->keepAlive();
+    ASSERT_TRUE(cy->hasSession());
+    EXPECT_EQ(cy->station()->page(), 1);
+    EXPECT_DOUBLE_EQ(cy->levelBox()->value(), 0.9) << "the level of the page it took";
+    EXPECT_EQ(cy->session().field().name, "Address");
+    EXPECT_TRUE(cy->session().results().fields().at(0).verified) << "the Name as ann accepted it";
+    EXPECT_NE(cy->session().field().text().find('Q'), std::string::npos) << "what ann typed is kept, unaccepted";
+    key(*cy, Qt::Key_Return, {}, Qt::ControlModifier);
+    EXPECT_FALSE(cy->hasSession());
+    EXPECT_EQ(cy->progress()->text(), "Batch pages: 2 reviewed, 0 held by other stations, 0 left");
     EXPECT_EQ(platform_.messages, std::vector<std::string>{});
 }
 

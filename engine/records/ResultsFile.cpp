@@ -157,6 +157,10 @@ int ReviewField::previousUncertain(int from, double level) const {
     return previous;
 }
 
+bool ReviewField::corrected() const {
+    return std::any_of(boxes.begin(), boxes.end(), [](const ReviewBox& box) { return box.corrected(); });
+}
+
 bool ReviewField::needsReview(double level) const { return !verified && fieldNeedsReview(brokenRule.has_value(), uncertainBoxes(level)); }
 
 struct ResultsFile::Records {
@@ -172,14 +176,17 @@ ResultsFile::~ResultsFile() = default;
 
 ReviewField& ResultsFile::field(std::size_t index) { return fields_.at(index); }
 
-std::optional<ResultsFile> ResultsFile::read(const fs::path& file, const ResultsCheck& check, std::string& problem) {
-    const std::optional<std::string> text = readWholeFile(file.string(), kLargestResultsFile);
-    if (!text) {
+std::optional<std::string> resultsText(const fs::path& file, std::string& problem) {
+    std::optional<std::string> text = readWholeFile(file.string(), kLargestResultsFile);
+    if (!text)
         problem = file.string() + " cannot be read: it is missing, not a regular file or over " +
                   std::to_string(kLargestResultsFile >> 30) + " GB";
-        return std::nullopt;
-    }
-    return fromText(*text, file.string(), check, problem);
+    return text;
+}
+
+std::optional<ResultsFile> ResultsFile::read(const fs::path& file, const ResultsCheck& check, std::string& problem) {
+    const std::optional<std::string> text = resultsText(file, problem);
+    return text ? fromText(*text, file.string(), check, problem) : std::nullopt;
 }
 
 std::optional<ResultsFile> ResultsFile::fromText(std::string_view text, const std::string& name, const ResultsCheck& check,

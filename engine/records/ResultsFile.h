@@ -53,6 +53,7 @@ struct ReviewField {
 
     std::string text() const;
     int writtenBoxes() const;  // holding a character or unreadable
+    bool corrected() const;    // a box of it as the reviewer changed it
     // A box that the reviewer is to look at under a confidence level: a character read below it,
     // a written box the recogniser could not read, or any written box of a field that breaks its
     // rule; never one the reviewer has typed or marked.
@@ -131,6 +132,10 @@ private:
     std::vector<ReviewPage> pages_;
     std::vector<ReviewField> fields_;
 };
+
+// The text of a results file, whole; nothing, with `problem`, when it is missing, not a regular
+// file or larger than any batch's.
+std::optional<std::string> resultsText(const std::filesystem::path& file, std::string& problem);
 
 // "RESULTS.verified.jsonl" beside "RESULTS.jsonl"; a reviewed copy names itself.
 std::filesystem::path verifiedResultsFile(const std::filesystem::path& results);

@@ -4,23 +4,17 @@
 #include <soci/soci.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
-#include <string_view>
-#include <thread>
 
-#include "common/CoresGiven.h"
-#include "common/WholeFile.h"
 #include "records/ResultsFile.h"
+#include "records/ResultsSlices.h"
+#include "store/PageRows.h"
 
 namespace quillon {
 
 namespace {
-
-// A batch of a million pages would still fit.
-constexpr std::uint64_t kLargestResults = 4ull << 30;
 
 // Who reviewed each page, when; and each field a reviewer corrected, as it was left.
 constexpr const char* kReviewsTable = "CREATE TABLE reviews (page_id BIGINT NOT NULL, station TEXT NOT NULL, at BIGINT NOT NULL)";
@@ -65,101 +59,6 @@ bool tableExists(soci::session& sql, StoreAddress::Kind kind, const std::string&
         sql << "SELECT COUNT(*) FROM information_schema.tables WHERE table_name = :name", soci::use(table), soci::into(count);
     return count > 0;
 }
-
-// Records of a text this large or more are read on every core given, a slice of whole lines each.
-constexpr std::size_t kSliceBytes = 1u << 20;
-
-struct ParsedSlice {
-    std::optional<ResultsFile> results;
-    std::string problem;
-};
-
-// The text's records, read in slices side by side; each slice names its lines as the whole text
-// numbers them.
-std::vector<ParsedSlice> parsedInSlices(const std::string& text, const std::string& name) {
-    const std::size_t wanted = std::clamp<std::size_t>(text.size() / kSliceBytes, 1, coresGiven());
-    std::vector<std::size_t> cuts{0};
-    std::vector<int> firstLines{1};
-    for (std::size_t i = 1; i < wanted; ++i) {
-        const std::size_t lineEnd = text.find('\n', std::max(cuts.back(), text.size() / wanted * i));
-        if (lineEnd == std::string::npos || lineEnd + 1 >= text.size()) break;
-        firstLines.push_back(firstLines.back() +
-                             static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(cuts.back()),
-                                                         text.begin() + static_cast<std::ptrdiff_t>(lineEnd + 1), '\n')));
-        cuts.push_back(lineEnd + 1);
-    }
-    cuts.push_back(text.size());
-    std::vector<ParsedSlice> slices(firstLines.size());
-    std::vector<std::thread> readers;
-    for (std::size_t i = 0; i < slices.size(); ++i)
-        readers.emplace_back([&, i] {
-            const std::string_view slice = std::string_view(text).substr(cuts[i], cuts[i + 1] - cuts[i]);
-            slices[i].results = ResultsFile::fromText(slice, name, {}, slices[i].problem, firstLines[i]);
-        });
-    for (std::thread& reader : readers) reader.join();
-    return slices;
-}
-
-// A page as it comes into the store.
-struct PageRow {
-    long long id = 0;
-    std::string file;
-    int pageOfFile = 0;
-    std::string record;
-    int failed = 0;
-    int toReview = 0;
-};
-
-// Pages inserted many rows a statement, each statement prepared once: a server is asked once for
-// many pages rather than once for each.
-class PageRows {
-public:
-    static constexpr std::size_t kRowsAStatement = 64;
-
-    explicit PageRows(soci::session& sql) : sql_(sql), rows_(kRowsAStatement) {}
-    // The next row to fill in; the rows before it go in once a statement's worth is filled.
-    PageRow& next() {
-        if (filled_ == rows_.size()) {
-            if (!full_) full_ = prepared(rows_.size());
-            full_->execute(true);
-            filled_ = 0;
-        }
-        return rows_[filled_++];
-    }
-    // The rows still filled in go in.
-    void finish() {
-        if (filled_ > 0) prepared(filled_)->execute(true);
-        filled_ = 0;
-    }
-
-private:
-    // An insert of the first `count` rows, bound to them; no text of it comes from outside.
-    std::unique_ptr<soci::statement> prepared(std::size_t count) {
-        std::string query = "INSERT INTO pages (id, file, page_of_file, record, failed, to_review, state) VALUES ";
-        auto statement = std::make_unique<soci::statement>(sql_);
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string n = std::to_string(i);
-            query += (i ? ", " : "") +
-                     ("(:id" + n + ", :file" + n + ", :page" + n + ", :record" + n + ", :failed" + n + ", :review" + n + ", 'open')");
-            PageRow& row = rows_[i];
-            statement->exchange(soci::use(row.id));
-            statement->exchange(soci::use(row.file));
-            statement->exchange(soci::use(row.pageOfFile));
-            statement->exchange(soci::use(row.record));
-            statement->exchange(soci::use(row.failed));
-            statement->exchange(soci::use(row.toReview));
-        }
-        statement->alloc();
-        statement->prepare(query);
-        statement->define_and_bind();
-        return statement;
-    }
-
-    soci::session& sql_;
-    std::vector<PageRow> rows_;  // never grows: the statements are bound to its rows
-    std::size_t filled_ = 0;
-    std::unique_ptr<soci::statement> full_;
-};
 
 // Sixteen hex digits no other opening of a store is likely to draw.
 std::string holderToken() {
@@ -252,22 +151,13 @@ std::optional<BatchStore> BatchStore::open(const std::string& given, std::string
 }
 
 std::optional<long long> BatchStore::importResults(const std::filesystem::path& file, std::string& problem) {
-    const std::optional<std::string> text = readWholeFile(file.string(), kLargestResults);
-    if (!text) {
-        problem =
-            file.string() + " cannot be read: it is missing, not a regular file or over " + std::to_string(kLargestResults >> 30) + " GB";
-        return std::nullopt;
-    }
-    return importRecords(*text, file.string(), problem);
+    const std::optional<std::string> text = resultsText(file, problem);
+    return text ? importRecords(*text, file.string(), problem) : std::nullopt;
 }
 
 std::optional<long long> BatchStore::importRecords(const std::string& text, const std::string& name, std::string& problem) {
-    std::vector<ParsedSlice> slices = parsedInSlices(text, name);
-    for (const ParsedSlice& slice : slices)
-        if (!slice.results) {
-            problem = slice.problem;  // the first line of the text that is not a record
-            return std::nullopt;
-        }
+    std::optional<std::vector<ResultsFile>> slices = resultsInSlices(text, name, problem);
+    if (!slices) return std::nullopt;
     soci::session& sql = connection_->sql;
     long long added = 0;
     try {
@@ -280,8 +170,7 @@ std::optional<long long> BatchStore::importRecords(const std::string& text, cons
         sql << "SELECT MAX(id) FROM pages", soci::into(next, none);
         if (none == soci::i_null) next = 0;
         PageRows rows(sql);
-        for (ParsedSlice& slice : slices) {
-            ResultsFile& results = *slice.results;
+        for (ResultsFile& results : *slices) {
             // Each record as the text holds it, line by line, beside what the results say of it.
             const std::string lines = results.jsonLines();
             std::size_t start = 0;

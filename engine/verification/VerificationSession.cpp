@@ -199,9 +199,7 @@ std::string VerificationSession::acceptField(bool insist) {
     } else {
         ReviewField& reviewed = editable();
         reviewed.verified = true;
-        const bool corrected =
-            std::any_of(reviewed.boxes.begin(), reviewed.boxes.end(), [](const ReviewBox& box) { return box.corrected(); });
-        accepted = {reviewed.name, reviewed.text(), corrected};
+        accepted = {reviewed.name, reviewed.text(), reviewed.corrected()};
         results_.fieldChanged(fieldIndex());
         unsaved_ = true;
     }

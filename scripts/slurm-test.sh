@@ -48,6 +48,8 @@ free_port() {
   done
 }
 
+# The one node and its controller are found at 127.0.0.1, not by name: a machine need not resolve
+# its own name.
 host=$(hostname -s)
 mkdir -p "$work/state" "$work/spool"
 mungekey --create --keyfile "$work/munge.key"
@@ -59,7 +61,7 @@ slurmd_port=$(free_port)
 (( slurmd_port != ctld_port )) || slurmd_port=$((ctld_port + 1))
 cat > "$work/slurm.conf" <<EOF
 ClusterName=quillon-test
-SlurmctldHost=$host
+SlurmctldHost=$host(127.0.0.1)
 SlurmUser=root
 SlurmdUser=root
 SlurmctldPort=$ctld_port
@@ -81,7 +83,7 @@ ReturnToService=2
 MpiDefault=none
 JobAcctGatherType=jobacct_gather/none
 AccountingStorageType=accounting_storage/none
-NodeName=$host CPUs=$(nproc) State=UNKNOWN
+NodeName=$host NodeAddr=127.0.0.1 CPUs=$(nproc) State=UNKNOWN
 PartitionName=batch Nodes=$host Default=YES MaxTime=10 State=UP
 EOF
 export SLURM_CONF=$work/slurm.conf
@@ -91,10 +93,10 @@ daemons+=($!)
 slurmd -D -f "$SLURM_CONF" 2>> "$work/slurmd.log" &
 daemons+=($!)
 for (( i = 0; i < 100; i++ )); do
-  [[ $(sinfo -h -o %T 2>/dev/null) == idle ]] && break
+  [[ $(timeout 5 sinfo -h -o %T 2>/dev/null) == idle ]] && break
   sleep 0.2
 done
-[[ $(sinfo -h -o %T) == idle ]] || fail "the node did not come up"
+[[ $(timeout 5 sinfo -h -o %T) == idle ]] || fail "the node did not come up"
 echo "cluster up in $((SECONDS - started)) s ($(nproc) cores on $host)"
 
 # README's array script, as README prints it: the block after "With a Slurm job array".

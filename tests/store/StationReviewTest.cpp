@@ -252,10 +252,21 @@ TEST(StationServer, WhatIsAcceptedWhileTheServerIsAwayIsSavedOnceItIsBack) {
     EXPECT_EQ(station.unsavedFields(), 0);
     reviewOneField(station);  // the Address: page 1 is done
     EXPECT_EQ(station.page(), 2);
+    EXPECT_EQ(station.notice(), "") << "said once";
+
+    // Away again with nothing waiting: the renewal says so, and so does the next one that goes through.
+    going.stop();
+    station.keepAlive();
+    EXPECT_NE(station.notice().find("page 2 is held for this station until its lease runs out"), std::string::npos) << station.notice();
+    ASSERT_TRUE(going.start()) << going.problem();
+    station.keepAlive();
+    EXPECT_EQ(station.notice(), "The store answers again: every field kept here is saved");
+    EXPECT_EQ(station.page(), 2);
     std::optional<BatchStore> check = BatchStore::open(address, problem);
     ASSERT_TRUE(check) << problem;
     EXPECT_EQ(storedField(*check, 0, "Name"), std::make_pair(std::string("SOFJA WXIG"), true));
     EXPECT_EQ(check->progress().done, 1);
+    EXPECT_EQ(check->progress().held, 1) << "page 2, held on";
 }
 
 }  // namespace
